@@ -1,0 +1,124 @@
+// database.list: adding, removing and listing the databases besides the default one.
+#include "DataBaseList.h"
+
+#include "TextFile.h"
+#include "debug_print.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+using filerules::TextLine;
+
+std::string first_field(const std::string& text)
+{
+    std::vector<std::string> fields = filerules::split_fields(text);
+    return fields.empty() ? std::string() : fields[0];
+}
+
+std::string without_trailing_slashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+void make_baseline_folder(const std::string& location)
+{
+    ::mkdir(filerules::join_path(location, "baseline").c_str(), 0777);   // errors do not matter here
+}
+
+}  // namespace
+
+int AddToDataBaseList(const std::string& listPath, const std::string& name, const std::string& location)
+{
+    if (name.empty() || location.empty() || filerules::has_bar_or_line_break(name) ||
+        filerules::has_bar_or_line_break(location))
+        return -3;
+    if (!filerules::is_folder(location))
+        return -4;
+
+    filerules::FileLock lock(filerules::lock_path_for(listPath));
+    if (lock.error())
+        return -1;
+    std::string bytes;
+    int rc = filerules::read_file(listPath, bytes);
+    if (rc != 0 && rc != ENOENT) {
+        debug_print("open idx errno is %d\n", rc);
+        return -1;
+    }
+    for (const TextLine& line : filerules::split_lines(bytes)) {
+        if (first_field(line.text) == name)
+            return -2;
+    }
+    filerules::append_line(bytes, name + "|" + location + "|\r\n", "\r\n");
+    return filerules::replace_file(listPath, bytes) == 0 ? 0 : -1;
+}
+
+int RemoveFromDataBaseList(const std::string& listPath, const std::string& name)
+{
+    filerules::FileLock lock(filerules::lock_path_for(listPath));
+    if (lock.error())
+        return -1;
+    std::vector<TextLine> lines;
+    int rc = filerules::read_lines(listPath, lines);
+    if (rc == ENOENT)
+        return 0;
+    if (rc != 0) {
+        debug_print("open idx errno is %d\n", rc);
+        return -1;
+    }
+    std::vector<TextLine> kept;
+    for (TextLine& line : lines) {
+        if (first_field(line.text) != name)
+            kept.push_back(std::move(line));
+    }
+    if (kept.size() == lines.size())
+        return 0;
+    return filerules::replace_file(listPath, filerules::join_raw(kept)) == 0 ? 0 : -1;
+}
+
+std::vector<DataBaseEntry> read_database_list_rows(const std::string& listPath)
+{
+    std::vector<DataBaseEntry> rows;
+    std::vector<TextLine> lines;
+    if (filerules::read_lines(listPath, lines) != 0)
+        return rows;
+    for (const TextLine& line : lines) {
+        std::vector<std::string> fields = filerules::split_fields(line.text);
+        if (fields.empty())
+            continue;
+        rows.push_back(DataBaseEntry{fields[0], fields.size() > 1 ? fields[1] : std::string()});
+    }
+    return rows;
+}
+
+std::vector<DataBaseEntry> LoadDataBaseList(const std::string& listPath, const std::string& defaultFolder,
+                                            DataBaseListFor program, int showDefault)
+{
+    std::vector<DataBaseEntry> entries;
+    const bool quillet = program == DataBaseListFor::Quillet;
+    if (quillet || showDefault != 0) {
+        entries.push_back(DataBaseEntry{DEFAULT_DATABASE_NAME, without_trailing_slashes(defaultFolder)});
+        if (quillet)
+            make_baseline_folder(defaultFolder);
+    }
+
+    // Both programs leave an empty list behind when there was none.
+    int rc = filerules::create_if_missing(listPath);
+    if (rc != 0)
+        debug_print("open idx errno is %d\n", rc);
+    std::vector<TextLine> lines;
+    if (filerules::read_lines(listPath, lines) != 0)
+        return entries;
+    for (const TextLine& line : lines) {
+        std::vector<std::string> fields = filerules::split_fields(line.text);
+        if (fields.size() < 2 || !filerules::is_folder(fields[1]))
+            continue;
+        entries.push_back(DataBaseEntry{fields[0], without_trailing_slashes(fields[1])});
+        if (quillet)
+            make_baseline_folder(fields[1]);
+    }
+    return entries;
+}

@@ -1,0 +1,61 @@
+// Repository names and store paths, checked in one place, and the stores found in a folder.
+#include "Repositories.h"
+
+#include "TextFile.h"
+#include "mylib_dbm.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+constexpr size_t MAX_NAME_LENGTH = 100;
+constexpr size_t MAX_COMPONENT_LENGTH = 255;       // bytes of one file name
+constexpr size_t LONGEST_SUFFIX = sizeof(".list.lck") - 1;   // of every file kept beside a store
+}  // namespace
+
+std::string repository_base_path(const std::string& dbFolder, RepositoryKind kind, const std::string& name)
+{
+    if (kind == RepositoryKind::Baseline)
+        return filerules::join_path(filerules::join_path(dbFolder, "baseline"), name);
+    return filerules::join_path(dbFolder, name);
+}
+
+NameCheck validate_repository_name(const std::string& dbFolder, RepositoryKind kind, const std::string& name)
+{
+    if (name.empty())
+        return NameCheck::Empty;
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
+            return NameCheck::BadCharacter;
+    }
+    if (name == "." || name == "..")
+        return NameCheck::Dots;
+    if (name.size() > MAX_NAME_LENGTH)
+        return NameCheck::TooLong;
+    if (repository_base_path(dbFolder, kind, name).size() > DBM_MAX_BASE_PATH ||
+        name.size() + LONGEST_SUFFIX > MAX_COMPONENT_LENGTH)
+        return NameCheck::PathTooLong;
+    return NameCheck::Ok;
+}
+
+std::vector<std::string> list_repositories(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    const std::string ending = ".cag";
+    while (struct dirent* entry = ::readdir(dir)) {
+        std::string file = entry->d_name;
+        if (file.size() <= ending.size() || file.compare(file.size() - ending.size(), ending.size(), ending) != 0)
+            continue;
+        if (!filerules::is_regular_file(filerules::join_path(folder, file)))
+            continue;
+        names.push_back(file.substr(0, file.size() - ending.size()));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}

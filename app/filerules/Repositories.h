@@ -1,0 +1,18 @@
+// Repository names, their store paths and the listing of a database folder's stores.
+#pragma once
+#include <string>
+#include <vector>
+
+enum class RepositoryKind { Version = 0, Baseline = 1 };
+
+// <db>/<name> for a version repository, <db>/baseline/<name> for a baseline repository.
+std::string repository_base_path(const std::string& dbFolder, RepositoryKind kind, const std::string& name);
+
+enum class NameCheck { Ok, Empty, TooLong, BadCharacter, Dots, PathTooLong };
+// The one validator of repository names: not empty, at most 100 bytes, no '/', '\\', NUL or
+// control character, not "." or "..", and a store path within the record store's limits.
+NameCheck validate_repository_name(const std::string& dbFolder, RepositoryKind kind, const std::string& name);
+
+// Names of the regular files ending in ".cag" in a folder, the ending removed, sorted.
+// A missing or unreadable folder gives none.
+std::vector<std::string> list_repositories(const std::string& folder);

@@ -1,0 +1,190 @@
+// The revision counter globalid: read, written and handed out under an advisory lock on the file itself.
+#include "RevisionCounter.h"
+
+#include "debug_print.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// globalid is only ever written in place, never replaced, so its own inode is a stable lock.
+// The file a thread holds exclusively inside with_revision_counter; reads and writes of that
+// file from the same thread (from within `op`) must not wait for their own lock.
+struct HeldCounter {
+    bool active = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+thread_local HeldCounter t_held;
+
+class CounterFile {
+public:
+    CounterFile(const std::string& path, int flags, int lockMode)
+    {
+        m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        struct stat st;
+        if (::fstat(m_fd, &st) != 0) {
+            m_error = errno;
+            return;
+        }
+        m_dev = st.st_dev;
+        m_ino = st.st_ino;
+        if (t_held.active && t_held.dev == m_dev && t_held.ino == m_ino)
+            return;   // this thread holds the lock already
+        while (::flock(m_fd, lockMode) != 0) {
+            if (errno == EINTR)
+                continue;
+            m_error = errno;
+            return;
+        }
+    }
+    ~CounterFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CounterFile(const CounterFile&) = delete;
+    CounterFile& operator=(const CounterFile&) = delete;
+
+    int fd() const { return m_fd; }
+    int error() const { return m_error; }
+    dev_t dev() const { return m_dev; }
+    ino_t ino() const { return m_ino; }
+
+    // 0 and the value; ENODATA when the file holds fewer than 4 bytes; else an errno value.
+    int read(int32_t& value) const
+    {
+        unsigned char bytes[4];
+        ssize_t n;
+        do {
+            n = ::pread(m_fd, bytes, sizeof bytes, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return errno;
+        if (n != 4)
+            return ENODATA;
+        uint32_t u = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                     uint32_t(bytes[3]) << 24;
+        value = static_cast<int32_t>(u);
+        return 0;
+    }
+
+    int write(int32_t value) const
+    {
+        uint32_t u = static_cast<uint32_t>(value);
+        unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                                  static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+        ssize_t n;
+        do {
+            n = ::pwrite(m_fd, bytes, sizeof bytes, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return errno;
+        if (n != 4)
+            return EIO;
+        return 0;
+    }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+};
+
+}  // namespace
+
+int create_global_id(const std::string& globalIdPath, int32_t& counter)
+{
+    CounterFile file(globalIdPath, O_RDWR | O_CREAT, LOCK_EX);
+    if (file.error()) {
+        debug_print("open %s error, errno is %d\n", globalIdPath.c_str(), file.error());
+        return file.error();
+    }
+    int32_t value = 0;
+    int rc = file.read(value);
+    if (rc == 0 && value >= 1) {
+        counter = value;
+        return 0;
+    }
+    if (rc != 0 && rc != ENODATA) {
+        debug_print("read %s error, errno is %d\n", globalIdPath.c_str(), rc);
+        return rc;
+    }
+    // New, short or below 1: the counter starts (again) at 1, all four bytes written.
+    if (rc == ENODATA || value < 1)
+        value = 1;
+    rc = file.write(value);
+    if (rc != 0) {
+        debug_print("write %s error, errno is %d\n", globalIdPath.c_str(), rc);
+        return rc;
+    }
+    counter = value;
+    return 0;
+}
+
+int ReadGlobalId(const std::string& globalIdPath, int32_t& counter)
+{
+    CounterFile file(globalIdPath, O_RDONLY, LOCK_SH);
+    if (file.error())
+        return file.error();
+    int32_t value = 0;
+    int rc = file.read(value);
+    if (rc == 0)
+        counter = value;
+    return rc;
+}
+
+int WriteGlobalId(const std::string& globalIdPath, int32_t value)
+{
+    CounterFile file(globalIdPath, O_WRONLY, LOCK_EX);
+    if (file.error())
+        return file.error();
+    return file.write(value);
+}
+
+int with_revision_counter(const std::string& globalIdPath, const std::function<int(int32_t&)>& op)
+{
+    CounterFile file(globalIdPath, O_RDWR, LOCK_EX);
+    if (file.error()) {
+        debug_print("open %s error, errno is %d\n", globalIdPath.c_str(), file.error());
+        return file.error();
+    }
+    int32_t counter = 0;
+    int rc = file.read(counter);
+    if (rc != 0) {
+        debug_print("read %s error, errno is %d\n", globalIdPath.c_str(), rc);
+        return rc;
+    }
+    const int32_t stored = counter;
+    if (counter < 1)
+        counter = 1;   // revision 0 means "none yet" in a record; never hand it out
+
+    int result;
+    {
+        struct Held {
+            HeldCounter saved = t_held;
+            ~Held() { t_held = saved; }
+        } held;
+        t_held = HeldCounter{true, file.dev(), file.ino()};
+        result = op(counter);
+    }
+
+    // Written back even when op failed: a number it took must never be handed out again.
+    if (counter != stored) {
+        rc = file.write(counter);
+        if (rc != 0) {
+            debug_print("write %s error, errno is %d\n", globalIdPath.c_str(), rc);
+            return rc;
+        }
+    }
+    return result;
+}

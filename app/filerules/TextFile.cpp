@@ -1,0 +1,202 @@
+// Line reading, atomic rewrite and locking shared by the list, counter and settings routines.
+#include "TextFile.h"
+
+#include "debug_print.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace filerules {
+
+int read_file(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int err = errno;
+            ::close(fd);
+            bytes.clear();
+            return err;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
+std::vector<TextLine> split_lines(const std::string& bytes)
+{
+    std::vector<TextLine> lines;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t lf = bytes.find('\n', pos);
+        size_t end = (lf == std::string::npos) ? bytes.size() : lf + 1;
+        TextLine line;
+        line.raw = bytes.substr(pos, end - pos);
+        size_t textEnd = line.raw.size();
+        if (textEnd > 0 && line.raw[textEnd - 1] == '\n')
+            --textEnd;
+        while (textEnd > 0 && line.raw[textEnd - 1] == '\r')
+            --textEnd;
+        line.text = line.raw.substr(0, textEnd);
+        lines.push_back(std::move(line));
+        pos = end;
+    }
+    return lines;
+}
+
+int read_lines(const std::string& path, std::vector<TextLine>& lines)
+{
+    std::string bytes;
+    int rc = read_file(path, bytes);
+    lines = rc == 0 ? split_lines(bytes) : std::vector<TextLine>();
+    return rc;
+}
+
+std::string join_raw(const std::vector<TextLine>& lines)
+{
+    std::string bytes;
+    for (const TextLine& line : lines)
+        bytes += line.raw;
+    return bytes;
+}
+
+void append_line(std::string& bytes, const std::string& line, const std::string& lineEnd)
+{
+    if (!bytes.empty() && bytes.back() != '\n')
+        bytes += lineEnd;
+    bytes += line;
+}
+
+static int write_all(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int replace_file(const std::string& path, const std::string& bytes)
+{
+    const std::string work = path + ".tmp";
+    // A work file left by a failed run is discarded, never added to.
+    ::unlink(work.c_str());
+    int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        int err = errno;
+        debug_print("open work file %s error, errno is %d\n", work.c_str(), err);
+        return err;
+    }
+    int err = write_all(fd, bytes);
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(work.c_str(), path.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        debug_print("replace %s error, errno is %d\n", path.c_str(), err);
+        ::unlink(work.c_str());
+    }
+    return err;
+}
+
+int create_if_missing(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+std::string lock_path_for(const std::string& path)
+{
+    return path + ".lck";
+}
+
+FileLock::FileLock(const std::string& lockPath)
+{
+    m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        m_error = errno;
+        debug_print("open lock file %s error, errno is %d\n", lockPath.c_str(), m_error);
+        return;
+    }
+    while (::flock(m_fd, LOCK_EX) != 0) {
+        if (errno == EINTR)
+            continue;
+        m_error = errno;
+        debug_print("lock %s error, errno is %d\n", lockPath.c_str(), m_error);
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+}
+
+FileLock::~FileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);   // closing the last descriptor releases the lock
+}
+
+std::vector<std::string> split_fields(const std::string& text)
+{
+    std::vector<std::string> fields;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t bar = text.find('|', pos);
+        size_t end = (bar == std::string::npos) ? text.size() : bar;
+        if (end > pos)
+            fields.push_back(text.substr(pos, end - pos));
+        if (bar == std::string::npos)
+            break;
+        pos = bar + 1;
+    }
+    return fields;
+}
+
+bool has_bar_or_line_break(const std::string& text)
+{
+    return text.find_first_of("|\r\n") != std::string::npos;
+}
+
+std::string join_path(const std::string& a, const std::string& b)
+{
+    if (!a.empty() && a.back() == '/')
+        return a + b;
+    return a + "/" + b;
+}
+
+bool is_folder(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_regular_file(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace filerules

@@ -1,0 +1,63 @@
+// Private helpers of the shared-file routines: whole-file line reading, atomic rewrite and the list lock.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace filerules {
+
+// One line of a text file: `raw` as it is on disk, line end included; `text` without its line
+// end (the final LF and every CR before it), so LF, CR LF and CR CR LF lines read alike.
+struct TextLine {
+    std::string raw;
+    std::string text;
+};
+
+// The whole content of a file. 0, or an errno value (ENOENT for a missing file).
+int read_file(const std::string& path, std::string& bytes);
+// Splits bytes into lines at LF; a last line without LF is kept without a line end.
+std::vector<TextLine> split_lines(const std::string& bytes);
+// read_file + split_lines.
+int read_lines(const std::string& path, std::vector<TextLine>& lines);
+// Joins raw lines back into the file's bytes.
+std::string join_raw(const std::vector<TextLine>& lines);
+// Appends `line` (which carries its own line end) to `bytes`; when the last line of `bytes` has
+// no line end, `lineEnd` is put first so that the two lines stay apart.
+void append_line(std::string& bytes, const std::string& line, const std::string& lineEnd);
+
+// Replaces a file in one step: the work file <path>.tmp is created empty, written, flushed to
+// disk and renamed over `path`, so a reader always finds either the old or the new content.
+// 0, or an errno value (the work file is removed then and `path` is unchanged).
+int replace_file(const std::string& path, const std::string& bytes);
+
+// Creates `path` empty when it is missing and leaves an existing file alone. 0 or an errno value.
+int create_if_missing(const std::string& path);
+
+// The lock file that serialises the writers of a file that is replaced by rename: a lock on the
+// file itself would stay on the old inode after the rename, so writers lock "<path>.lck".
+std::string lock_path_for(const std::string& path);
+
+// Holds an advisory exclusive lock (flock) on a lock file from construction to destruction.
+class FileLock {
+public:
+    explicit FileLock(const std::string& lockPath);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    int error() const { return m_error; }   // 0 when the lock is held, else an errno value
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+// The fields of a line split at '|' as strtok does: empty fields are skipped.
+std::vector<std::string> split_fields(const std::string& text);
+// True when text holds '|', CR or LF, which would break a line of a bar-separated list.
+bool has_bar_or_line_break(const std::string& text);
+// a + "/" + b, without doubling a trailing '/' of a.
+std::string join_path(const std::string& a, const std::string& b);
+bool is_folder(const std::string& path);
+bool is_regular_file(const std::string& path);
+
+}  // namespace filerules

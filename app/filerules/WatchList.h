@@ -1,0 +1,25 @@
+// conf/watch.list: one "path|mtime" line per watched file; the only writers of that file.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct WatchEntry {
+    std::string path;
+    int64_t time = 0;   // modification time when listed or last checked in
+    bool has_time = false;   // false for a line without a number after its bar
+};
+
+// 0 added; -2 already listed; -1 the list could not be opened or written, or the file is not
+// a regular file that can be stat-ed; -3 the path holds '|', CR or LF.
+int add_to_watch_list(const std::string& listPath, const std::string& filePath);
+// Drops the line whose path equals `filePath` exactly. 0, or -1 when the list could not be rewritten.
+int remove_from_watch_list(const std::string& listPath, const std::string& filePath);
+// The lines of the list in order; a missing list gives none.
+std::vector<WatchEntry> read_watch_list(const std::string& listPath);
+// True when the entry's file is a regular file whose modification time is later than the stored
+// one; a line without a time, or a file that cannot be stat-ed, counts as not modified.
+bool watch_entry_modified(const WatchEntry& entry);
+// After a check-in: when the file's line holds a time older than `mtime`, it is replaced by a line
+// with the current time at the end of the list. Returns 1 refreshed, 0 nothing to do, -1 error.
+int refresh_watch_list_entry(const std::string& listPath, const std::string& filePath, int64_t mtime);

@@ -1,0 +1,75 @@
+// conf/repository.xml: the nesting and order of the repository trees, kept across runs.
+#pragma once
+#include "RepoNode.h"
+#include "Repositories.h"
+
+#include <string>
+#include <vector>
+
+// One database as it is written: its name and the top-level repositories of its two trees.
+struct RepositoryXmlDatabase {
+    std::string name;
+    std::vector<RepoNode> version;
+    std::vector<RepoNode> baseline;
+};
+
+class RepositoryXml {
+public:
+    enum class Status {
+        Ok,
+        Missing,       // no file: the trees are listed from the store files, without a message
+        Invalid,       // unreadable, not well formed, or the root is not <database>
+        BadEntry,      // an element lacks an attribute; the items read before it stay
+        BadName,       // a name that an XML document cannot carry; nothing was written
+        WriteFailed,   // the file could not be written; the previous file is unchanged
+    };
+
+    // The texts of the "ERROR!" boxes for Invalid and BadEntry.
+    static constexpr const char* kInvalidConfigText = "invalid config file!";
+    static constexpr const char* kInvalidProjectText = "invalid project file!";
+    // Nesting deeper than this is not read back (it would only come from a damaged file).
+    static constexpr int kMaxDepth = 256;
+
+    // The whole document: every Version tree, then every BaseLine tree, each in the order of
+    // `databases` (the caller passes the default database and every shown one). Databases that
+    // share a name are written as one: the first one's tree, then the top-level repositories of
+    // the others that it does not hold yet, so that reading the file back gives every such page
+    // the same tree instead of doubling it at each run. Returns Ok or BadName.
+    static Status toText(const std::vector<RepositoryXmlDatabase>& databases, std::string& text);
+    // Writes the document through a synced temporary file renamed over `path`. Returns Ok,
+    // BadName or WriteFailed (then *error holds the errno value).
+    static Status write(const std::string& path, const std::vector<RepositoryXmlDatabase>& databases,
+                        int* error = nullptr);
+
+    // Reads `path`: Ok, Missing or Invalid. A failed load leaves no trees.
+    Status load(const std::string& path);
+    Status loadStatus() const { return m_status; }
+
+    struct Tree {
+        // Ok; BadEntry when part of the tree could not be read; the load's status when it failed.
+        Status status = Status::Ok;
+        std::vector<RepoNode> repositories;
+    };
+    // The top-level repositories that the loaded file holds for a database and kind. The name is
+    // compared as the reader keeps it (cut to 128 bytes), so a long database name still finds them.
+    Tree tree(const std::string& databaseName, RepositoryKind kind) const;
+
+    // The tree listed from the store files of a database folder: for the default database
+    // "default" first, then every other store in name order.
+    static std::vector<RepoNode> fromStores(const std::string& dbFolder, RepositoryKind kind,
+                                            bool defaultDatabase);
+
+private:
+    // A top-level element as it was read.
+    struct Entry {
+        bool hasDatabase = false;
+        std::string database;
+        int flagResult = 0;   // 0, or the reader's code for a missing or non-numeric flag
+        int flag = 0;
+        bool hasName = false;
+        RepoNode node;
+        bool nestedError = false;   // a nested element lacked its name
+    };
+    std::vector<Entry> m_entries;
+    Status m_status = Status::Missing;
+};

@@ -1,0 +1,1005 @@
+// The record store of one repository: fixed-size records in <base>.cir, version bytes in <base>.cag.
+#include "mylib_dbm.h"
+
+#include "debug_print.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Field offsets of the on-disk layout.
+constexpr size_t HDR_COUNT = 0;
+constexpr size_t HDR_LAST_ID = 4;
+constexpr size_t HDR_DATA_SIZE = 8;
+constexpr size_t HDR_RESERVED = 12;
+constexpr size_t HDR_FIELDS = 12;  // count, last_id and data_size; the reserved bytes follow
+
+constexpr size_t REC_ID = 0;
+constexpr size_t REC_VALID = 4;
+constexpr size_t REC_FNAME = 8;
+constexpr size_t REC_TIME = 264;
+constexpr size_t REC_START = 520;
+constexpr size_t REC_LEN = 524;
+constexpr size_t REC_REVISION = 528;
+constexpr size_t REC_RESERVED = 532;
+constexpr size_t REC_MEMO = 1592;
+
+static_assert(HDR_RESERVED + sizeof(dbm_header::reserved) == DBM_HEADER_SIZE);
+static_assert(REC_TIME == REC_FNAME + DBM_FNAME_SIZE);
+static_assert(REC_START == REC_TIME + DBM_TIME_SIZE);
+static_assert(REC_RESERVED + sizeof(dbm_record::reserved) == REC_MEMO);
+static_assert(REC_MEMO + DBM_MEMO_SIZE == DBM_RECORD_SIZE);
+static_assert(sizeof(dbm_record::fname) == DBM_FNAME_SIZE);
+static_assert(sizeof(dbm_record::check_in_time) == DBM_TIME_SIZE);
+static_assert(sizeof(dbm_record::memo) == DBM_MEMO_SIZE);
+// The in-memory structs mirror the file layout, which keeps them easy to reason about.
+static_assert(sizeof(dbm_header) == DBM_HEADER_SIZE);
+static_assert(offsetof(dbm_header, count) == HDR_COUNT);
+static_assert(offsetof(dbm_header, last_id) == HDR_LAST_ID);
+static_assert(offsetof(dbm_header, data_size) == HDR_DATA_SIZE);
+static_assert(offsetof(dbm_header, reserved) == HDR_RESERVED);
+static_assert(sizeof(dbm_record) == DBM_RECORD_SIZE);
+static_assert(offsetof(dbm_record, id) == REC_ID);
+static_assert(offsetof(dbm_record, valid) == REC_VALID);
+static_assert(offsetof(dbm_record, fname) == REC_FNAME);
+static_assert(offsetof(dbm_record, check_in_time) == REC_TIME);
+static_assert(offsetof(dbm_record, start) == REC_START);
+static_assert(offsetof(dbm_record, len) == REC_LEN);
+static_assert(offsetof(dbm_record, revision_id) == REC_REVISION);
+static_assert(offsetof(dbm_record, reserved) == REC_RESERVED);
+static_assert(offsetof(dbm_record, memo) == REC_MEMO);
+
+constexpr int64_t HEADER = static_cast<int64_t>(DBM_HEADER_SIZE);
+constexpr int64_t RECORD = static_cast<int64_t>(DBM_RECORD_SIZE);
+// Records read per system call when the index file is scanned.
+constexpr int64_t SCAN_RECORDS = 64;
+// Buffer of the copy fallback when the kernel cannot copy between the files itself.
+constexpr size_t COPY_BUFFER = 1 << 20;
+// Largest amount handed to one write call (Linux caps a single transfer just below 2 GiB).
+constexpr size_t MAX_IO = 1 << 30;
+
+uint32_t get_u32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+int32_t get_i32(const unsigned char* p) { return static_cast<int32_t>(get_u32(p)); }
+
+void put_u32(unsigned char* p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+void put_i32(unsigned char* p, int32_t v) { put_u32(p, static_cast<uint32_t>(v)); }
+
+// Copies a text field and makes sure it ends inside the field.
+void get_text(char* field, const unsigned char* p, size_t size)
+{
+    const bool terminated = std::memchr(p, 0, size) != nullptr;
+    std::memcpy(field, p, size);
+    if (!terminated)
+        field[size - 1] = '\0';
+}
+
+void decode_record_into(const unsigned char* in, dbm_record& r)
+{
+    r.id = get_i32(in + REC_ID);
+    r.valid = get_i32(in + REC_VALID);
+    get_text(r.fname, in + REC_FNAME, DBM_FNAME_SIZE);
+    get_text(r.check_in_time, in + REC_TIME, DBM_TIME_SIZE);
+    r.start = get_i32(in + REC_START);
+    r.len = get_i32(in + REC_LEN);
+    r.revision_id = get_i32(in + REC_REVISION);
+    std::memcpy(r.reserved, in + REC_RESERVED, sizeof r.reserved);
+    get_text(r.memo, in + REC_MEMO, DBM_MEMO_SIZE);
+}
+
+void format_check_in_time(char* field)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::snprintf(field, DBM_TIME_SIZE, "%02d-%02d-%04d %02d:%02d:%02d", local.tm_mon + 1,
+                  local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+// A large store's records fill hundreds of megabytes of fresh memory; backing that with huge
+// pages saves a page fault per 4 KiB, which otherwise costs more than reading the index.
+void advise_huge_pages(void* memory, size_t size)
+{
+    constexpr uintptr_t huge = uintptr_t{2} << 20;
+    if (size < 2 * huge)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(memory) + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + size) & ~(huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
+}
+
+// Reads up to n bytes at off; returns the number read (short only at end of file) or -1.
+int64_t pread_full(int fd, void* buf, size_t n, int64_t off)
+{
+    auto* p = static_cast<unsigned char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(fd, p + done, std::min(n - done, MAX_IO), static_cast<off_t>(off + done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+}
+
+// Writes all n bytes at off; false with errno set when any part could not be written.
+bool pwrite_full(int fd, const void* buf, size_t n, int64_t off)
+{
+    const auto* p = static_cast<const unsigned char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::pwrite(fd, p + done, std::min(n - done, MAX_IO), static_cast<off_t>(off + done));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (w == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Copies len bytes between two files at explicit offsets without holding them in memory.
+// Returns false with errno set; a source that ends early reports EIO.
+bool copy_range(int in_fd, int64_t in_off, int out_fd, int64_t out_off, int64_t len)
+{
+    bool kernel_copy = true;
+    std::unique_ptr<unsigned char[]> buffer;
+    while (len > 0) {
+        if (kernel_copy) {
+            off_t in_pos = static_cast<off_t>(in_off);
+            off_t out_pos = static_cast<off_t>(out_off);
+            ssize_t n = ::copy_file_range(in_fd, &in_pos, out_fd, &out_pos,
+                                          static_cast<size_t>(std::min<int64_t>(len, MAX_IO)), 0);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                    errno == EBADF) {
+                    kernel_copy = false;
+                    continue;
+                }
+                return false;
+            }
+            if (n == 0) {
+                errno = EIO;
+                return false;
+            }
+            in_off += n;
+            out_off += n;
+            len -= n;
+            continue;
+        }
+        if (!buffer) {
+            buffer.reset(new (std::nothrow) unsigned char[COPY_BUFFER]);
+            if (!buffer) {
+                errno = ENOMEM;
+                return false;
+            }
+        }
+        size_t chunk = static_cast<size_t>(std::min<int64_t>(len, COPY_BUFFER));
+        int64_t got = pread_full(in_fd, buffer.get(), chunk, in_off);
+        if (got < 0)
+            return false;
+        if (got == 0) {
+            errno = EIO;
+            return false;
+        }
+        if (!pwrite_full(out_fd, buffer.get(), static_cast<size_t>(got), out_off))
+            return false;
+        in_off += got;
+        out_off += got;
+        len -= got;
+    }
+    return true;
+}
+
+// An advisory lock on the index file, held for one operation.
+class FileLock {
+public:
+    FileLock(int fd, int operation) : m_fd(fd)
+    {
+        while (::flock(fd, operation) != 0) {
+            if (errno != EINTR) {
+                m_errno = errno;
+                return;
+            }
+        }
+        m_held = true;
+    }
+    ~FileLock()
+    {
+        if (m_held)
+            ::flock(m_fd, LOCK_UN);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool held() const { return m_held; }
+    int error() const { return m_errno; }
+
+private:
+    int m_fd;
+    bool m_held = false;
+    int m_errno = 0;
+};
+
+// Where the bytes of a new version come from: the caller's memory or another data file.
+struct DataSource {
+    const void* memory = nullptr;
+    int fd = -1;
+    int64_t offset = 0;
+};
+
+}  // namespace
+
+void dbm_encode_header(const dbm_header& header, unsigned char out[DBM_HEADER_SIZE])
+{
+    put_u32(out + HDR_COUNT, header.count);
+    put_i32(out + HDR_LAST_ID, header.last_id);
+    put_i32(out + HDR_DATA_SIZE, header.data_size);
+    std::memcpy(out + HDR_RESERVED, header.reserved, sizeof header.reserved);
+}
+
+dbm_header dbm_decode_header(const unsigned char in[DBM_HEADER_SIZE])
+{
+    dbm_header h;
+    h.count = get_u32(in + HDR_COUNT);
+    h.last_id = get_i32(in + HDR_LAST_ID);
+    h.data_size = get_i32(in + HDR_DATA_SIZE);
+    std::memcpy(h.reserved, in + HDR_RESERVED, sizeof h.reserved);
+    return h;
+}
+
+void dbm_encode_record(const dbm_record& record, unsigned char out[DBM_RECORD_SIZE])
+{
+    put_i32(out + REC_ID, record.id);
+    put_i32(out + REC_VALID, record.valid);
+    std::memcpy(out + REC_FNAME, record.fname, DBM_FNAME_SIZE);
+    std::memcpy(out + REC_TIME, record.check_in_time, DBM_TIME_SIZE);
+    put_i32(out + REC_START, record.start);
+    put_i32(out + REC_LEN, record.len);
+    put_i32(out + REC_REVISION, record.revision_id);
+    std::memcpy(out + REC_RESERVED, record.reserved, sizeof record.reserved);
+    std::memcpy(out + REC_MEMO, record.memo, DBM_MEMO_SIZE);
+}
+
+dbm_record dbm_decode_record(const unsigned char in[DBM_RECORD_SIZE])
+{
+    dbm_record r;
+    decode_record_into(in, r);
+    return r;
+}
+
+void dbm_copy_text(char* field, size_t field_size, const char* text)
+{
+    if (!field || field_size == 0)
+        return;
+    if (!text)
+        text = "";
+    size_t n = strnlen(text, field_size);
+    if (n >= field_size) {
+        n = field_size - 1;
+        // text[n] is the first byte left out; when it continues a character, leave that
+        // whole character out.
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+}
+
+struct mylib_dbm::Impl {
+    std::string base;
+    std::string idx_path;
+    std::string data_path;
+    int idx_fd = -1;
+    int data_fd = -1;
+    int status = DBM_ERR_NOT_OPEN;
+    int err = 0;
+
+    bool open() const { return idx_fd >= 0 && data_fd >= 0; }
+
+    int fail(int code)
+    {
+        err = errno;
+        return code;
+    }
+
+    void close_files()
+    {
+        if (idx_fd >= 0 && ::close(idx_fd) != 0)
+            debug_print("close idx file %s error, errno is %d\n", idx_path.c_str(), errno);
+        if (data_fd >= 0 && ::close(data_fd) != 0)
+            debug_print("close data file %s error, errno is %d\n", data_path.c_str(), errno);
+        idx_fd = -1;
+        data_fd = -1;
+    }
+
+    int lock_failed(const FileLock& lock)
+    {
+        err = lock.error();
+        debug_print("lock idx file %s error, errno is %d\n", idx_path.c_str(), err);
+        return DBM_ERR_IO;
+    }
+
+    int read_header(dbm_header& h)
+    {
+        unsigned char raw[DBM_HEADER_SIZE];
+        int64_t got = pread_full(idx_fd, raw, sizeof raw, 0);
+        if (got < 0)
+            return fail(DBM_ERR_IO);
+        if (got < HEADER)
+            return DBM_ERR_CORRUPT;
+        h = dbm_decode_header(raw);
+        return DBM_OK;
+    }
+
+    int file_size(int fd, int64_t& size)
+    {
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            return fail(DBM_ERR_IO);
+        size = st.st_size;
+        return DBM_OK;
+    }
+
+    // Writes count, last_id and data_size; the reserved bytes after them stay as they are.
+    bool write_header_fields(const dbm_header& h)
+    {
+        unsigned char raw[DBM_HEADER_SIZE];
+        dbm_encode_header(h, raw);
+        if (!pwrite_full(idx_fd, raw, HDR_FIELDS, 0)) {
+            err = errno;
+            return false;
+        }
+        return true;
+    }
+
+    // Under the exclusive lock: gives a new index file its header and brings a store whose
+    // header lags its files (an append that was interrupted before its header was written)
+    // back to the last complete version. The header write is what makes a version exist, so
+    // the unfinished version is dropped. Anything an interrupted append cannot explain is
+    // reported as corrupt and left untouched.
+    int settle(dbm_header& h)
+    {
+        int64_t idx_size = 0;
+        int64_t data_size = 0;
+        if (int rc = file_size(idx_fd, idx_size); rc != DBM_OK)
+            return rc;
+        if (int rc = file_size(data_fd, data_size); rc != DBM_OK)
+            return rc;
+
+        if (idx_size == 0) {
+            // A data file without its index keeps its bytes: new versions go after them.
+            if (data_size > DBM_MAX_DATA_SIZE) {
+                debug_print("data file %s is too large for a new index\n", data_path.c_str());
+                return DBM_ERR_CORRUPT;
+            }
+            h = dbm_header{};
+            h.data_size = static_cast<int32_t>(data_size);
+            if (data_size > 0)
+                debug_print("new index for %s starts after %lld existing data bytes\n",
+                            data_path.c_str(), static_cast<long long>(data_size));
+            unsigned char raw[DBM_HEADER_SIZE];
+            dbm_encode_header(h, raw);
+            if (!pwrite_full(idx_fd, raw, sizeof raw, 0)) {
+                err = errno;
+                if (::ftruncate(idx_fd, 0) != 0)
+                    debug_print("truncate idx file %s error, errno is %d\n", idx_path.c_str(), errno);
+                debug_print("write header of %s error, errno is %d\n", idx_path.c_str(), err);
+                return DBM_ERR_IO;
+            }
+            return DBM_OK;
+        }
+        if (idx_size < HEADER) {
+            debug_print("idx file %s is %lld bytes, shorter than a header\n", idx_path.c_str(),
+                        static_cast<long long>(idx_size));
+            return DBM_ERR_CORRUPT;
+        }
+        if (int rc = read_header(h); rc != DBM_OK)
+            return rc;
+        if (h.last_id < 0 || h.data_size < 0) {
+            debug_print("idx file %s has a negative last id or data size\n", idx_path.c_str());
+            return DBM_ERR_CORRUPT;
+        }
+        const int64_t committed = HEADER + RECORD * h.last_id;
+        if (idx_size < committed || h.data_size > data_size) {
+            debug_print("idx file %s: header (last id %d, data size %d) does not fit the files\n",
+                        idx_path.c_str(), h.last_id, h.data_size);
+            return DBM_ERR_CORRUPT;
+        }
+
+        const int64_t extra = idx_size - committed;
+        unsigned char raw[DBM_RECORD_SIZE];
+        if (extra > RECORD) {
+            debug_print("idx file %s has %lld bytes past its last record\n", idx_path.c_str(),
+                        static_cast<long long>(extra));
+            return DBM_ERR_CORRUPT;
+        }
+        if (extra == RECORD) {
+            // A whole record past last_id must be the unfinished next version.
+            if (pread_full(idx_fd, raw, sizeof raw, committed) != RECORD)
+                return fail(DBM_ERR_IO);
+            const int64_t start = get_i32(raw + REC_START);
+            const int64_t len = get_i32(raw + REC_LEN);
+            if (static_cast<int64_t>(get_i32(raw + REC_ID)) != int64_t{h.last_id} + 1 ||
+                get_i32(raw + REC_VALID) != 1 || start != h.data_size || len < 0 ||
+                start + len > data_size) {
+                debug_print("idx file %s has a stray record past its last id\n", idx_path.c_str());
+                return DBM_ERR_CORRUPT;
+            }
+        }
+        const bool trim_data = data_size > h.data_size;
+        if (trim_data && h.last_id > 0) {
+            // Extra data bytes are only dropped when the last counted version ends where the
+            // header says the data ends, so a header that is simply wrong loses nothing.
+            if (pread_full(idx_fd, raw, sizeof raw, committed - RECORD) != RECORD)
+                return fail(DBM_ERR_IO);
+            const int64_t end = int64_t{get_i32(raw + REC_START)} + get_i32(raw + REC_LEN);
+            if (end != h.data_size) {
+                debug_print("data file %s is longer than its header says and the last record "
+                            "ends at %lld, not %d\n",
+                            data_path.c_str(), static_cast<long long>(end), h.data_size);
+                return DBM_ERR_CORRUPT;
+            }
+        }
+
+        if (extra > 0) {
+            debug_print("dropping %lld bytes of an unfinished record in %s\n",
+                        static_cast<long long>(extra), idx_path.c_str());
+            if (::ftruncate(idx_fd, static_cast<off_t>(committed)) != 0)
+                return fail(DBM_ERR_IO);
+        }
+        if (trim_data) {
+            debug_print("dropping %lld unaccounted bytes of %s\n",
+                        static_cast<long long>(data_size - h.data_size), data_path.c_str());
+            if (::ftruncate(data_fd, static_cast<off_t>(h.data_size)) != 0)
+                return fail(DBM_ERR_IO);
+        }
+        return DBM_OK;
+    }
+
+    // Calls visit(raw, position) for the committed records in file order until it returns
+    // false; the index file is read in large chunks.
+    template <class Visit>
+    int scan(const dbm_header& h, Visit&& visit)
+    {
+        int64_t idx_size = 0;
+        if (int rc = file_size(idx_fd, idx_size); rc != DBM_OK)
+            return rc;
+        const int64_t records = std::min<int64_t>(h.last_id, (idx_size - HEADER) / RECORD);
+        if (records <= 0)
+            return DBM_OK;
+        const int64_t per_read = std::min(records, SCAN_RECORDS);
+        std::unique_ptr<unsigned char[]> buffer(new (std::nothrow)
+                                                    unsigned char[static_cast<size_t>(per_read * RECORD)]);
+        if (!buffer)
+            return DBM_ERR_NO_MEMORY;
+        for (int64_t first = 0; first < records; first += per_read) {
+            const int64_t n = std::min(per_read, records - first);
+            int64_t got = pread_full(idx_fd, buffer.get(), static_cast<size_t>(n * RECORD),
+                                     HEADER + first * RECORD);
+            if (got < 0)
+                return fail(DBM_ERR_IO);
+            const int64_t whole = got / RECORD;
+            for (int64_t i = 0; i < whole; ++i) {
+                if (!visit(buffer.get() + i * RECORD, first + i))
+                    return DBM_OK;
+            }
+            if (whole < n)
+                break;  // the file became shorter meanwhile
+        }
+        return DBM_OK;
+    }
+
+    // The first record with this id, whatever its valid flag.
+    int find(const dbm_header& h, int32_t id, unsigned char raw[DBM_RECORD_SIZE], int64_t& offset)
+    {
+        bool found = false;
+        int rc = scan(h, [&](const unsigned char* rec, int64_t position) {
+            if (get_i32(rec + REC_ID) != id)
+                return true;
+            std::memcpy(raw, rec, DBM_RECORD_SIZE);
+            offset = HEADER + position * RECORD;
+            found = true;
+            return false;
+        });
+        if (rc != DBM_OK)
+            return rc;
+        return found ? DBM_OK : DBM_ERR_NOT_FOUND;
+    }
+
+    // Checks a stored range against the data file's real size.
+    int check_range(int32_t start, int32_t len)
+    {
+        if (start < 0 || len < 0)
+            return DBM_ERR_ARGUMENT;
+        int64_t size = 0;
+        if (int rc = file_size(data_fd, size); rc != DBM_OK)
+            return rc;
+        if (int64_t{start} + len > size) {
+            debug_print("range %d+%d passes the end of %s (%lld bytes)\n", start, len,
+                        data_path.c_str(), static_cast<long long>(size));
+            return DBM_ERR_CORRUPT;
+        }
+        return DBM_OK;
+    }
+
+    // Appends one version. The header is written last: until then the version does not
+    // exist, and any failure before it puts both files back as they were.
+    int append(const DataSource& source, int64_t len, const char* fname, const char* memo,
+               dbm_record* out, int32_t& revision)
+    {
+        if (!open())
+            return DBM_ERR_NOT_OPEN;
+        if (len < 0 || (len > 0 && !source.memory && source.fd < 0))
+            return DBM_ERR_ARGUMENT;
+        FileLock lock(idx_fd, LOCK_EX);
+        if (!lock.held())
+            return lock_failed(lock);
+        dbm_header h;
+        if (int rc = settle(h); rc != DBM_OK)
+            return rc;
+        if (int64_t{h.data_size} + len > DBM_MAX_DATA_SIZE || h.last_id == INT32_MAX) {
+            debug_print("append of %lld bytes to %s refused: data file would pass %lld bytes\n",
+                        static_cast<long long>(len), data_path.c_str(),
+                        static_cast<long long>(DBM_MAX_DATA_SIZE));
+            return DBM_ERR_TOO_LARGE;
+        }
+
+        dbm_record r;
+        r.id = h.last_id + 1;
+        r.valid = 1;
+        r.start = h.data_size;
+        r.len = static_cast<int32_t>(len);
+        dbm_copy_text(r.fname, sizeof r.fname, fname);
+        dbm_copy_text(r.memo, sizeof r.memo, memo);
+        r.revision_id = revision;
+        format_check_in_time(r.check_in_time);
+
+        const int64_t record_offset = HEADER + RECORD * h.last_id;
+        auto roll_back = [&](const char* what) {
+            err = errno;
+            debug_print("append to %s: %s error, errno is %d\n", base.c_str(), what, err);
+            if (::ftruncate(idx_fd, static_cast<off_t>(record_offset)) != 0)
+                debug_print("truncate idx file %s error, errno is %d\n", idx_path.c_str(), errno);
+            if (::ftruncate(data_fd, static_cast<off_t>(h.data_size)) != 0)
+                debug_print("truncate data file %s error, errno is %d\n", data_path.c_str(), errno);
+            return DBM_ERR_IO;
+        };
+
+        if (len > 0) {
+            // The caller's bytes go to the kernel untouched: a mapping whose file shrank
+            // meanwhile makes the write fail (EFAULT) instead of faulting here.
+            bool written = source.memory
+                               ? pwrite_full(data_fd, source.memory, static_cast<size_t>(len), h.data_size)
+                               : copy_range(source.fd, source.offset, data_fd, h.data_size, len);
+            if (!written)
+                return roll_back("write data");
+        }
+        unsigned char raw[DBM_RECORD_SIZE];
+        dbm_encode_record(r, raw);
+        if (!pwrite_full(idx_fd, raw, sizeof raw, record_offset))
+            return roll_back("write record");
+
+        dbm_header updated = h;
+        updated.count = h.count + 1;
+        updated.last_id = h.last_id + 1;
+        updated.data_size = static_cast<int32_t>(h.data_size + len);
+        if (!write_header_fields(updated)) {
+            int saved = errno;
+            write_header_fields(h);  // best effort: the old values are what the files say
+            errno = saved;
+            return roll_back("write header");
+        }
+
+        if (out)
+            *out = r;
+        ++revision;
+        return DBM_OK;
+    }
+};
+
+mylib_dbm::mylib_dbm(const char* base) : m_impl(new Impl)
+{
+    Impl& d = *m_impl;
+    if (!base || !*base || std::strlen(base) > DBM_MAX_BASE_PATH) {
+        debug_print("base path %s is empty or longer than %zu characters\n", base ? base : "(null)",
+                    DBM_MAX_BASE_PATH);
+        d.status = DBM_ERR_ARGUMENT;
+        return;
+    }
+    d.base = base;
+    d.idx_path = d.base + ".cir";
+    d.data_path = d.base + ".cag";
+
+    d.idx_fd = ::open(d.idx_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (d.idx_fd < 0) {
+        d.err = errno;
+        debug_print("open idx file %s error, errno is %d\n", d.idx_path.c_str(), d.err);
+        d.status = DBM_ERR_IO;
+        return;
+    }
+    d.data_fd = ::open(d.data_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (d.data_fd < 0) {
+        d.err = errno;
+        debug_print("open data file %s error, errno is %d\n", d.data_path.c_str(), d.err);
+        d.close_files();
+        d.status = DBM_ERR_IO;
+        return;
+    }
+    int rc;
+    {
+        FileLock lock(d.idx_fd, LOCK_EX);
+        if (!lock.held()) {
+            rc = d.lock_failed(lock);
+        } else {
+            dbm_header h;
+            rc = d.settle(h);
+        }
+    }
+    if (rc != DBM_OK) {
+        d.close_files();
+        d.status = rc;
+        return;
+    }
+    d.status = DBM_OK;
+}
+
+mylib_dbm::~mylib_dbm()
+{
+    close();
+    delete m_impl;
+}
+
+bool mylib_dbm::is_open() const { return m_impl->open(); }
+
+int mylib_dbm::open_status() const { return m_impl->status; }
+
+int mylib_dbm::last_errno() const { return m_impl->err; }
+
+const std::string& mylib_dbm::base() const { return m_impl->base; }
+
+void mylib_dbm::close()
+{
+    if (!m_impl->open())
+        return;
+    m_impl->close_files();
+    m_impl->status = DBM_ERR_NOT_OPEN;
+}
+
+int mylib_dbm::appendrecord(const void* data, int64_t len, const char* fname, const char* memo,
+                            dbm_record* out, int32_t& revision)
+{
+    DataSource source;
+    source.memory = data;
+    return m_impl->append(source, len, fname, memo, out, revision);
+}
+
+int mylib_dbm::fetchrecord(std::vector<dbm_record>& records)
+{
+    Impl& d = *m_impl;
+    records.clear();
+    if (!d.open())
+        return DBM_ERR_NOT_OPEN;
+    FileLock lock(d.idx_fd, LOCK_SH);
+    if (!lock.held())
+        return d.lock_failed(lock);
+    dbm_header h;
+    if (int rc = d.read_header(h); rc != DBM_OK)
+        return rc;
+    debug_print("the coutn is %u\n", h.count);
+    if (h.last_id <= 0) {
+        debug_print("no record right now\n");
+        return DBM_OK;
+    }
+    try {
+        // The header's count is only a hint: the records themselves say which are live.
+        int64_t idx_size = 0;
+        if (int rc = d.file_size(d.idx_fd, idx_size); rc != DBM_OK)
+            return rc;
+        const int64_t in_file = std::max<int64_t>(0, (idx_size - HEADER) / RECORD);
+        records.reserve(static_cast<size_t>(std::min<int64_t>({int64_t{h.count}, h.last_id, in_file})));
+        advise_huge_pages(records.data(), records.capacity() * sizeof(dbm_record));
+        int rc = d.scan(h, [&](const unsigned char* raw, int64_t) {
+            if (get_i32(raw + REC_VALID) != 0)
+                decode_record_into(raw, records.emplace_back());
+            return true;
+        });
+        if (rc != DBM_OK) {
+            records.clear();
+            return rc;
+        }
+    } catch (const std::bad_alloc&) {
+        records.clear();
+        records.shrink_to_fit();
+        debug_print("in mylib_dbm::fetchrecord calloc error\n");
+        return DBM_ERR_NO_MEMORY;
+    }
+    if (records.size() != h.count)
+        debug_print("header of %s counts %u live records, found %zu\n", d.idx_path.c_str(), h.count,
+                    records.size());
+    debug_print("fetch record i is %zu\n", records.size());
+    return DBM_OK;
+}
+
+int mylib_dbm::readheader(dbm_header& header)
+{
+    Impl& d = *m_impl;
+    if (!d.open())
+        return DBM_ERR_NOT_OPEN;
+    FileLock lock(d.idx_fd, LOCK_SH);
+    if (!lock.held())
+        return d.lock_failed(lock);
+    return d.read_header(header);
+}
+
+int mylib_dbm::extract(const char* target, int32_t start, int32_t len)
+{
+    Impl& d = *m_impl;
+    if (!d.open())
+        return DBM_ERR_NOT_OPEN;
+    if (!target || !*target)
+        return DBM_ERR_ARGUMENT;
+    debug_print("the target is %s, start %d, len is %d\n", target, start, len);
+    if (int rc = d.check_range(start, len); rc != DBM_OK)
+        return rc;
+
+    // The version is written beside the target and renamed over it, so the target is either
+    // the old file or the whole version, and a link planted at the target is replaced rather
+    // than followed.
+    std::string path(target);
+    std::string::size_type slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".")
+                         : slash == 0               ? std::string("/")
+                                                    : path.substr(0, slash);
+    static std::atomic<unsigned> sequence{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+        char name[96];
+        std::snprintf(name, sizeof name, "/.dbm-extract-%ld-%u-%llx", static_cast<long>(::getpid()),
+                      sequence.fetch_add(1), static_cast<unsigned long long>(ticks) & 0xffffffULL);
+        temp = folder + name;
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        d.err = errno;
+        debug_print("create temporary file for %s error, errno is %d\n", target, d.err);
+        return DBM_ERR_IO;
+    }
+    bool ok = copy_range(d.data_fd, start, fd, 0, len);
+    if (ok) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            ok = false;
+        else if (st.st_size != len) {
+            errno = EIO;
+            ok = false;
+        }
+    }
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        saved = errno;
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), target) != 0) {
+        saved = errno;
+        ok = false;
+    }
+    if (!ok) {
+        d.err = saved;
+        ::unlink(temp.c_str());
+        debug_print("extract to %s error, errno is %d\n", target, d.err);
+        return DBM_ERR_IO;
+    }
+    return DBM_OK;
+}
+
+int mylib_dbm::getdata(std::vector<char>& out, int32_t start, int32_t len)
+{
+    Impl& d = *m_impl;
+    out.clear();
+    if (!d.open())
+        return DBM_ERR_NOT_OPEN;
+    if (int rc = d.check_range(start, len); rc != DBM_OK)
+        return rc;
+    try {
+        out.resize(static_cast<size_t>(len));
+    } catch (const std::bad_alloc&) {
+        debug_print("in mylib_dbm::getdata malloc error\n");
+        return DBM_ERR_NO_MEMORY;
+    }
+    int64_t got = pread_full(d.data_fd, out.data(), out.size(), start);
+    if (got != len) {
+        if (got >= 0)
+            errno = EIO;
+        out.clear();
+        return d.fail(DBM_ERR_IO);
+    }
+    return DBM_OK;
+}
+
+int mylib_dbm::deleterecord(int32_t id)
+{
+    Impl& d = *m_impl;
+    if (!d.open())
+        return DBM_ERR_NOT_OPEN;
+    FileLock lock(d.idx_fd, LOCK_EX);
+    if (!lock.held())
+        return d.lock_failed(lock);
+    dbm_header h;
+    if (int rc = d.read_header(h); rc != DBM_OK)
+        return rc;
+    unsigned char raw[DBM_RECORD_SIZE];
+    int64_t offset = 0;
+    if (int rc = d.find(h, id, raw, offset); rc != DBM_OK)
+        return rc;
+    if (get_i32(raw + REC_VALID) == 0)
+        return DBM_OK;  // already deleted: the count was lowered then
+
+    debug_print("begin overwrite the record\n");
+    unsigned char flag[4];
+    put_i32(flag, 0);
+    if (!pwrite_full(d.idx_fd, flag, sizeof flag, offset + static_cast<int64_t>(REC_VALID)))
+        return d.fail(DBM_ERR_IO);
+    dbm_header updated = h;
+    if (updated.count > 0)
+        --updated.count;
+    if (!d.write_header_fields(updated)) {
+        int saved = d.err;
+        // Leave the record live again so the count still matches it.
+        pwrite_full(d.idx_fd, raw + REC_VALID, 4, offset + static_cast<int64_t>(REC_VALID));
+        d.err = saved;
+        return DBM_ERR_IO;
+    }
+    debug_print("overwrite over\n");
+    return DBM_OK;
+}
+
+int mylib_dbm::move(int32_t id, const char* target_base, int32_t& revision)
+{
+    Impl& d = *m_impl;
+    if (!d.open())
+        return DBM_ERR_NOT_OPEN;
+    if (!target_base)
+        return DBM_ERR_ARGUMENT;
+
+    unsigned char raw[DBM_RECORD_SIZE];
+    {
+        FileLock lock(d.idx_fd, LOCK_SH);
+        if (!lock.held())
+            return d.lock_failed(lock);
+        dbm_header h;
+        if (int rc = d.read_header(h); rc != DBM_OK)
+            return rc;
+        int64_t offset = 0;
+        if (int rc = d.find(h, id, raw, offset); rc != DBM_OK)
+            return rc;
+    }
+    const dbm_record source = dbm_decode_record(raw);
+    debug_print("the target_rp is %s, fname is %s\n", target_base, source.fname);
+    if (int rc = d.check_range(source.start, source.len); rc != DBM_OK)
+        return rc;
+
+    // The version is copied first and the source is marked deleted only once the copy is in
+    // place, so a failure anywhere leaves it live. The source lock is not held meanwhile,
+    // which lets the target be this same store.
+    mylib_dbm target(target_base);
+    if (!target.is_open()) {
+        d.err = target.last_errno();
+        return target.open_status();
+    }
+    DataSource from;
+    from.fd = d.data_fd;
+    from.offset = source.start;
+    dbm_record added;
+    int32_t next_revision = revision;
+    if (int rc = target.m_impl->append(from, source.len, source.fname, source.memo, &added, next_revision);
+        rc != DBM_OK) {
+        d.err = target.last_errno();
+        return rc;
+    }
+    revision = next_revision;
+
+    // Check that the new record is where the target's readers will look for it.
+    Impl& t = *target.m_impl;
+    unsigned char landed[DBM_RECORD_SIZE];
+    int64_t target_data = 0;
+    if (pread_full(t.idx_fd, landed, sizeof landed, HEADER + RECORD * (int64_t{added.id} - 1)) != RECORD ||
+        get_i32(landed + REC_ID) != added.id || get_i32(landed + REC_VALID) == 0 ||
+        get_i32(landed + REC_START) != added.start || get_i32(landed + REC_LEN) != source.len ||
+        t.file_size(t.data_fd, target_data) != DBM_OK ||
+        int64_t{added.start} + added.len > target_data) {
+        debug_print("moved version %d did not land in %s\n", id, target_base);
+        return DBM_ERR_IO;
+    }
+    target.close();
+    return deleterecord(id);
+}
+
+int mylib_dbm::modifymemo(int32_t id, const char* memo)
+{
+    Impl& d = *m_impl;
+    if (!d.open())
+        return DBM_ERR_NOT_OPEN;
+    FileLock lock(d.idx_fd, LOCK_EX);
+    if (!lock.held())
+        return d.lock_failed(lock);
+    dbm_header h;
+    if (int rc = d.read_header(h); rc != DBM_OK)
+        return rc;
+    unsigned char raw[DBM_RECORD_SIZE];
+    int64_t offset = 0;
+    if (int rc = d.find(h, id, raw, offset); rc != DBM_OK)
+        return rc;
+    // Only the new text and its terminator are written: the old memo's tail stays after it.
+    char text[DBM_MEMO_SIZE];
+    dbm_copy_text(text, sizeof text, memo);
+    debug_print("begin modify the record, the memo is %s\n", text);
+    if (!pwrite_full(d.idx_fd, text, std::strlen(text) + 1, offset + static_cast<int64_t>(REC_MEMO)))
+        return d.fail(DBM_ERR_IO);
+    return DBM_OK;
+}
+
+int mylib_dbm::setrevision(int32_t id, int32_t& revision)
+{
+    Impl& d = *m_impl;
+    if (!d.open())
+        return DBM_ERR_NOT_OPEN;
+    FileLock lock(d.idx_fd, LOCK_EX);
+    if (!lock.held())
+        return d.lock_failed(lock);
+    dbm_header h;
+    if (int rc = d.read_header(h); rc != DBM_OK)
+        return rc;
+    unsigned char raw[DBM_RECORD_SIZE];
+    int64_t offset = 0;
+    if (int rc = d.find(h, id, raw, offset); rc != DBM_OK)
+        return rc;
+    unsigned char value[4];
+    put_i32(value, revision);
+    if (!pwrite_full(d.idx_fd, value, sizeof value, offset + static_cast<int64_t>(REC_REVISION)))
+        return d.fail(DBM_ERR_IO);
+    ++revision;
+    return DBM_OK;
+}

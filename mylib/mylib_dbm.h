@@ -1,0 +1,94 @@
+// The record store of one repository: an index file <base>.cir and a data file <base>.cag.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Sizes of the on-disk layout; all integers are 32-bit little-endian.
+constexpr size_t DBM_HEADER_SIZE = 52;
+constexpr size_t DBM_RECORD_SIZE = 3640;
+constexpr size_t DBM_FNAME_SIZE = 256;
+constexpr size_t DBM_TIME_SIZE = 256;
+constexpr size_t DBM_MEMO_SIZE = 2048;
+constexpr size_t DBM_MAX_BASE_PATH = 251;          // the base path plus ".cir" fits 256 bytes
+constexpr int64_t DBM_MAX_DATA_SIZE = 2147483647;  // start, len and data_size are signed 32-bit
+
+// Result codes of every store operation.
+enum : int {
+    DBM_OK = 0,
+    DBM_ERR_IO = -1,          // a read or write failed (errno in last_errno())
+    DBM_ERR_NOT_OPEN = -2,    // the store did not open
+    DBM_ERR_TOO_LARGE = -3,   // the data file would pass DBM_MAX_DATA_SIZE
+    DBM_ERR_NOT_FOUND = -4,   // no record with that id
+    DBM_ERR_NO_MEMORY = -5,
+    DBM_ERR_CORRUPT = -6,     // the index file is not a store (short or inconsistent header)
+    DBM_ERR_ARGUMENT = -7,    // a bad argument (path too long, negative length, ...)
+};
+
+struct dbm_header {
+    uint32_t count = 0;       // live records
+    int32_t last_id = 0;      // id of the last record appended
+    int32_t data_size = 0;    // bytes in .cag, the start of the next version
+    unsigned char reserved[40] = {};
+};
+
+struct dbm_record {
+    int32_t id = 0;
+    int32_t valid = 0;
+    char fname[DBM_FNAME_SIZE] = {};
+    char check_in_time[DBM_TIME_SIZE] = {};  // "MM-DD-YYYY hh:mm:ss", local time
+    int32_t start = 0;
+    int32_t len = 0;
+    int32_t revision_id = 0;
+    unsigned char reserved[1060] = {};
+    char memo[DBM_MEMO_SIZE] = {};
+};
+
+// Explicit encoders and decoders of the on-disk layout.
+void dbm_encode_header(const dbm_header& header, unsigned char out[DBM_HEADER_SIZE]);
+dbm_header dbm_decode_header(const unsigned char in[DBM_HEADER_SIZE]);
+void dbm_encode_record(const dbm_record& record, unsigned char out[DBM_RECORD_SIZE]);
+// Text fields are read bounded: a field without a terminator is cut at its last byte.
+dbm_record dbm_decode_record(const unsigned char in[DBM_RECORD_SIZE]);
+
+// Copies text into a fixed field, cut at a UTF-8 character boundary so that it and its
+// terminator fit; the rest of the field is left as it was.
+void dbm_copy_text(char* field, size_t field_size, const char* text);
+
+class mylib_dbm {
+public:
+    // Opens or creates <base>.cir and <base>.cag; is_open() tells whether it worked.
+    explicit mylib_dbm(const char* base);
+    ~mylib_dbm();
+    mylib_dbm(const mylib_dbm&) = delete;
+    mylib_dbm& operator=(const mylib_dbm&) = delete;
+
+    bool is_open() const;
+    int open_status() const;   // DBM_OK, or the code that kept the store from opening
+    int last_errno() const;    // errno of the last failed system call
+    const std::string& base() const;
+
+    void close();
+
+    // Appends one version; `revision` is stored in the record and then advanced by one.
+    // The data bytes are handed to write(2) untouched, so a mapped file that shrinks
+    // meanwhile makes the append fail instead of raising SIGBUS.
+    int appendrecord(const void* data, int64_t len, const char* fname, const char* memo,
+                     dbm_record* out, int32_t& revision);
+    // Live records in file order.
+    int fetchrecord(std::vector<dbm_record>& records);
+    int readheader(dbm_header& header);
+    // Writes one version to a file through a temporary file beside it, then renames it over.
+    int extract(const char* target, int32_t start, int32_t len);
+    int getdata(std::vector<char>& out, int32_t start, int32_t len);
+    int deleterecord(int32_t id);
+    // Appends the version to the store at target_base, checks it, then marks it deleted here.
+    int move(int32_t id, const char* target_base, int32_t& revision);
+    int modifymemo(int32_t id, const char* memo);
+    int setrevision(int32_t id, int32_t& revision);
+
+private:
+    struct Impl;
+    Impl* m_impl;
+};

@@ -1,0 +1,363 @@
+// Builds the element tree of an XML configuration file with expat and answers lookups on it.
+#include "xcfg.h"
+
+#include "debug_print.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <expat.h>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kChunkSize = 1024;
+
+// Length of the longest prefix of s[0, len) that holds at most max bytes and ends on a
+// UTF-8 character boundary, so that a cut never leaves half a character behind.
+std::size_t cutLength(const char* s, std::size_t len, std::size_t max)
+{
+    if (len <= max)
+        return len;
+    std::size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+// Stores s[0, len) into a field of XCFG_MAX_TEXT + 1 bytes, cut and zero-filled.
+void storeCut(char (&field)[XCFG_MAX_TEXT + 1], const char* s, std::size_t len)
+{
+    const std::size_t n = cutLength(s, len, XCFG_MAX_TEXT);
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, s, n);
+}
+
+void storeCut(char (&field)[XCFG_MAX_TEXT + 1], const char* s)
+{
+    storeCut(field, s, std::strlen(s));
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// One element that started, with its depth (the root is at depth 1).
+struct StackEntry {
+    xcfg_node* node;
+    int depth;
+};
+
+struct ParseState {
+    xcfg_doc* doc = nullptr;
+    // Latest element to start at each depth along the current path: entry i has depth i + 1.
+    std::vector<StackEntry> stack;
+    int depth = 0;
+    int error = 0;   // the first error; once set, the callbacks do nothing
+};
+
+std::unique_ptr<xcfg_node> makeNode(const XML_Char* name, const XML_Char** atts)
+{
+    auto node = std::make_unique<xcfg_node>();
+    storeCut(node->name, name);
+    std::size_t count = 0;
+    while (atts[2 * count])
+        ++count;
+    node->attrs.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        storeCut(node->attrs[i].name, atts[2 * i]);
+        storeCut(node->attrs[i].value, atts[2 * i + 1]);
+    }
+    return node;
+}
+
+void XMLCALL onStartElement(void* userData, const XML_Char* name, const XML_Char** atts)
+{
+    auto* state = static_cast<ParseState*>(userData);
+    if (state->error)
+        return;
+    ++state->depth;
+    const int depth = state->depth;
+    try {
+        std::unique_ptr<xcfg_node> node = makeNode(name, atts);
+        xcfg_node* raw = node.get();
+        auto& stack = state->stack;
+        while (!stack.empty() && stack.back().depth > depth)
+            stack.pop_back();
+        if (stack.empty()) {
+            stack.push_back({raw, depth});
+            state->doc->root = std::move(node);
+        } else if (stack.back().depth == depth) {
+            stack.back().node->next = std::move(node);
+            stack.back() = {raw, depth};
+        } else {
+            xcfg_node* parent = stack.back().node;
+            // Pushed before linking: when the push fails the tree is left as it was.
+            stack.push_back({raw, depth});
+            parent->child = std::move(node);
+        }
+    } catch (const std::bad_alloc&) {
+        debug_print("xcfg: out of memory at element %s (depth %d)", name, depth);
+        state->error = ENOMEM;
+    }
+}
+
+void XMLCALL onEndElement(void* userData, const XML_Char* /*name*/)
+{
+    auto* state = static_cast<ParseState*>(userData);
+    if (!state->error)
+        --state->depth;
+}
+
+void XMLCALL onCharacterData(void* userData, const XML_Char* s, int len)
+{
+    auto* state = static_cast<ParseState*>(userData);
+    if (state->error || len <= 0)
+        return;
+    std::size_t begin = 0;
+    auto end = static_cast<std::size_t>(len);
+    while (begin < end && isBlank(s[begin]))
+        ++begin;
+    while (end > begin && isBlank(s[end - 1]))
+        --end;
+    if (begin == end)
+        return;
+    // The text belongs to the element that is open now, not to a child that already ended.
+    const int depth = state->depth;
+    if (depth <= 0 || static_cast<std::size_t>(depth) > state->stack.size())
+        return;
+    const StackEntry& entry = state->stack[static_cast<std::size_t>(depth) - 1];
+    if (entry.depth != depth)
+        return;
+    storeCut(entry.node->text, s + begin, end - begin);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+struct ParserFree {
+    void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
+};
+
+xcfg_node* findSibling(xcfg_node* node, const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (; node; node = node->next.get()) {
+        if (std::strcmp(node->name, name) == 0)
+            return node;
+    }
+    return nullptr;
+}
+
+// The attribute's stored value, or the node's text when attr is null; null when missing.
+const char* valueOf(const xcfg_node* node, const char* attr)
+{
+    if (!node) {
+        debug_print("xcfg: no element to read a value from");
+        return nullptr;
+    }
+    if (!attr)
+        return node->text;
+    const char* value = nullptr;
+    if (xcfg_find_attr(node, attr, &value) != 0)
+        return nullptr;
+    return value;
+}
+
+// Releases a tree whose first-child links point left and next-sibling links point right.
+// Rotating each left subtree into the right spine keeps every node's own release trivial.
+void releaseIteratively(std::unique_ptr<xcfg_node> cur)
+{
+    while (cur) {
+        if (cur->child) {
+            std::unique_ptr<xcfg_node> left = std::move(cur->child);
+            cur->child = std::move(left->next);
+            left->next = std::move(cur);
+            cur = std::move(left);
+        } else {
+            std::unique_ptr<xcfg_node> right = std::move(cur->next);
+            cur = std::move(right);
+        }
+    }
+}
+
+}  // namespace
+
+xcfg_node::~xcfg_node()
+{
+    releaseIteratively(std::move(child));
+    releaseIteratively(std::move(next));
+}
+
+int xcfg_load(xcfg_doc* doc, const char* path)
+{
+    if (!doc) {
+        debug_print("xcfg_load: no document");
+        return EINVAL;
+    }
+    doc->magic = 0;
+    doc->root.reset();
+    doc->magic = XCFG_MAGIC;
+    if (!path) {
+        debug_print("xcfg_load: no path");
+        return EINVAL;
+    }
+
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "re"));
+    if (!file) {
+        const int error = errno;
+        debug_print("xcfg_load: cannot open %s: errno %d (%s)", path, error, std::strerror(error));
+        return error;
+    }
+    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+    if (!parser) {
+        debug_print("xcfg_load: cannot create the XML parser for %s", path);
+        return -1;
+    }
+    ParseState state;
+    state.doc = doc;
+    XML_SetUserData(parser.get(), &state);
+    XML_SetElementHandler(parser.get(), onStartElement, onEndElement);
+    XML_SetCharacterDataHandler(parser.get(), onCharacterData);
+
+    char buffer[kChunkSize];
+    int result = 0;
+    for (;;) {
+        errno = 0;
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+        if (std::ferror(file.get())) {
+            result = errno ? errno : EIO;
+            debug_print("xcfg_load: cannot read %s: errno %d (%s)", path, result, std::strerror(result));
+            break;
+        }
+        const bool last = std::feof(file.get()) != 0;
+        if (XML_Parse(parser.get(), buffer, static_cast<int>(got), last ? 1 : 0) == XML_STATUS_ERROR) {
+            debug_print("xcfg_load: %s is not well-formed: %s at line %lu, column %lu", path,
+                        XML_ErrorString(XML_GetErrorCode(parser.get())),
+                        static_cast<unsigned long>(XML_GetCurrentLineNumber(parser.get())),
+                        static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser.get())));
+            result = -1;
+            break;
+        }
+        result = state.error;
+        if (result != 0 || last)
+            break;
+    }
+    return result;
+}
+
+void xcfg_free(xcfg_doc* doc)
+{
+    if (!doc)
+        return;
+    doc->root.reset();
+    doc->magic = 0;
+}
+
+int xcfg_check_root(const xcfg_doc* doc, const char* name)
+{
+    if (!doc || !doc->root) {
+        debug_print("xcfg_check_root: the document has no root element");
+        return XCFG_NO_ROOT;
+    }
+    if (name && std::strncmp(doc->root->name, name, XCFG_MAX_TEXT) == 0)
+        return 0;
+    debug_print("xcfg_check_root: root is %s, expected %s", doc->root->name, name ? name : "(null)");
+    return XCFG_INVALID;
+}
+
+int xcfg_find_child(xcfg_node** out, xcfg_node* start, int n, std::initializer_list<const char*> names)
+{
+    if (!out) {
+        debug_print("xcfg_find_child: no output");
+        return XCFG_NOT_FOUND;
+    }
+    *out = nullptr;
+    if (n < 0 || names.size() < static_cast<std::size_t>(n == 0 ? 1 : n)) {
+        debug_print("xcfg_find_child: %d steps asked with %zu names", n, names.size());
+        return XCFG_NOT_FOUND;
+    }
+    const char* const* name = names.begin();
+    xcfg_node* found = nullptr;
+    if (n == 0) {
+        found = findSibling(start, *name);
+    } else {
+        found = start;
+        for (int i = 0; found && i < n; ++i) {
+            found = findSibling(found->child.get(), *name);
+            if (found)
+                ++name;
+        }
+    }
+    if (!found) {
+        debug_print("xcfg_find_child: no element %s", *name ? *name : "(null)");
+        return XCFG_NOT_FOUND;
+    }
+    *out = found;
+    return 0;
+}
+
+int xcfg_find_attr(const xcfg_node* node, const char* name, const char** out)
+{
+    if (out)
+        *out = nullptr;
+    if (!node || !name || !out) {
+        debug_print("xcfg_find_attr: no node, name or output");
+        return XCFG_NOT_FOUND;
+    }
+    for (const xcfg_attr& attr : node->attrs) {
+        if (std::strcmp(attr.name, name) == 0) {
+            *out = attr.value;
+            return 0;
+        }
+    }
+    debug_print("xcfg_find_attr: element %s has no attribute %s", node->name, name);
+    return XCFG_NOT_FOUND;
+}
+
+int xcfg_get_string(const xcfg_node* node, const char* attr, char* buffer, std::size_t size)
+{
+    if (!buffer || size == 0) {
+        debug_print("xcfg_get_string: no room for the value");
+        return XCFG_NOT_FOUND;
+    }
+    std::memset(buffer, 0, size);
+    const char* value = valueOf(node, attr);
+    if (!value)
+        return XCFG_NOT_FOUND;
+    // The last byte stays zero: the copy always ends terminated.
+    std::memcpy(buffer, value, cutLength(value, std::strlen(value), size - 1));
+    return 0;
+}
+
+int xcfg_get_int(const xcfg_node* node, const char* attr, int* out)
+{
+    if (!out) {
+        debug_print("xcfg_get_int: no output");
+        return XCFG_NOT_FOUND;
+    }
+    const char* value = valueOf(node, attr);
+    if (!value || value[0] == '\0')
+        return XCFG_NOT_FOUND;
+    const std::size_t len = std::strlen(value);
+    for (std::size_t i = 0; i < len; ++i) {
+        if (value[i] < '0' || value[i] > '9') {
+            debug_print("xcfg_get_int: %s is not a decimal number", value);
+            return XCFG_INVALID;
+        }
+    }
+    static constexpr char kMax[] = "2147483647";
+    constexpr std::size_t kMaxLen = sizeof kMax - 1;
+    if (len > kMaxLen || (len == kMaxLen && std::strcmp(value, kMax) > 0)) {
+        debug_print("xcfg_get_int: %s is larger than %s", value, kMax);
+        return XCFG_TOO_LARGE;
+    }
+    int result = 0;
+    for (std::size_t i = 0; i < len; ++i)
+        result = result * 10 + (value[i] - '0');
+    *out = result;
+    return 0;
+}

@@ -1,0 +1,82 @@
+// The scripted prompt that tests install in place of the real dialogs.
+#include "ScriptedPrompt.h"
+
+ScriptedPrompt::ScriptedPrompt()
+{
+    Prompt::install(this);
+}
+
+ScriptedPrompt::~ScriptedPrompt()
+{
+    Prompt::install(nullptr);
+}
+
+QList<ScriptedPrompt::Call> ScriptedPrompt::messages() const
+{
+    QList<Call> out;
+    for (const Call& c : m_calls)
+        if (c.kind == QLatin1String("message"))
+            out.append(c);
+    return out;
+}
+
+QStringList ScriptedPrompt::messageTexts() const
+{
+    QStringList out;
+    for (const Call& c : messages())
+        out.append(c.text);
+    return out;
+}
+
+Prompt::Answer ScriptedPrompt::message(QWidget*, const QString& caption, const QString& text, Icon icon,
+                                       Buttons buttons)
+{
+    m_calls.append(Call{QStringLiteral("message"), caption, text, icon, buttons});
+    if (!m_answers.empty()) {
+        Answer a = m_answers.front();
+        m_answers.pop_front();
+        return a;
+    }
+    // Unscripted questions take the first button.
+    return (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel) ? Answer::Yes : Answer::Ok;
+}
+
+QString ScriptedPrompt::openFile(QWidget*, const QString& caption, const QString& folder, const QString&)
+{
+    m_calls.append(Call{QStringLiteral("openFile"), caption, folder});
+    if (m_files.empty())
+        return {};
+    QStringList f = m_files.front();
+    m_files.pop_front();
+    return f.value(0);
+}
+
+QStringList ScriptedPrompt::openFiles(QWidget*, const QString& caption, const QString& folder, const QString&)
+{
+    m_calls.append(Call{QStringLiteral("openFiles"), caption, folder});
+    if (m_files.empty())
+        return {};
+    QStringList f = m_files.front();
+    m_files.pop_front();
+    return f;
+}
+
+QString ScriptedPrompt::saveFile(QWidget*, const QString& caption, const QString& suggested, const QString&)
+{
+    m_calls.append(Call{QStringLiteral("saveFile"), caption, suggested});
+    if (m_files.empty())
+        return {};
+    QStringList f = m_files.front();
+    m_files.pop_front();
+    return f.value(0);
+}
+
+QString ScriptedPrompt::folder(QWidget*, const QString& caption, const QString& start)
+{
+    m_calls.append(Call{QStringLiteral("folder"), caption, start});
+    if (m_folders.empty())
+        return {};
+    QString f = m_folders.front();
+    m_folders.pop_front();
+    return f;
+}

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Installs what is missing, builds, and runs every test inside a private network namespace.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+sh "$root/scripts/install-deps.sh"
+sh "$root/scripts/build.sh"
+jobs=$(nproc 2>/dev/null || echo 2)
+QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORM
+exec sh "$root/scripts/netns.sh" ctest --test-dir "$root/build" --output-on-failure -j "$jobs"

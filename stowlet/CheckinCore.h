@@ -1,0 +1,87 @@
+// The check-in of one file into a repository of a listed database, without any user interface.
+#pragma once
+#include "DataBaseList.h"
+#include "Home.h"
+#include "Repositories.h"
+#include "mylib_dbm.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The longest memo a record holds, in bytes, without its terminator.
+constexpr size_t CHECKIN_MAX_MEMO = DBM_MEMO_SIZE - 1;
+
+// Cuts text to at most maxBytes bytes without splitting a UTF-8 character.
+std::string cut_utf8(const std::string& text, size_t maxBytes);
+
+enum class CheckinStatus {
+    Ok,
+    NoDataBase,              // no database chosen
+    NoRepository,            // no repository chosen
+    BaselineLocked,
+    NotInBaselineList,
+    BaselineListUnreadable,  // the pre-defined list could not be opened
+    AlreadyInBaseline,
+    StoreNotOpened,          // missing or unwritable folder, unreadable index
+    StoreDamaged,            // the index does not describe the data file
+    FileUnreadable,          // missing, not a regular file, cannot be opened or mapped
+    FileTooLarge,            // the data file would pass DBM_MAX_DATA_SIZE
+    CounterUnreadable,       // globalid could not be read
+    AppendFailed,            // the store refused the new version
+};
+
+// What happened to the watch list after a successful check-in.
+enum class WatchOutcome {
+    Untouched,      // the box was clear and no line needed a refresh
+    Refreshed,      // an older line of this exact path was renewed
+    Added,          // the path was added
+    AlreadyListed,  // the box was set and the path was listed already
+    NotListable,    // the path holds '|' or a line end, so it cannot be a watch-list line
+    Failed,         // the list could not be read or written
+};
+
+struct CheckinRequest {
+    std::string dataBaseFolder;   // the chosen database's folder; empty when none is chosen
+    RepositoryKind kind = RepositoryKind::Version;
+    std::string repository;       // empty when none is chosen
+    std::string filePath;         // full path of the file to check in
+    std::string memo;             // UTF-8; cut to CHECKIN_MAX_MEMO bytes
+    bool addToWatchList = true;
+};
+
+struct CheckinResult {
+    CheckinStatus status = CheckinStatus::Ok;
+    std::string message;          // the refusal to show under "ERROR!"; empty on success
+    dbm_record record;            // the new version on success
+    WatchOutcome watch = WatchOutcome::Untouched;
+    std::string warning;          // on success: a follow-up step that failed, to show; else empty
+
+    bool ok() const { return status == CheckinStatus::Ok; }
+};
+
+// The check-in program's work on the shared files under one home folder.
+class CheckinCore {
+public:
+    explicit CheckinCore(Home home);
+
+    const Home& home() const { return m_home; }
+
+    // The databases this program lists: the default one only when config.ini shows it, then the
+    // lines of database.list whose folder exists.
+    std::vector<DataBaseEntry> dataBases() const;
+    // Names of the stores of one kind in a database folder, sorted; none for a missing folder.
+    std::vector<std::string> repositories(const std::string& dataBaseFolder, RepositoryKind kind) const;
+    // Creates globalid with 1 when it is missing; 0 or an errno value.
+    int prepareRevisionCounter() const;
+
+    // Checks one file in. A refusal appends nothing: at most a missing baseline list is created
+    // empty, and opening the store gives a data file without its index a matching index.
+    CheckinResult checkIn(const CheckinRequest& request) const;
+
+    // The message shown for a refusal.
+    static std::string statusText(CheckinStatus status, const std::string& repository);
+
+private:
+    Home m_home;
+};

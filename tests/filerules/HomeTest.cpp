@@ -1,0 +1,78 @@
+// The home folder from FENNIMO_HOME: every way it can be unusable, and the paths built from it.
+#include "Home.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// Sets or clears FENNIMO_HOME for one test and puts the old value back afterwards.
+class HomeVariable {
+public:
+    HomeVariable()
+    {
+        if (const char* v = std::getenv("FENNIMO_HOME"))
+            m_saved = v;
+    }
+    ~HomeVariable()
+    {
+        if (m_saved)
+            ::setenv("FENNIMO_HOME", m_saved->c_str(), 1);
+        else
+            ::unsetenv("FENNIMO_HOME");
+    }
+    void set(const std::optional<std::string>& value)
+    {
+        if (value)
+            ::setenv("FENNIMO_HOME", value->c_str(), 1);
+        else
+            ::unsetenv("FENNIMO_HOME");
+    }
+
+private:
+    std::optional<std::string> m_saved;
+};
+
+}  // namespace
+
+TEST(Home, EnvironmentIsCheckedBeforeUse)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeFileBytes(dir.file("plain"), ""));
+    HomeVariable variable;
+    struct Case {
+        std::optional<std::string> value;
+        HomeStatus expected;
+    } cases[] = {
+        {std::nullopt, HomeStatus::Unset},
+        {std::string(), HomeStatus::Empty},
+        {"/" + std::string(1023, 'h'), HomeStatus::TooLong},
+        {dir.file("missing"), HomeStatus::NotAFolder},
+        {dir.file("plain"), HomeStatus::NotAFolder},
+        {dir.path(), HomeStatus::Ok},
+    };
+    for (const Case& c : cases) {
+        variable.set(c.value);
+        Home home("/previous");
+        EXPECT_EQ(Home::fromEnvironment(home), c.expected) << (c.value ? *c.value : "(unset)");
+        EXPECT_EQ(home.isSet(), c.expected == HomeStatus::Ok);
+        EXPECT_EQ(home_status_text(c.expected).empty(), c.expected == HomeStatus::Ok);
+    }
+}
+
+TEST(Home, PathsAreAbsoluteUnderTheRoot)
+{
+    TempDir dir;
+    HomeVariable variable;
+    variable.set(dir.path() + "//");
+    Home home;
+    ASSERT_EQ(Home::fromEnvironment(home), HomeStatus::Ok);
+    EXPECT_EQ(home.root(), dir.path());
+    EXPECT_EQ(home.confFile("globalid"), dir.path() + "/conf/globalid");
+    EXPECT_EQ(home.program("Stowlet"), dir.path() + "/bin/Stowlet");
+    EXPECT_EQ(home.data(), dir.path() + "/data");
+    EXPECT_EQ(home.temp(), dir.path() + "/temp");
+}

@@ -1,0 +1,128 @@
+// The revision counter file: creation, repair, reading, writing and the locked hand-out.
+#include "RevisionCounter.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+std::string le(int32_t v)
+{
+    uint32_t u = static_cast<uint32_t>(v);
+    return std::string{static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+                       static_cast<char>(u >> 24)};
+}
+
+}  // namespace
+
+TEST(RevisionCounter, FirstStartWritesOne)
+{
+    TempDir dir;
+    int32_t counter = 0;
+    ASSERT_EQ(create_global_id(dir.file("globalid"), counter), 0);
+    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(readFileBytes(dir.file("globalid")), std::string("\x01\x00\x00\x00", 4));
+}
+
+TEST(RevisionCounter, CreateKeepsAGoodCounterAndRepairsABadOne)
+{
+    struct Case {
+        std::string before;
+        int32_t counter;
+        std::string after;
+    } cases[] = {
+        {le(7), 7, le(7)},
+        {le(0x01020304), 0x01020304, le(0x01020304)},
+        {"", 1, le(1)},                          // created empty by a crash
+        {std::string("\x05\x00", 2), 1, le(1)},  // short
+        {le(0), 1, le(1)},
+        {le(-5), 1, le(1)},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_TRUE(writeFileBytes(dir.file("globalid"), c.before));
+        int32_t counter = -99;
+        EXPECT_EQ(create_global_id(dir.file("globalid"), counter), 0);
+        EXPECT_EQ(counter, c.counter);
+        EXPECT_EQ(readFileBytes(dir.file("globalid")), c.after);
+    }
+}
+
+TEST(RevisionCounter, ReadAndWriteNeverCreateOrGuess)
+{
+    TempDir dir;
+    const std::string path = dir.file("globalid");
+    int32_t counter = 42;
+    EXPECT_EQ(ReadGlobalId(path, counter), ENOENT);
+    EXPECT_EQ(counter, 42);
+    EXPECT_NE(WriteGlobalId(path, 5), 0);
+    EXPECT_FALSE(fileExists(path));
+
+    ASSERT_TRUE(writeFileBytes(path, std::string("\x09", 1)));
+    EXPECT_EQ(ReadGlobalId(path, counter), ENODATA);
+    EXPECT_EQ(counter, 42);
+
+    ASSERT_TRUE(writeFileBytes(path, le(1)));
+    EXPECT_EQ(WriteGlobalId(path, 2), 0);
+    EXPECT_EQ(readFileBytes(path), std::string("\x02\x00\x00\x00", 4));
+    EXPECT_EQ(ReadGlobalId(path, counter), 0);
+    EXPECT_EQ(counter, 2);
+}
+
+TEST(RevisionCounter, HandOutWritesTheAdvancedCounterBack)
+{
+    TempDir dir;
+    const std::string path = dir.file("globalid");
+    int32_t counter = 0;
+    ASSERT_EQ(create_global_id(path, counter), 0);
+
+    int32_t given = 0;
+    EXPECT_EQ(with_revision_counter(path, [&](int32_t& c) {
+                  given = c++;
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(given, 1);
+    EXPECT_EQ(readFileBytes(path), le(2));
+
+    // A failed store call that took a number still keeps it from being handed out again.
+    EXPECT_EQ(with_revision_counter(path, [&](int32_t& c) {
+                  ++c;
+                  return -1;
+              }),
+              -1);
+    EXPECT_EQ(readFileBytes(path), le(3));
+}
+
+TEST(RevisionCounter, HandOutRunsNothingWithoutAReadableCounter)
+{
+    TempDir dir;
+    bool ran = false;
+    auto op = [&](int32_t&) {
+        ran = true;
+        return 0;
+    };
+    EXPECT_EQ(with_revision_counter(dir.file("globalid"), op), ENOENT);
+    ASSERT_TRUE(writeFileBytes(dir.file("globalid"), "ab"));
+    EXPECT_EQ(with_revision_counter(dir.file("globalid"), op), ENODATA);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(readFileBytes(dir.file("globalid")), "ab");
+}
+
+TEST(RevisionCounter, ReadingInsideTheHandOutDoesNotWaitForItself)
+{
+    TempDir dir;
+    const std::string path = dir.file("globalid");
+    ASSERT_TRUE(writeFileBytes(path, le(10)));
+    int32_t seen = 0;
+    EXPECT_EQ(with_revision_counter(path, [&](int32_t& c) {
+                  int rc = ReadGlobalId(path, seen);
+                  ++c;
+                  return rc;
+              }),
+              0);
+    EXPECT_EQ(seen, 10);
+    EXPECT_EQ(readFileBytes(path), le(11));
+}
