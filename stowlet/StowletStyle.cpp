@@ -22,6 +22,8 @@ void applyDialogStyle(QWidget* dialog)
         label->setFrameShape(QFrame::NoFrame);
     // The programs' flat one-pixel frames, shared with Quillet; the file name is a framed static.
     CFlatCtrl::applyTo(dialog);
-    if (QLabel* fileName = dialog->findChild<QLabel*>(QStringLiteral("IDC_FILE_NAME")))
+    if (QLabel* fileName = dialog->findChild<QLabel*>(QStringLiteral("IDC_FILE_NAME"))) {
+        fileName->setMargin(2);  // keeps the path's first letter clear of the frame
         CFlatCtrl::apply(fileName);
+    }
 }
