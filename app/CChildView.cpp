@@ -1,0 +1,135 @@
+// Builds the child view's tab pages and splitters and keeps the messaging state of the window.
+#include "CChildView.h"
+
+#include "CExcelTabCtrl.h"
+#include "CMemoView.h"
+#include "CReportView.h"
+#include "FrameLayout.h"
+
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+// A page whose view is filled in elsewhere; the object name is the view's class name.
+QWidget* make_view(const char* className, QWidget* parent)
+{
+    auto* w = new QFrame(parent);
+    w->setObjectName(QString::fromLatin1(className));
+    w->setFrameShape(QFrame::NoFrame);
+    w->setAutoFillBackground(true);
+    w->setBackgroundRole(QPalette::Base);
+    return w;
+}
+
+void set_splitter_look(QSplitter* s)
+{
+    // Bars follow the mouse as it drags, and bars and gaps are 6 pixels wide.
+    s->setOpaqueResize(true);
+    s->setHandleWidth(6);
+    s->setChildrenCollapsible(true);
+}
+
+}  // namespace
+
+CChildView::CChildView(int viewCalendar, int viewOnlineUser, int frameClientHeight, QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("CChildView"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_wndTab = new CExcelTabCtrl(this);
+    m_wndTab->setObjectName(QStringLiteral("CExcelTabCtrl"));
+    layout->addWidget(m_wndTab);
+
+    m_wndSplitterData = new QSplitter(Qt::Vertical, m_wndTab);
+    m_wndSplitterData->setObjectName(QStringLiteral("DataSplitter"));
+    m_reportView = new CReportView(m_wndSplitterData);
+    m_reportView->setObjectName(QStringLiteral("CReportView"));
+    m_memoView = new CMemoView(m_wndSplitterData);
+    m_memoView->setObjectName(QStringLiteral("CMemoView"));
+    m_wndSplitterData->addWidget(m_reportView);
+    m_wndSplitterData->addWidget(m_memoView);
+    set_splitter_look(m_wndSplitterData);
+    setDataRows(data_splitter_rows(frameClientHeight));
+
+    // The calendar page exists for the whole run, whether or not its tab is shown.
+    m_wndSplitterCalendar = new QSplitter(Qt::Horizontal, m_wndTab);
+    m_wndSplitterCalendar->setObjectName(QStringLiteral("CalendarSplitter"));
+    m_wndSplitterCalendar->addWidget(make_view("CDummy_FormView", m_wndSplitterCalendar));
+    m_wndSplitterCalendar->addWidget(make_view("CCalendarDemoView", m_wndSplitterCalendar));
+    m_wndSplitterCalendar->setSizes({200, 400});
+    set_splitter_look(m_wndSplitterCalendar);
+
+    m_wndTab->addTab(m_wndSplitterData, QString::fromLatin1(RepositoryDataCaption));
+    if (viewCalendar != 0)
+        appendCalendarTab();
+
+    m_pOnlineUserView = make_view("COnlineUserView", m_wndTab);
+    m_pOnlineUserView->hide();
+    if (viewOnlineUser != 0)
+        appendOnlineUserTab();
+
+    m_wndTab->setTabColours(0, {colour_from_bgr(0x000080), colour_from_bgr(0xFFFFFF),
+                                colour_from_bgr(0x0000FF), colour_from_bgr(0xFFFFFF)});
+    m_wndTab->setCurrentIndex(0);
+
+    m_bOnline = 0;
+    m_broadcastAddr = QStringLiteral("255.255.255.255");
+    startMessaging();
+}
+
+CChildView::~CChildView()
+{
+    stopMessaging();
+}
+
+QWidget* CChildView::datePicker() const { return m_wndSplitterCalendar->widget(0); }
+QWidget* CChildView::calendarView() const { return m_wndSplitterCalendar->widget(1); }
+
+int CChildView::appendCalendarTab()
+{
+    m_nCalendarTab = m_wndTab->addTab(m_wndSplitterCalendar, QString::fromLatin1(CalendarCaption));
+    m_wndTab->setCurrentIndex(m_nCalendarTab);
+    return m_nCalendarTab;
+}
+
+int CChildView::appendOnlineUserTab()
+{
+    m_nOnlineUserTab = m_wndTab->addTab(m_pOnlineUserView, QString::fromLatin1(OnlineUserCaption));
+    m_wndTab->setCurrentIndex(m_nOnlineUserTab);
+    return m_nOnlineUserTab;
+}
+
+bool CChildView::removeTabContaining(const QString& caption)
+{
+    for (int i = 0; i < m_wndTab->count(); ++i) {
+        if (m_wndTab->tabText(i).contains(caption)) {
+            m_wndTab->removeTab(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CChildView::setDataRows(const std::array<int, 2>& rows)
+{
+    m_dataRows = rows;
+    m_wndSplitterData->setSizes({rows[0], rows[1]});
+}
+
+void CChildView::startMessaging()
+{
+    // Start of the local-network messaging of this window: the presence thread.
+    m_messagingRunning = true;
+}
+
+void CChildView::stopMessaging()
+{
+    if (!m_messagingRunning)
+        return;
+    // End of the messaging: the logout broadcast, then the messaging threads stop and are joined.
+    m_messagingRunning = false;
+}

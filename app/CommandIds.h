@@ -1,0 +1,66 @@
+// Command ids of the main program: menus, toolbar, tray menu and popup menus share these numbers.
+#pragma once
+
+namespace cmd {
+// Repository commands; their enabled state comes from repository_command_enabled().
+constexpr int CreateRepository = 32771;
+constexpr int AddFile = 32774;
+constexpr int DeleteFile = 32775;
+constexpr int MoveFile = 32776;
+constexpr int ViewFile = 32777;
+constexpr int AddMemo = 32778;
+constexpr int ViewChangeLog = 32779;
+constexpr int Find = 32780;
+constexpr int FindNext = 32781;
+constexpr int CheckOut = 32782;
+constexpr int GetLatestVersion = 32783;
+constexpr int DeleteRepository = 32784;
+constexpr int EditFileList = 32785;
+constexpr int Lock = 32786;
+constexpr int UnLock = 32787;
+constexpr int RenameRepository = 32788;
+constexpr int SendByEMail = 32789;
+constexpr int AddMultipleFile = 32790;
+constexpr int FirstRepositoryCommand = CreateRepository;
+constexpr int LastRepositoryCommand = AddMultipleFile;
+
+// The docking pane that holds the database list (an id, not a command).
+constexpr int DataBaseListPane = 32791;
+
+constexpr int WebPage = 32792;
+constexpr int About = 32795;
+constexpr int TrayExit = 32807;
+constexpr int TrayOpen = 32808;
+constexpr int EditWatchList = 32810;
+constexpr int HelpTopics = 32811;
+constexpr int Quit = 32812;
+constexpr int EditDataBaseList = 32814;
+constexpr int ExpandAll = 32817;
+constexpr int CollapseAll = 32818;
+constexpr int Option = 32819;
+constexpr int CalendarDay = 32821;
+constexpr int CalendarWorkWeek = 32822;
+constexpr int CalendarWeek = 32823;
+constexpr int CalendarMonth = 32824;
+constexpr int TimeScale60 = 32826;
+constexpr int TimeScale30 = 32827;
+constexpr int TimeScale15 = 32828;
+constexpr int TimeScale10 = 32829;
+constexpr int TimeScale6 = 32830;
+constexpr int TimeScale5 = 32831;
+constexpr int DeleteEvent = 32832;
+constexpr int EventProperties = 32833;
+constexpr int GoToThisDay = 32834;
+constexpr int AddNewEvent = 32835;
+constexpr int PageSetup = 32836;
+constexpr int PrintSetup = 32837;
+constexpr int Print = 32840;
+constexpr int ViewReminders = 32841;
+constexpr int SendByIM = 32842;
+constexpr int IMLogin = 32843;
+constexpr int IMRange = 32844;     // inside the IM command range; no menu item carries it
+constexpr int IMChat = 32845;
+constexpr int ViewCalendar = 32846;
+constexpr int ViewOnlineUser = 32847;
+constexpr int PrintPreview = 57609;
+}  // namespace cmd

@@ -1,0 +1,19 @@
+// Which repository commands (32771-32790) are enabled, decided from a plain description of the state.
+#pragma once
+#include <string>
+
+struct CommandStateInput {
+    enum class Selection { None, Root, Repository };
+
+    bool hasDatabase = false;        // a database is current
+    int currentDb = -1;              // its index; 0 is the default database
+    Selection selection = Selection::None;   // the selected item of the current tree
+    std::string repositoryName;      // its name when a repository is selected
+    int kind = 0;                    // the current tree: 0 Version, 1 BaseLine
+    bool reportRow = false;          // the version report has a focused row that holds a record
+    bool baselineLocked = false;     // the selected baseline has a lock file (only read for kind 1)
+};
+
+bool is_repository_command(int id);
+// Enabled state of one command of the range; false for ids outside it and for the two unused ids.
+bool repository_command_enabled(const CommandStateInput& state, int id);

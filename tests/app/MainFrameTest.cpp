@@ -1,0 +1,394 @@
+// The main frame offscreen: menus, toolbar, status bar, pages, view toggles, first start, tray behaviour.
+#include "AppTestSupport.h"
+#include "CChildView.h"
+#include "CExcelTabCtrl.h"
+#include "CMainFrame.h"
+#include "CMemoView.h"
+#include "CReportView.h"
+#include "CTaskPanel.h"
+#include "CommandActions.h"
+#include "ConfigIni.h"
+#include "FrameLayout.h"
+#include "Registry.h"
+#include "ScriptedPrompt.h"
+#include "StatusPane.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    TestHome home;
+    ScopedEnv reg{"TESSALY_REGISTRY_DIR", home.registryFolder()};
+
+    std::unique_ptr<CMainFrame> makeFrame(int firstStart = 0)
+    {
+        return std::make_unique<CMainFrame>(Home(home.root()), firstStart);
+    }
+};
+
+// "id caption" per item, "-" for a separator, "[title: ...]" for a submenu.
+std::string describe(const QMenu* menu)
+{
+    std::ostringstream out;
+    bool first = true;
+    for (QAction* a : menu->actions()) {
+        out << (first ? "" : " | ");
+        first = false;
+        if (a->isSeparator())
+            out << "-";
+        else if (a->menu())
+            out << "[" << a->menu()->title().toStdString() << ": " << describe(a->menu()) << "]";
+        else
+            out << CommandActions::idOf(a) << " " << a->text().toStdString();
+    }
+    return out.str();
+}
+
+}  // namespace
+
+TEST_F(MainFrameTest, MenuBarHasEveryPopupItemIdAndCaption)
+{
+    auto frame = makeFrame();
+    // The offscreen desktop has no tray, so Exit joins the File menu.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    const std::vector<std::string> expected = {
+        "&File: 32771 &Create Repository | 32788 &Rename Repository | 32784 &Delete Repository | - | "
+        "32774 &Add File | 32790 Add M&ultiple File | 32775 &Delete | 32776 &Move | - | 32812 &Quit | 32807 &Exit",
+        "&Edit: 32777 &View File | 32778 &Add Memo | 32779 V&iew Change Log | 32780 &Find | 32781 Find &Next",
+        "&View: 32846 &Calendar and Plan | 32847 &Online User",
+        "&Watch: 32810 &Edit Watch List",
+        "&Versions: 32782 &Check Out | 32783 &Get Latest Version",
+        "&BaseLine: 32785 &Edit File List | 32786 &Lock | 32787 &UnLock",
+        "&DataBase: 32814 &Edit DataBase List | 32817 E&xpand All | 32818 &Collapse All",
+        "Document &Share: 32789 S&end By E-Mail | 32842 Send By &IM",
+        "&IM: 32843 Login | - | 32845 Chat",
+        "&Calendar: 32835 &Add new event | 32841 &View Reminders | "
+        "[Change &View: 32821 &Day | 32822 Wo&rk Week | 32823 &Week | 32824 &Month] | "
+        "[Change &TimeScale: 32826 &60 Minutes | 32827 &30 Minutes | 32828 &15 Minutes | 32829 10 &Minutes | "
+        "32830 &6 Minutes | 32831 &5 Minutes] | 32836 Page Setup | 32837 Print Setup | 57609 Print Preview | 32840 Print",
+        "&Tools: 32819 &Option",
+        "&Help: 32811 &Help Topics | 32792 &Tessaly WebPage... | 32795 &About",
+    };
+    std::vector<std::string> got;
+    for (QAction* a : frame->menuBar()->actions())
+        got.push_back(a->menu()->title().toStdString() + ": " + describe(a->menu()));
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(MainFrameTest, OneActionPerCommandSharedByMenusAndToolbar)
+{
+    auto frame = makeFrame();
+    std::set<int> ids;
+    for (const auto& [id, action] : frame->commands()->all()) {
+        EXPECT_TRUE(ids.insert(id).second);
+        EXPECT_EQ(action->objectName(), QStringLiteral("ID_%1").arg(id));
+        EXPECT_EQ(CommandActions::idOf(action), id);
+    }
+    EXPECT_EQ(ids.count(32772) + ids.count(32773), 0u);
+
+    std::vector<std::pair<int, std::string>> toolbar;
+    for (QAction* a : frame->standardToolBar()->actions()) {
+        toolbar.emplace_back(CommandActions::idOf(a), a->toolTip().toStdString());
+        EXPECT_FALSE(a->icon().isNull());
+        EXPECT_EQ(a, frame->commands()->action(CommandActions::idOf(a)));   // the same action as the menu's
+    }
+    const std::vector<std::pair<int, std::string>> expected = {
+        {32771, "Create Repository"}, {32784, "Delete Repository"}, {32774, "Check In"}, {32782, "Check Out"},
+        {32777, "View File"},         {32776, "Move File"},         {32775, "Delete File"}, {32811, "Help Topics"}};
+    EXPECT_EQ(toolbar, expected);
+    EXPECT_EQ(frame->standardToolBar()->windowTitle(), "Standard");
+    EXPECT_EQ(frame->standardToolBar()->iconSize(), QSize(24, 22));
+    EXPECT_EQ(frame->toolBarArea(frame->standardToolBar()), Qt::TopToolBarArea);
+
+    // Commands whose work is not part of this window do nothing when triggered.
+    ScriptedPrompt prompt;
+    frame->commands()->action(32819)->trigger();
+    frame->commands()->action(32811)->trigger();
+    EXPECT_TRUE(prompt.calls().isEmpty());
+}
+
+TEST_F(MainFrameTest, StatusPanesDockPaneTimerAndPages)
+{
+    auto frame = makeFrame();
+    EXPECT_EQ(frame->statusPane(0)->text(), "Current Repository:");
+    EXPECT_EQ(frame->statusPane(1)->text(), "Current File:");
+    EXPECT_EQ(frame->statusPane(2)->text(), "Files Count:");
+
+    frame->show();
+    frame->resize(900, 600);
+    ASSERT_TRUE(waitFor([&] { return frame->width() == 900 && frame->height() == 600; }));
+    const auto widths = status_pane_widths(900);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(frame->statusPane(i)->paneWidth(), widths[static_cast<size_t>(i)]);
+    EXPECT_EQ(frame->childView()->requestedDataRows(), (std::array<int, 2>{360, 240}));
+
+    QDockWidget* pane = frame->dataBasePane();
+    EXPECT_EQ(pane->windowTitle(), "DataBase List");
+    EXPECT_EQ(frame->dockWidgetArea(pane), Qt::LeftDockWidgetArea);
+    EXPECT_FALSE(pane->features() & QDockWidget::DockWidgetClosable);
+    EXPECT_EQ(pane->widget(), reinterpret_cast<QWidget*>(frame->taskPanel()));
+
+    EXPECT_TRUE(frame->watchListTimer()->isActive());
+    EXPECT_EQ(frame->watchListTimer()->interval(), 20000);
+    EXPECT_EQ(frame->imageList().size(), 3u);
+
+    CChildView* view = frame->childView();
+    EXPECT_EQ(view->reportView()->objectName(), "CReportView");
+    EXPECT_EQ(view->memoView()->objectName(), "CMemoView");
+    EXPECT_EQ(view->dataSplitter()->orientation(), Qt::Vertical);
+    EXPECT_EQ(view->datePicker()->objectName(), "CDummy_FormView");
+    EXPECT_EQ(view->calendarView()->objectName(), "CCalendarDemoView");
+    EXPECT_EQ(view->calendarSplitter()->orientation(), Qt::Horizontal);
+    EXPECT_EQ(view->onlineUserView()->objectName(), "COnlineUserView");
+    EXPECT_TRUE(view->isMessagingRunning());
+}
+
+TEST_F(MainFrameTest, FreshHomeGetsDefaultStoresAndCounter)
+{
+    auto frame = makeFrame();
+    for (const char* f : {"data/default.cir", "data/default.cag", "data/baseline/default.cir",
+                          "data/baseline/default.cag"})
+        EXPECT_TRUE(fileExists(home.path(f))) << f;
+    EXPECT_EQ(frame->defaultStoreStatus(), 0);
+    EXPECT_EQ(frame->globalIdStatus(), 0);
+    EXPECT_EQ(frame->globalId(), 1);
+    EXPECT_EQ(readFileBytes(home.path("conf/globalid")), std::string("\x01\x00\x00\x00", 4));
+}
+
+namespace {
+
+std::vector<std::string> tab_texts(const CChildView* view)
+{
+    std::vector<std::string> t;
+    for (int i = 0; i < view->tabs()->count(); ++i)
+        t.push_back(view->tabs()->tabText(i).toStdString());
+    return t;
+}
+
+}  // namespace
+
+TEST_F(MainFrameTest, TabsFollowTheViewSettings)
+{
+    struct { const char* ini; std::vector<std::string> tabs; } cases[] = {
+        {"", {"Repository Data", "Calendar and Plan", "Online User"}},
+        {"[View]\nCalendar=0\nOnlineUser=1\n", {"Repository Data", "Online User"}},
+        {"[View]\nCalendar=0\nOnlineUser=0\n", {"Repository Data"}},
+        {"[View]\nCalendar=1\nOnlineUser=0\n", {"Repository Data", "Calendar and Plan"}},
+    };
+    for (const auto& c : cases) {
+        home.writeConf("config.ini", c.ini);
+        auto frame = makeFrame();
+        CChildView* view = frame->childView();
+        EXPECT_EQ(tab_texts(view), c.tabs) << c.ini;
+        EXPECT_EQ(view->tabs()->currentIndex(), 0);
+        // Hidden pages still exist, and the messaging runs whatever the settings say.
+        EXPECT_NE(view->calendarView(), nullptr);
+        EXPECT_NE(view->onlineUserView(), nullptr);
+        EXPECT_TRUE(view->isMessagingRunning());
+        const CExcelTabCtrl::TabColours* colours = view->tabs()->tabColours(0);
+        ASSERT_NE(colours, nullptr);
+        EXPECT_EQ(colours->back, QColor(0x80, 0, 0));
+        EXPECT_EQ(colours->text, QColor(Qt::white));
+        EXPECT_EQ(colours->selectedBack, QColor(0xFF, 0, 0));
+        EXPECT_EQ(colours->selectedText, QColor(Qt::white));
+    }
+}
+
+TEST_F(MainFrameTest, ViewTogglesAppendSelectAndWriteConfig)
+{
+    auto frame = makeFrame();
+    CChildView* view = frame->childView();
+    const std::string ini = home.path("conf/config.ini");
+    QAction* calendar = frame->commands()->action(32846);
+    QAction* online = frame->commands()->action(32847);
+    EXPECT_TRUE(calendar->isChecked());
+
+    calendar->trigger();
+    EXPECT_EQ(tab_texts(view), (std::vector<std::string>{"Repository Data", "Online User"}));
+    EXPECT_EQ(GetPrivateProfileInt(ini, "View", "Calendar", -1), 0);
+    EXPECT_FALSE(calendar->isChecked());
+
+    calendar->trigger();
+    EXPECT_EQ(tab_texts(view), (std::vector<std::string>{"Repository Data", "Online User", "Calendar and Plan"}));
+    EXPECT_EQ(view->tabs()->currentIndex(), 2);
+    EXPECT_EQ(view->calendarTab(), 2);
+    EXPECT_EQ(view->tabs()->widget(2), view->calendarSplitter());
+    EXPECT_EQ(GetPrivateProfileInt(ini, "View", "Calendar", -1), 1);
+    EXPECT_TRUE(calendar->isChecked());
+
+    online->trigger();
+    online->trigger();
+    EXPECT_EQ(tab_texts(view), (std::vector<std::string>{"Repository Data", "Calendar and Plan", "Online User"}));
+    EXPECT_EQ(view->tabs()->currentIndex(), 2);
+    EXPECT_EQ(view->onlineUserTab(), 2);
+    EXPECT_EQ(view->tabs()->widget(2), view->onlineUserView());
+    EXPECT_EQ(GetPrivateProfileInt(ini, "View", "OnlineUser", -1), 1);
+
+    // The next start reads what the toggles wrote.
+    calendar->trigger();
+    frame.reset();
+    auto again = makeFrame();
+    EXPECT_EQ(tab_texts(again->childView()), (std::vector<std::string>{"Repository Data", "Online User"}));
+}
+
+namespace {
+
+// Every key that holds values, with its values as "name=type:value", under every root.
+void collect(const Registry& reg, RegRoot root, const std::string& key, std::map<std::string, std::vector<std::string>>& out)
+{
+    std::vector<std::string> values;
+    if (!key.empty()) {
+        for (const std::string& name : reg.valueNames(root, key)) {
+            auto v = reg.query(root, key, name);
+            if (!v)
+                continue;
+            values.push_back(name + "=" + (v->type == RegValue::Type::Dword ? "dword:" + std::to_string(v->dword)
+                                                                          : "sz:" + v->text));
+        }
+        if (!values.empty())
+            out[std::to_string(static_cast<int>(root)) + ":" + key] = values;
+    }
+    for (const std::string& sub : reg.subKeys(root, key))
+        collect(reg, root, key.empty() ? sub : key + "\\" + sub, out);
+}
+
+std::map<std::string, std::vector<std::string>> registry_contents(const std::string& folder)
+{
+    Registry reg(folder);
+    std::map<std::string, std::vector<std::string>> out;
+    for (RegRoot root : {RegRoot::ClassesRoot, RegRoot::CurrentUser, RegRoot::LocalMachine})
+        collect(reg, root, "", out);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(MainFrameTest, FirstStartWritesExactlyTheSevenIntegrationKeys)
+{
+    EXPECT_EQ(is_first_start(Home(home.root())), 1);
+    auto frame = makeFrame(1);
+    EXPECT_EQ(frame->integrationKeyFailures(), 0);
+
+    const std::vector<std::string> addin = {"LoadBehavior=dword:3", "CommandLineSafe=dword:1",
+                                            "FriendlyName=sz:Check into Fennimo", "Description=sz:Check into Fennimo"};
+    const std::string cu = std::to_string(static_cast<int>(RegRoot::CurrentUser)) + ":";
+    std::map<std::string, std::vector<std::string>> expected = {
+        {std::to_string(static_cast<int>(RegRoot::ClassesRoot)) + ":*\\shellex\\ContextMenuHandlers\\Fennimo",
+         {"=sz:{A516D459-F9BF-489C-951D-0E63AF587D10}"}},
+        {cu + "Software\\Microsoft\\Office\\Excel\\Addins\\Fiorel.Addin", addin},
+        {cu + "Software\\Microsoft\\Office\\PowerPoint\\Addins\\Dovrel.Addin", addin},
+        {cu + "Software\\Microsoft\\Office\\Word\\Addins\\Estrel.Addin", addin},
+        {cu + "Software\\Microsoft\\Office\\MS Project\\Addins\\Cindrel.Addin", addin},
+        {cu + "Software\\Microsoft\\visio\\Addins\\Gantrel.Addin", addin},
+        {cu + "Software\\Microsoft\\Office\\Outlook\\Addins\\Ambrel.CAddin", addin},
+    };
+    auto got = registry_contents(home.registryFolder());
+    // Value order inside a key is the registry's business; compare as sets.
+    for (auto* m : {&got, &expected})
+        for (auto& [k, v] : *m)
+            std::sort(v.begin(), v.end());
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(MainFrameTest, LaterStartWritesNoRegistryKey)
+{
+    home.writeConf("repository.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<database>\r\n</database>");
+    const int first = is_first_start(Home(home.root()));
+    EXPECT_EQ(first, 0);
+    auto frame = makeFrame(first);
+    EXPECT_EQ(frame->integrationKeyFailures(), -1);
+    EXPECT_TRUE(registry_contents(home.registryFolder()).empty());
+}
+
+TEST_F(MainFrameTest, CloseWithoutTrayMinimisesAndExitEndsInOrder)
+{
+    auto frame = makeFrame();
+    frame->show();
+    ASSERT_TRUE(waitFor([&] { return frame->isVisible(); }));
+
+    // No tray here: closing or Quit must leave the window reachable.
+    frame->close();
+    frame->commands()->action(32812)->trigger();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->isMinimized());
+    EXPECT_FALSE(frame->isHiddenToTray());
+    EXPECT_FALSE(frame->isShutDown());
+
+    // A second start raises it.
+    frame->raiseWindow();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->isMinimized());
+
+    // A window hidden some other way comes back as well, and its groups and pages stay as they were.
+    frame->hide();
+    frame->raiseWindow();
+    EXPECT_TRUE(frame->isVisible());
+
+    frame->commands()->action(32807)->trigger();
+    EXPECT_TRUE(frame->isShutDown());
+    EXPECT_FALSE(frame->childView()->isMessagingRunning());
+    EXPECT_FALSE(frame->watchListTimer()->isActive());
+    EXPECT_FALSE(frame->isVisible());
+}
+
+namespace {
+
+// The frame on a desktop that shows tray icons.
+class TrayFrame : public CMainFrame {
+public:
+    using CMainFrame::CMainFrame;
+
+protected:
+    bool systemTrayAvailable() const override { return true; }
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, CloseHidesToTrayAndTrayBringsItBack)
+{
+    TrayFrame frame(Home(home.root()), 0);
+    frame.show();
+    ASSERT_TRUE(waitFor([&] { return frame.isVisible(); }));
+
+    frame.close();
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_TRUE(frame.isHiddenToTray());
+    EXPECT_TRUE(frame.trayIcon()->isVisible());
+    EXPECT_EQ(frame.trayIcon()->toolTip(), "Tessaly");
+    EXPECT_FALSE(frame.isShutDown());
+    // Hidden is not "not shown": the database groups and the pages keep their state.
+    EXPECT_TRUE(frame.taskPanel()->group(0)->isShown());
+    EXPECT_EQ(frame.childView()->tabs()->count(), 3);
+
+    QMenu* trayMenu = frame.trayIcon()->contextMenu();
+    ASSERT_NE(trayMenu, nullptr);
+    EXPECT_EQ(describe(trayMenu), "32807 &Exit | 32808 &Open Tessaly");
+    frame.commands()->action(32808)->trigger();
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_FALSE(frame.isHiddenToTray());
+    // The icon stays after the window is shown again.
+    EXPECT_TRUE(frame.trayIcon()->isVisible());
+
+    frame.commands()->action(32812)->trigger();
+    EXPECT_TRUE(frame.isHiddenToTray());
+    frame.raiseWindow();   // a second start while hidden
+    EXPECT_TRUE(frame.isVisible());
+
+    frame.commands()->action(32807)->trigger();
+    EXPECT_TRUE(frame.isShutDown());
+    EXPECT_FALSE(frame.trayIcon()->isVisible());
+}

@@ -1,0 +1,574 @@
+// The database pages inside the main frame: trees across restarts, the current repository, the
+// version report, and Create, Rename and Delete Repository through the frame's actions.
+#include "AppTestSupport.h"
+#include "BaselineFiles.h"
+#include "CMainFrame.h"
+#include "CMemoView.h"
+#include "CMyTabCtrl.h"
+#include "CReportView.h"
+#include "CTaskPanel.h"
+#include "CommandActions.h"
+#include "RevisionCounter.h"
+#include "ScriptedPrompt.h"
+#include "StatusPane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+struct Version {
+    std::string file;
+    std::string memo;
+    int32_t revision = 0;   // 0: stored without a number, as an old check-in left it
+};
+
+RepoNode node(std::string name, std::vector<RepoNode> children = {})
+{
+    return RepoNode{std::move(name), std::move(children)};
+}
+
+class RepositoryFrameTest : public ::testing::Test {
+protected:
+    TestHome home;
+    ScopedEnv reg{"TESSALY_REGISTRY_DIR", home.registryFolder()};
+    std::string second = home.makeFolder("second");
+
+    void SetUp() override { home.writeConf("database.list", "Second|" + second + "|\r\n"); }
+
+    std::string data() const { return home.path("data"); }
+
+    std::unique_ptr<CMainFrame> makeFrame(int firstStart = 0)
+    {
+        return std::make_unique<CMainFrame>(Home(home.root()), firstStart);
+    }
+
+    static void makeStore(const std::string& db, RepositoryKind kind, const std::string& name,
+                          const std::vector<Version>& versions = {})
+    {
+        std::filesystem::create_directories(db + "/baseline");
+        mylib_dbm store(repository_base_path(db, kind, name).c_str());
+        ASSERT_TRUE(store.is_open());
+        for (const Version& v : versions) {
+            int32_t revision = v.revision;
+            ASSERT_EQ(store.appendrecord(v.file.data(), static_cast<int64_t>(v.file.size()), v.file.c_str(),
+                                         v.memo.c_str(), nullptr, revision),
+                      DBM_OK);
+        }
+    }
+};
+
+QTreeWidgetItem* findItem(const CVersionTreeView* tree, const QString& name)
+{
+    for (QTreeWidgetItem* item : tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive)) {
+        if (!tree->isRoot(item))
+            return item;
+    }
+    return nullptr;
+}
+
+void select(CVersionTreeView* tree, const QString& name)
+{
+    QTreeWidgetItem* item = name.isEmpty() ? tree->rootItem() : findItem(tree, name);
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    tree->setCurrentItem(item);
+}
+
+void focusIn(QWidget* widget)
+{
+    QFocusEvent event(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+std::vector<std::string> panes(const CMainFrame& frame)
+{
+    return {frame.statusPane(0)->text().toStdString(), frame.statusPane(1)->text().toStdString(),
+            frame.statusPane(2)->text().toStdString()};
+}
+
+const std::vector<std::string> kEmptyPanes = {"Current Repository:", "Current File:", "Files Count:"};
+
+// "file:revision" of every report row, in the order shown.
+std::vector<std::string> rows(const CMainFrame& frame)
+{
+    std::vector<std::string> out;
+    const CReportModel* model = frame.reportView()->reportModel();
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const CReportModel::Row* row = model->rowAt(i);
+        out.push_back(row->fileName.toStdString() + ":" + std::to_string(row->revision));
+    }
+    return out;
+}
+
+std::set<int> enabledRepositoryCommands(const CMainFrame& frame)
+{
+    std::set<int> ids;
+    for (const auto& [id, action] : frame.commands()->all()) {
+        if (is_repository_command(id) && action->isEnabled())
+            ids.insert(id);
+    }
+    return ids;
+}
+
+std::vector<int> actionIds(const QMenu* menu)
+{
+    std::vector<int> ids;
+    for (const QAction* a : menu->actions())
+        ids.push_back(CommandActions::idOf(a));
+    return ids;
+}
+
+// Answers the next name dialog as a user would: types the name and presses OK (or CANCEL).
+void answerNameDialog(const QString& name, bool accept = true)
+{
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, name, accept] {
+        auto* dialog = qobject_cast<CCreateRepository*>(QApplication::activeModalWidget());
+        if (!dialog && ++*tries < 300)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!dialog)
+            return;
+        dialog->nameEdit()->setText(name);
+        (accept ? dialog->okButton() : dialog->cancelButton())->click();
+    });
+    timer->start(10);
+}
+
+void trigger(CMainFrame& frame, int id)
+{
+    QAction* action = frame.commands()->action(id);
+    ASSERT_TRUE(action->isEnabled()) << id;
+    action->trigger();
+}
+
+std::vector<RepoNode> readTrees(const std::string& path, const std::string& database, RepositoryKind kind)
+{
+    RepositoryXml xml;
+    EXPECT_EQ(xml.load(path), RepositoryXml::Status::Ok);
+    return xml.tree(database, kind).repositories;
+}
+
+}  // namespace
+
+TEST_F(RepositoryFrameTest, FirstStartListsTheStoresAndTheTreesSurviveARestart)
+{
+    makeStore(data(), RepositoryKind::Version, "b");
+    makeStore(data(), RepositoryKind::Version, "a");
+    writeFileBytes(data() + "/notes.txt", "x");
+    makeStore(second, RepositoryKind::Version, "x");
+    makeStore(second, RepositoryKind::Baseline, "y");
+    ScriptedPrompt prompt;
+
+    auto frame = makeFrame(1);
+    CMyTabCtrl* page0 = frame->dataBasePage(0);
+    CMyTabCtrl* page1 = frame->dataBasePage(1);
+    ASSERT_NE(page1, nullptr);
+    EXPECT_EQ(page0->databaseName(), "Default DataBase");
+    EXPECT_EQ(page1->databaseName(), "Second");
+    EXPECT_EQ(frame->taskPanel()->group(1)->item(), page1);
+    EXPECT_EQ(page0->versionTree()->repositories(), (std::vector<RepoNode>{node("default"), node("a"), node("b")}));
+    EXPECT_EQ(page0->baselineTree()->repositories(), std::vector<RepoNode>{node("default")});
+    EXPECT_EQ(page1->versionTree()->repositories(), std::vector<RepoNode>{node("x")});
+    EXPECT_EQ(page1->baselineTree()->repositories(), std::vector<RepoNode>{node("y")});
+
+    // New repositories nest below the selected one, and the file follows at once, so a program
+    // that is killed now loses nothing.
+    const std::string xmlPath = home.path("conf/repository.xml");
+    select(page0->versionTree(), "a");
+    answerNameDialog("nested");
+    trigger(*frame, 32771);
+    EXPECT_EQ(readTrees(xmlPath, "Default DataBase", RepositoryKind::Version),
+              (std::vector<RepoNode>{node("default"), node("a", {node("nested")}), node("b")}));
+    select(page1->versionTree(), "x");
+    answerNameDialog("z");
+    trigger(*frame, 32771);
+    EXPECT_EQ(readTrees(xmlPath, "Second", RepositoryKind::Version), std::vector<RepoNode>{node("x", {node("z")})});
+    EXPECT_TRUE(prompt.calls().isEmpty());
+
+    std::vector<RepoNode> before[2][2];
+    for (int db = 0; db < 2; ++db)
+        for (RepositoryKind k : {RepositoryKind::Version, RepositoryKind::Baseline})
+            before[db][static_cast<int>(k)] = frame->dataBasePage(db)->tree(k)->repositories();
+    frame.reset();
+
+    ASSERT_EQ(is_first_start(Home(home.root())), 0);
+    auto again = makeFrame(0);
+    for (int db = 0; db < 2; ++db)
+        for (RepositoryKind k : {RepositoryKind::Version, RepositoryKind::Baseline})
+            EXPECT_EQ(again->dataBasePage(db)->tree(k)->repositories(), before[db][static_cast<int>(k)]) << db;
+    EXPECT_TRUE(prompt.calls().isEmpty());
+}
+
+TEST_F(RepositoryFrameTest, SelectLeaveFocusAndTabChangeFollowThePagesDatabase)
+{
+    makeStore(data(), RepositoryKind::Version, "docs", {{"a.txt", "m1", 0}, {"b.txt", "m2", 0}});
+    makeStore(second, RepositoryKind::Version, "docs", {{"c.txt", "m3", 7}});
+    makeStore(second, RepositoryKind::Baseline, "plan", {{"p.txt", "", 8}});
+    auto frame = makeFrame();
+    CMyTabCtrl* page0 = frame->dataBasePage(0);
+    CMyTabCtrl* page1 = frame->dataBasePage(1);
+    ASSERT_EQ(frame->state().currentDb, 0);
+    EXPECT_TRUE(frame->taskPanel()->group(0)->isSpecial());
+
+    // Selecting a repository opens it and numbers its old versions from the counter.
+    select(page0->versionTree(), "docs");
+    EXPECT_EQ(panes(*frame), (std::vector<std::string>{"Current Repository:docs", "Current File:", "Files Count:2"}));
+    EXPECT_EQ(rows(*frame), (std::vector<std::string>{"b.txt:2", "a.txt:1"}));
+    const OpenRepository& open = frame->openRepository();
+    EXPECT_TRUE(open.isOpen());
+    EXPECT_EQ(open.dbIndex, 0);
+    EXPECT_EQ(open.dbFolder, data());
+    EXPECT_EQ(open.kind, RepositoryKind::Version);
+    EXPECT_EQ(open.name, "docs");
+    EXPECT_EQ(frame->globalId(), 3);
+    EXPECT_EQ(page0->versionTree()->openItem(), findItem(page0->versionTree(), "docs"));
+
+    // Leaving for the root closes it.
+    select(page0->versionTree(), "");
+    EXPECT_FALSE(frame->openRepository().isOpen());
+    EXPECT_EQ(panes(*frame), kEmptyPanes);
+    EXPECT_TRUE(rows(*frame).empty());
+    EXPECT_EQ(page0->versionTree()->openItem(), nullptr);
+
+    // Focus in another database's tree makes it current; nothing was selected there yet.
+    select(page0->versionTree(), "docs");
+    focusIn(page1->versionTree());
+    EXPECT_EQ(frame->state().currentDb, 1);
+    EXPECT_EQ(frame->state().dataRoot, second + "/");
+    EXPECT_TRUE(frame->taskPanel()->group(1)->isSpecial());
+    EXPECT_FALSE(frame->taskPanel()->group(0)->isSpecial());
+    EXPECT_FALSE(frame->openRepository().isOpen());
+    EXPECT_EQ(panes(*frame), kEmptyPanes);
+    EXPECT_EQ(page0->versionTree()->openItem(), nullptr);
+
+    select(page1->versionTree(), "docs");
+    EXPECT_EQ(frame->openRepository().dbFolder, second);
+    EXPECT_EQ(rows(*frame), std::vector<std::string>{"c.txt:7"});
+    EXPECT_EQ(panes(*frame)[2], "Files Count:1");
+
+    // A tab change on the other page opens that page's repository in that page's database.
+    page0->setCurrentIndex(1);
+    EXPECT_EQ(frame->state().currentDb, 0);
+    EXPECT_EQ(frame->state().dataRoot, data() + "/");
+    EXPECT_FALSE(frame->openRepository().isOpen());
+    select(page0->baselineTree(), "default");
+    EXPECT_EQ(frame->openRepository().kind, RepositoryKind::Baseline);
+    EXPECT_EQ(frame->openRepository().dbFolder, data());
+    EXPECT_EQ(panes(*frame)[0], "Current Repository:default");
+
+    // A selection in the other page's tree switches the database before it opens anything.
+    select(page1->baselineTree(), "plan");
+    EXPECT_EQ(frame->state().currentDb, 1);
+    EXPECT_EQ(frame->state().dataRoot, second + "/");
+    EXPECT_EQ(frame->openRepository().dbIndex, 1);
+    EXPECT_EQ(frame->openRepository().basePath(), second + "/baseline/plan");
+    EXPECT_EQ(rows(*frame), std::vector<std::string>{"p.txt:8"});
+
+    // Focus inside the current database changes nothing; focus back on the first page opens the
+    // repository last selected there, and its versions keep the numbers they were given.
+    page1->setCurrentIndex(1);
+    focusIn(page1->baselineTree());
+    EXPECT_EQ(frame->openRepository().name, "plan");
+    page0->setCurrentIndex(0);
+    EXPECT_EQ(frame->openRepository().name, "docs");
+    EXPECT_EQ(frame->openRepository().dbIndex, 0);
+    EXPECT_EQ(rows(*frame), (std::vector<std::string>{"b.txt:2", "a.txt:1"}));
+    int32_t counter = 0;
+    ASSERT_EQ(ReadGlobalId(home.path("conf/globalid"), counter), 0);
+    EXPECT_EQ(counter, 3);
+}
+
+TEST_F(RepositoryFrameTest, ReportFocusShowsTheMemoAndDoubleClickViewsTheRowClicked)
+{
+    makeStore(data(), RepositoryKind::Version, "docs", {{"a.txt", "first memo", 1}, {"b.txt", "second\nmemo", 2}});
+    auto frame = makeFrame();
+    select(frame->dataBasePage(0)->versionTree(), "docs");
+    CReportView* report = frame->reportView();
+    const auto idOf = [&](const std::string& file) {
+        for (const dbm_record& r : frame->openRepository().records)
+            if (file == r.fname)
+                return r.id;
+        return -1;
+    };
+    EXPECT_FALSE(frame->commands()->action(32777)->isEnabled());
+
+    ASSERT_TRUE(report->focusRecord(idOf("a.txt")));
+    EXPECT_EQ(frame->memoView()->memo(), "first memo");
+    EXPECT_EQ(frame->statusPane(1)->text(), "Current File:a.txt");
+    EXPECT_TRUE(frame->commands()->action(32777)->isEnabled());
+    EXPECT_TRUE(frame->commands()->action(32775)->isEnabled());
+
+    std::optional<qint32> viewed;
+    QObject::connect(frame->commands()->action(32777), &QAction::triggered, frame.get(),
+                     [&] { viewed = report->focusedRecordId(); });
+    const int rowB = report->reportModel()->rowOfId(idOf("b.txt"));
+    emit report->doubleClicked(report->reportModel()->index(rowB, CReportModel::ColFileName));
+    EXPECT_EQ(viewed, idOf("b.txt"));
+    EXPECT_EQ(frame->memoView()->memo(), "second\nmemo");
+
+    EXPECT_EQ(actionIds(frame->popupMenu(269)),
+              (std::vector<int>{32782, 32783, 32777, 32778, 32779, 32780, 32781, 32810, 32775, 32776, 32789}));
+
+    // Another repository starts with an empty memo and no focused version.
+    select(frame->dataBasePage(0)->versionTree(), "default");
+    EXPECT_EQ(frame->memoView()->memo(), "");
+    EXPECT_FALSE(frame->commands()->action(32777)->isEnabled());
+}
+
+TEST_F(RepositoryFrameTest, CreateRenameAndDeleteThroughTheActions)
+{
+    ScriptedPrompt prompt;
+    auto frame = makeFrame();
+    CMyTabCtrl* page = frame->dataBasePage(0);
+    CVersionTreeView* tree = page->versionTree();
+    const std::string xmlPath = home.path("conf/repository.xml");
+
+    select(tree, "");
+    answerNameDialog("docs");
+    trigger(*frame, 32771);
+    EXPECT_TRUE(fileExists(data() + "/docs.cag"));
+    EXPECT_EQ(tree->repositories(), (std::vector<RepoNode>{node("default"), node("docs")}));
+    EXPECT_TRUE(prompt.calls().isEmpty());
+
+    // The same name again is refused; in the BaseLine tab it is another folder.
+    answerNameDialog("docs");
+    trigger(*frame, 32771);
+    EXPECT_EQ(prompt.messageTexts(), QStringList{"Repository docs already exist,please change another name!"});
+    EXPECT_EQ(prompt.messages().value(0).caption, "ERROR!");
+    EXPECT_EQ(tree->repositories().size(), 2u);
+    prompt.clear();
+    page->setCurrentIndex(1);
+    answerNameDialog("docs");
+    trigger(*frame, 32771);
+    EXPECT_TRUE(fileExists(data() + "/baseline/docs.cag"));
+    EXPECT_TRUE(prompt.calls().isEmpty());
+    page->setCurrentIndex(0);
+
+    // A cancelled dialog changes nothing; a created child does not change the open repository.
+    select(tree, "docs");
+    answerNameDialog("never", false);
+    trigger(*frame, 32771);
+    EXPECT_FALSE(fileExists(data() + "/never.cag"));
+    answerNameDialog("child");
+    trigger(*frame, 32771);
+    EXPECT_EQ(tree->repositories(), (std::vector<RepoNode>{node("default"), node("docs", {node("child")})}));
+    EXPECT_EQ(frame->openRepository().name, "docs");
+
+    // Rename: a top-level name in any case is refused, another name moves the store and opens it.
+    answerNameDialog("DOCS");
+    trigger(*frame, 32788);
+    EXPECT_EQ(prompt.messageTexts(), QStringList{"Repository DOCS already exist,please change another name!"});
+    prompt.clear();
+    answerNameDialog("manual");
+    trigger(*frame, 32788);
+    EXPECT_TRUE(prompt.calls().isEmpty());
+    EXPECT_FALSE(fileExists(data() + "/docs.cag"));
+    EXPECT_TRUE(fileExists(data() + "/manual.cag"));
+    EXPECT_EQ(frame->openRepository().name, "manual");
+    EXPECT_EQ(frame->statusPane(0)->text(), "Current Repository:manual");
+    EXPECT_EQ(readTrees(xmlPath, "Default DataBase", RepositoryKind::Version),
+              (std::vector<RepoNode>{node("default"), node("manual", {node("child")})}));
+
+    // A store of the new name that the tree does not show is never overwritten.
+    makeStore(data(), RepositoryKind::Version, "old", {{"kept.txt", "keep me", 5}});
+    const std::string oldBytes = readFileBytes(data() + "/old.cag") + readFileBytes(data() + "/old.cir");
+    const std::string manualBytes = readFileBytes(data() + "/manual.cag") + readFileBytes(data() + "/manual.cir");
+    answerNameDialog("old");
+    trigger(*frame, 32788);
+    EXPECT_EQ(prompt.messageTexts(), QStringList{"Repository old already exist,please change another name!"});
+    prompt.clear();
+    EXPECT_EQ(readFileBytes(data() + "/old.cag") + readFileBytes(data() + "/old.cir"), oldBytes);
+    EXPECT_EQ(readFileBytes(data() + "/manual.cag") + readFileBytes(data() + "/manual.cir"), manualBytes);
+    EXPECT_EQ(findItem(tree, "manual")->text(0), "manual");
+
+    // "default" of the default database keeps its name, even when the command is called directly.
+    select(tree, "default");
+    EXPECT_FALSE(frame->commands()->action(32788)->isEnabled());
+    frame->renameRepository();
+    frame->deleteRepository();
+    EXPECT_EQ(prompt.messageTexts(), (QStringList{"Can not rename \"default\" repository!",
+                                                  "Can not delete \"default\" repository!"}));
+    prompt.clear();
+
+    // Delete asks first; Cancel keeps everything.
+    select(tree, "manual");
+    ASSERT_EQ(frame->openRepository().name, "manual");
+    prompt.answer(Prompt::Answer::Cancel);
+    trigger(*frame, 32784);
+    ASSERT_EQ(prompt.messages().size(), 1);
+    EXPECT_EQ(prompt.messages()[0].caption, "WARNING!");
+    EXPECT_EQ(prompt.messages()[0].text, "Do you sure delete manual repository? if you do, the files in this "
+                                         "repository will be deleted too!");
+    EXPECT_TRUE(fileExists(data() + "/manual.cag"));
+    prompt.clear();
+
+    // OK closes the open store, deletes it and keeps its child, whose store stays on disk.
+    trigger(*frame, 32784);
+    EXPECT_EQ(prompt.messageTexts().size(), 1);
+    EXPECT_FALSE(fileExists(data() + "/manual.cag"));
+    EXPECT_FALSE(fileExists(data() + "/manual.cir"));
+    EXPECT_TRUE(fileExists(data() + "/child.cag"));
+    EXPECT_NE(frame->openRepository().name, "manual");
+    EXPECT_EQ(tree->repositories(), (std::vector<RepoNode>{node("default"), node("child")}));
+    EXPECT_EQ(readTrees(xmlPath, "Default DataBase", RepositoryKind::Version), tree->repositories());
+
+    // The root is no repository: Delete and Rename say nothing and do nothing.
+    prompt.clear();
+    select(tree, "");
+    frame->deleteRepository();
+    frame->renameRepository();
+    EXPECT_TRUE(prompt.calls().isEmpty());
+}
+
+TEST_F(RepositoryFrameTest, CommandStatesFollowTheSelectionAndTheLock)
+{
+    makeStore(data(), RepositoryKind::Version, "docs", {{"a.txt", "", 1}});
+    makeStore(data(), RepositoryKind::Baseline, "plan", {{"p.txt", "", 2}});
+    makeStore(data(), RepositoryKind::Baseline, "free");
+    makeStore(second, RepositoryKind::Version, "default");
+    ASSERT_EQ(LockBaseline(data(), "plan"), 0);
+    ScriptedPrompt prompt;
+    auto frame = makeFrame();
+
+    const std::set<int> report = {32775, 32776, 32777, 32778, 32779, 32782, 32783, 32789};
+    const std::set<int> readOnlyReport = {32777, 32779, 32782, 32783, 32789};
+    const std::set<int> versionRepo = {32771, 32784, 32788, 32774, 32790, 32780, 32781};
+    const std::set<int> defaultRepo = {32771, 32774, 32790, 32780, 32781};
+    const auto with = [](std::set<int> a, const std::set<int>& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        int db;
+        int tab;
+        const char* item;      // "" the root
+        bool focusRow;
+        std::set<int> enabled;
+    } cases[] = {
+        {0, 0, "", false, {32771}},
+        {0, 0, "default", false, defaultRepo},
+        {0, 0, "docs", false, versionRepo},
+        {0, 0, "docs", true, with(versionRepo, report)},
+        {1, 0, "default", false, versionRepo},
+        {0, 1, "default", false, with(defaultRepo, {32785, 32786})},
+        {0, 1, "free", false, with(versionRepo, {32785, 32786})},
+        {0, 1, "plan", false, {32771, 32780, 32781, 32787}},
+        {0, 1, "plan", true, with({32771, 32780, 32781, 32787}, readOnlyReport)},
+    };
+    for (const auto& c : cases) {
+        CMyTabCtrl* page = frame->dataBasePage(c.db);
+        page->setCurrentIndex(c.tab);
+        focusIn(page->currentTree());
+        select(page->currentTree(), QString::fromLatin1(c.item));
+        if (c.focusRow) {
+            ASSERT_TRUE(frame->reportView()->focusRecord(frame->openRepository().records.at(0).id));
+        }
+        EXPECT_EQ(enabledRepositoryCommands(*frame), c.enabled) << c.db << " " << c.tab << " " << c.item;
+    }
+
+    // A locked baseline is refused even when Delete is called directly.
+    frame->deleteRepository();
+    EXPECT_EQ(prompt.messageTexts(), QStringList{"Repository plan is locked!"});
+    EXPECT_TRUE(fileExists(data() + "/baseline/plan.cag"));
+
+    // The popup menus are made of the same actions as the menu bar.
+    EXPECT_EQ(actionIds(frame->popupMenu(166)), std::vector<int>{32771});
+    EXPECT_EQ(actionIds(frame->popupMenu(168)), (std::vector<int>{32771, 32788, 32784, 32774, 32780, 32781, 32810}));
+    EXPECT_EQ(actionIds(frame->popupMenu(271)),
+              (std::vector<int>{32771, 32784, 32774, 32780, 32781, 32785, 32786, 32787, 32810}));
+    EXPECT_EQ(frame->popupMenu(167)->actions().at(0), frame->commands()->action(32771));
+}
+
+TEST_F(RepositoryFrameTest, BrokenOrMissingRepositoryXmlAtALaterStart)
+{
+    makeStore(data(), RepositoryKind::Version, "docs");
+    makeStore(second, RepositoryKind::Version, "x");
+    const struct {
+        const char* file;      // null: no file
+        QStringList messages;
+        std::vector<RepoNode> defaultVersion;
+    } cases[] = {
+        {nullptr, {}, {node("default"), node("docs")}},
+        {"not xml at all", {"invalid config file!"}, {node("default"), node("docs")}},
+        {"<?xml version=\"1.0\"?>\r\n<database>\r\n"
+         "<repository database_name=\"Default DataBase\" name=\"docs\" flag=\"0\" >\r\n</repository>\r\n"
+         "<repository name=\"lost\" flag=\"0\" >\r\n</repository>\r\n</database>",
+         {"invalid project file!"},
+         {node("docs")}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(home.path("conf/repository.xml"));
+        if (c.file)
+            home.writeConf("repository.xml", c.file);
+        ScriptedPrompt prompt;
+        auto frame = makeFrame(0);
+        // Once per start, not once per page or tree.
+        EXPECT_EQ(prompt.messageTexts(), c.messages) << (c.file ? c.file : "missing");
+        EXPECT_EQ(frame->dataBasePage(0)->versionTree()->repositories(), c.defaultVersion);
+        if (c.messages.isEmpty() || c.messages[0] == "invalid config file!") {
+            EXPECT_EQ(frame->dataBasePage(1)->versionTree()->repositories(), std::vector<RepoNode>{node("x")});
+        }
+    }
+}
+
+TEST_F(RepositoryFrameTest, StoreThatCannotBeOpenedShowsAnErrorAndAnEmptyReport)
+{
+    makeStore(data(), RepositoryKind::Version, "docs", {{"a.txt", "", 1}});
+    std::filesystem::create_directories(data() + "/broken.cag");
+    home.writeConf("repository.xml",
+                   "<?xml version=\"1.0\"?>\r\n<database>\r\n"
+                   "<repository database_name=\"Default DataBase\" name=\"docs\" flag=\"0\" >\r\n</repository>\r\n"
+                   "<repository database_name=\"Default DataBase\" name=\"broken\" flag=\"0\" >\r\n</repository>\r\n"
+                   "</database>");
+    ScriptedPrompt prompt;
+    auto frame = makeFrame();
+    CVersionTreeView* tree = frame->dataBasePage(0)->versionTree();
+    select(tree, "docs");
+    ASSERT_EQ(rows(*frame).size(), 1u);
+    select(tree, "broken");
+    ASSERT_EQ(prompt.messages().size(), 1);
+    EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
+    EXPECT_EQ(prompt.messages()[0].text, "Can not open repository broken!");
+    EXPECT_FALSE(frame->openRepository().isOpen());
+    EXPECT_TRUE(rows(*frame).empty());
+    EXPECT_EQ(panes(*frame), kEmptyPanes);
+    EXPECT_EQ(tree->openItem(), nullptr);
+}
+
+TEST_F(RepositoryFrameTest, ExpandCollapseTempAndTheHiddenDefaultDatabase)
+{
+    home.writeConf("config.ini", "[Global]\nshow_default_database=0\n");
+    std::filesystem::create_directories(home.path("temp/keep"));
+    writeFileBytes(home.path("temp/old.txt"), "x");
+    auto frame = makeFrame();
+    EXPECT_FALSE(fileExists(home.path("temp/old.txt")));
+    EXPECT_TRUE(std::filesystem::is_directory(home.path("temp/keep")));
+
+    CTaskPanelGroup* hidden = frame->taskPanel()->group(0);
+    CTaskPanelGroup* shown = frame->taskPanel()->group(1);
+    ASSERT_FALSE(hidden->isShown());
+    ASSERT_EQ(frame->state().currentDb, 1);
+    trigger(*frame, 32818);
+    EXPECT_FALSE(shown->isExpanded());
+    EXPECT_TRUE(hidden->isExpanded());
+    hidden->setExpanded(false);
+    trigger(*frame, 32817);
+    EXPECT_TRUE(shown->isExpanded());
+    EXPECT_FALSE(hidden->isExpanded());
+
+    // The hidden default database is written at the end all the same.
+    frame.reset();
+    EXPECT_EQ(readTrees(home.path("conf/repository.xml"), "Default DataBase", RepositoryKind::Version),
+              std::vector<RepoNode>{node("default")});
+}
