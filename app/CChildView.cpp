@@ -2,10 +2,12 @@
 #include "CChildView.h"
 
 #include "CExcelTabCtrl.h"
+#include "CFlatCtrl.h"
 #include "CMemoView.h"
 #include "CReportView.h"
 #include "FrameLayout.h"
 
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -50,6 +52,7 @@ CChildView::CChildView(int viewCalendar, int viewOnlineUser, int frameClientHeig
     m_reportView->setObjectName(QStringLiteral("CReportView"));
     m_memoView = new CMemoView(m_wndSplitterData);
     m_memoView->setObjectName(QStringLiteral("CMemoView"));
+    CFlatCtrl::apply(m_memoView->edit());
     m_wndSplitterData->addWidget(m_reportView);
     m_wndSplitterData->addWidget(m_memoView);
     set_splitter_look(m_wndSplitterData);

@@ -2,25 +2,34 @@
 #include "CMainFrame.h"
 
 #include "AppIcons.h"
+#include "BaselineCommands.h"
 #include "BaselineFiles.h"
+#include "CBaseLineFile.h"
 #include "CChildView.h"
 #include "CExcelTabCtrl.h"
 #include "CMemoView.h"
+#include "CEdit_DataBaseList.h"
 #include "CMyTabCtrl.h"
 #include "CReportView.h"
 #include "CTaskPanel.h"
+#include "CWatchList.h"
 #include "CommandActions.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
 #include "CurrentDatabase.h"
 #include "FrameLayout.h"
+#include "HelpCommands.h"
 #include "IntegrationKeys.h"
 #include "LoadedRepository.h"
+#include "OptionsCommand.h"
 #include "Prompt.h"
 #include "Registry.h"
 #include "RevisionCounter.h"
 #include "StatusPane.h"
 #include "TempFolder.h"
+#include "VersionCommands.h"
+#include "VersionViewCommands.h"
+#include "WatchListMonitor.h"
 #include "debug_print.h"
 
 #include <QAction>
@@ -38,6 +47,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -111,6 +121,7 @@ CMainFrame::CMainFrame(const Home& home, int firstStart, QWidget* parent) : QMai
     chooseCurrentDatabase();
 
     createTrayIcon();
+    createVersionCommands();
     connectCommands();
     updateViewChecks();
     updateCommandStates();
@@ -235,7 +246,7 @@ void CMainFrame::createToolBar()
     addToolBar(Qt::TopToolBarArea, m_toolBar);
 }
 
-int CMainFrame::createDataBaseTab(int index)
+int CMainFrame::createDataBaseTab(int index, bool listStores)
 {
     // The page with the Version and BaseLine trees of the database goes into this group.
     const DataBaseEntry& db = m_dataBases[static_cast<size_t>(index)];
@@ -250,12 +261,12 @@ int CMainFrame::createDataBaseTab(int index)
     if (m_pages.size() <= static_cast<size_t>(index))
         m_pages.resize(static_cast<size_t>(index) + 1, nullptr);
     m_pages[static_cast<size_t>(index)] = added;
-    fillRepositoryTrees(added);
+    fillRepositoryTrees(added, listStores);
     connectPage(added);
     return 0;
 }
 
-void CMainFrame::fillRepositoryTrees(CMyTabCtrl* page)
+void CMainFrame::fillRepositoryTrees(CMyTabCtrl* page, bool listStores)
 {
     const bool defaultDatabase = page->databaseIndex() == 0;
     const std::string& folder = page->databasePath();
@@ -279,6 +290,12 @@ void CMainFrame::fillRepositoryTrees(CMyTabCtrl* page)
             Prompt::error(this, QString::fromLatin1(RepositoryXml::kInvalidProjectText));
         }
         trees[k] = std::move(tree.repositories);
+    }
+    // A database added while the program runs has no arrangement of its own yet, and its
+    // repositories must not stay out of sight.
+    if (listStores && trees[0].empty() && trees[1].empty()) {
+        for (int k = 0; k < 2; ++k)
+            trees[k] = RepositoryXml::fromStores(folder, kinds[k], defaultDatabase);
     }
     page->setTrees(trees[0], trees[1]);
 }
@@ -422,6 +439,9 @@ bool CMainFrame::loadRepository(CMyTabCtrl* page, CVersionTreeView* tree, QTreeW
 {
     closeRepository();
     resetRepositoryViews();
+    // Searches of this kind start afresh in the repository loaded now.
+    if (m_versionView)
+        m_versionView->findStates().clear(tree->kind());
     const std::string name = CVersionTreeView::nameOf(item);
     const std::string globalId = m_state.home.confFile("globalid");
     LoadedRepository loaded = load_repository(page->databasePath(), tree->kind(), name, globalId);
@@ -479,6 +499,8 @@ void CMainFrame::clearCurrentRepository()
 {
     closeRepository();
     resetRepositoryViews();
+    if (m_versionView)
+        m_versionView->findStates().clearAll();
     updateCommandStates();
 }
 
@@ -649,6 +671,158 @@ void CMainFrame::collapseAll()
     }
 }
 
+void CMainFrame::editFileList()
+{
+    CMyTabCtrl* page = currentPage();
+    QTreeWidgetItem* item = BaselineCommands::selectedBaseline(page);
+    if (!item)
+        return;
+    CBaseLineFile dialog(page->databasePath(), item->text(0), this);
+    connect(&dialog, &CBaseLineFile::versionDeleted, this, &CMainFrame::onBaselineVersionDeleted);
+    dialog.exec();
+    updateCommandStates();
+}
+
+void CMainFrame::onBaselineVersionDeleted(const QString& dbFolder, const QString& baseline, qint32)
+{
+    if (!isOpenRepository(dbFolder.toStdString(), RepositoryKind::Baseline, baseline.toStdString()))
+        return;
+    const int rc = m_pStore->fetchrecord(m_open.records);
+    if (rc != DBM_OK)
+        debug_print("cannot fetch the records of %s: %d\n", m_open.name.c_str(), rc);
+    reportView()->setRecords(m_open.records);
+    memoView()->setMemo(QString());
+    m_panes[1]->setText(QString::fromLatin1(PaneCaptions[1]));
+    m_panes[2]->setText(QString::fromLatin1(PaneCaptions[2]) + QString::number(m_open.records.size()));
+    updateCommandStates();
+}
+
+void CMainFrame::setBaselineLock(bool lock)
+{
+    CMyTabCtrl* page = currentPage();
+    QTreeWidgetItem* item = BaselineCommands::selectedBaseline(page);
+    if (!item)
+        return;
+    BaselineCommands::setLocked(this, page->baselineTree(), item, lock);
+    updateCommandStates();
+}
+
+void CMainFrame::lockBaseline()
+{
+    setBaselineLock(true);
+}
+
+void CMainFrame::unlockBaseline()
+{
+    setBaselineLock(false);
+}
+
+void CMainFrame::editDataBaseList()
+{
+    CEdit_DataBaseList dialog(m_state.home.confFile("database.list"), *this, this);
+    dialog.exec();
+    // The trees of added pages and the pages still shown are what the next start reads.
+    saveRepositoryTrees();
+    updateCommandStates();
+}
+
+void CMainFrame::editWatchList()
+{
+    CWatchList dialog(m_state.home, this);
+    dialog.exec();
+}
+
+void CMainFrame::showOptions()
+{
+    OptionsState state;
+    state.showDefault = m_settings.show_default_database;
+    state.theme = m_settings.style;
+    state.currentDb = m_state.currentDb;
+    state.dataRoot = m_state.dataRoot;
+    for (int i = 0; i < dataBaseCount(); ++i) {
+        state.locations.push_back(m_dataBases[static_cast<size_t>(i)].location);
+        const CTaskPanelGroup* group = m_wndTaskPanel->group(i);
+        state.groups.push_back(group ? DataBaseGroupState{group->isShown(), group->isExpanded(), group->isSpecial()}
+                                     : DataBaseGroupState{false, false, false});
+    }
+    const std::optional<OptionsOutcome> outcome =
+        run_options_command(this, state, m_state.home.confFile("config.ini"), run_option_dialog);
+    if (!outcome)
+        return;
+    const OptionsChange& change = outcome->change;
+    m_settings.show_default_database = change.showDefault;
+    m_settings.style = change.theme;
+    if (change.clearRepository)
+        clearCurrentRepository();
+    apply_options_to_panel(*m_wndTaskPanel, change);
+    if (change.selectRootsOf >= 0) {
+        setCurrentDataBase(change.selectRootsOf, change.collapseRoots);
+    } else {
+        m_state.currentDb = change.currentDb;
+        m_state.dataRoot = change.dataRoot;
+    }
+    updateCommandStates();
+}
+
+DataBaseEntry CMainFrame::dataBase(int index) const
+{
+    if (index < 0 || index >= dataBaseCount())
+        return {};
+    return m_dataBases[static_cast<size_t>(index)];
+}
+
+bool CMainFrame::isDataBaseShown(int index) const
+{
+    const CTaskPanelGroup* group = m_wndTaskPanel->group(index);
+    return group && group->isShown();
+}
+
+int CMainFrame::addDataBasePage(const DataBaseEntry& entry)
+{
+    m_dataBases.push_back(entry);
+    const int index = dataBaseCount() - 1;
+    if (createDataBaseTab(index, true) != 0) {
+        m_dataBases.pop_back();
+        return -1;
+    }
+    if (CTaskPanelGroup* group = m_wndTaskPanel->group(index))
+        group->setSpecial(false);
+    return index;
+}
+
+void CMainFrame::hideDataBasePage(int index)
+{
+    if (CTaskPanelGroup* group = m_wndTaskPanel->group(index)) {
+        group->setShown(false);
+        group->setSpecial(false);
+    }
+}
+
+void CMainFrame::setCurrentDataBase(int index, bool collapseRoots)
+{
+    if (CTaskPanelGroup* old = m_wndTaskPanel->group(m_state.currentDb))
+        old->setSpecial(false);
+    CMyTabCtrl* page = dataBasePage(index);
+    if (!page || !isDataBaseShown(index)) {
+        m_state.currentDb = -1;
+        m_state.dataRoot.clear();
+        updateCommandStates();
+        return;
+    }
+    m_state.currentDb = index;
+    m_state.dataRoot = with_trailing_slash(page->databasePath());
+    if (CTaskPanelGroup* group = m_wndTaskPanel->group(index)) {
+        group->setExpanded(true);
+        group->setSpecial(true);
+    }
+    for (CVersionTreeView* tree : {page->versionTree(), page->baselineTree()}) {
+        tree->setCurrentItem(tree->rootItem());
+        if (collapseRoots)
+            tree->rootItem()->setExpanded(false);
+    }
+    updateCommandStates();
+}
+
 void CMainFrame::createDataBasePane()
 {
     m_dataBasePane = new QDockWidget(QStringLiteral("DataBase List"), this);
@@ -665,6 +839,8 @@ void CMainFrame::startWatchListTimer()
     m_watchListTimer = new QTimer(this);
     m_watchListTimer->setObjectName(QStringLiteral("WatchListTimer"));
     m_watchListTimer->setInterval(WatchListInterval);
+    m_watchMonitor = new WatchListMonitor(m_state.home, this);
+    connect(m_watchListTimer, &QTimer::timeout, m_watchMonitor, &WatchListMonitor::runPass);
     m_watchListTimer->start();
 }
 
@@ -715,6 +891,122 @@ void CMainFrame::connectCommands()
     connect(m_commands->action(cmd::DeleteRepository), &QAction::triggered, this, &CMainFrame::deleteRepository);
     connect(m_commands->action(cmd::ExpandAll), &QAction::triggered, this, &CMainFrame::expandAll);
     connect(m_commands->action(cmd::CollapseAll), &QAction::triggered, this, &CMainFrame::collapseAll);
+    connect(m_commands->action(cmd::EditFileList), &QAction::triggered, this, &CMainFrame::editFileList);
+    connect(m_commands->action(cmd::Lock), &QAction::triggered, this, &CMainFrame::lockBaseline);
+    connect(m_commands->action(cmd::UnLock), &QAction::triggered, this, &CMainFrame::unlockBaseline);
+    connect(m_commands->action(cmd::EditDataBaseList), &QAction::triggered, this, &CMainFrame::editDataBaseList);
+    connect(m_commands->action(cmd::EditWatchList), &QAction::triggered, this, &CMainFrame::editWatchList);
+    connect(m_commands->action(cmd::Option), &QAction::triggered, this, &CMainFrame::showOptions);
+    connect(m_commands->action(cmd::HelpTopics), &QAction::triggered, this, &CMainFrame::showHelpTopics);
+    connect(m_commands->action(cmd::WebPage), &QAction::triggered, this, &CMainFrame::openWebPage);
+    connect(m_commands->action(cmd::About), &QAction::triggered, this, &CMainFrame::showAbout);
+
+    const std::pair<int, void (VersionCommands::*)()> versionCommands[] = {
+        {cmd::AddFile, &VersionCommands::addFile},
+        {cmd::AddMultipleFile, &VersionCommands::addMultipleFile},
+        {cmd::DeleteFile, &VersionCommands::deleteFile},
+        {cmd::CheckOut, &VersionCommands::checkOut},
+        {cmd::GetLatestVersion, &VersionCommands::getLatestVersion},
+        {cmd::ViewChangeLog, &VersionCommands::viewChangeLog},
+    };
+    for (const auto& [id, run] : versionCommands) {
+        connect(m_commands->action(id), &QAction::triggered, this, [this, run = run] {
+            (m_versionCommands.get()->*run)();
+            updateCommandStates();
+        });
+    }
+    connect(m_commands->action(cmd::ViewFile), &QAction::triggered, this, &CMainFrame::viewFile);
+    connect(m_commands->action(cmd::AddMemo), &QAction::triggered, this, &CMainFrame::addMemo);
+    connect(m_commands->action(cmd::Find), &QAction::triggered, this, [this] { findInMemo(false); });
+    connect(m_commands->action(cmd::FindNext), &QAction::triggered, this, [this] { findInMemo(true); });
+    connect(m_commands->action(cmd::MoveFile), &QAction::triggered, this, &CMainFrame::moveFile);
+}
+
+void CMainFrame::createVersionCommands()
+{
+    VersionCommandHost host;
+    host.parent = this;
+    host.home = m_state.home;
+    host.repository = [this]() -> OpenRepository* { return m_pStore ? &m_open : nullptr; };
+    host.report = reportView();
+    host.setStatusText = [this](int pane, const QString& text) {
+        if (StatusPane* p = statusPane(pane))
+            p->setText(text);
+    };
+    host.setMemo = [this](const QString& memo) { memoView()->setMemo(memo); };
+    host.revisionCounterChanged = [this](int32_t next) { m_nGlobalId = next; };
+    m_versionCommands = std::make_unique<VersionCommands>(std::move(host));
+    m_versionView = std::make_unique<VersionViewCommands>();
+}
+
+VersionViewContext CMainFrame::versionViewContext()
+{
+    VersionViewContext context;
+    context.parent = this;
+    context.repository = m_pStore ? &m_open : nullptr;
+    context.report = reportView();
+    context.home = m_state.home;
+    context.setMemo = [this](const QString& memo) { memoView()->setMemo(memo); };
+    context.setPaneText = [this](int pane, const QString& text) {
+        if (StatusPane* p = statusPane(pane))
+            p->setText(text);
+    };
+    return context;
+}
+
+void CMainFrame::viewFile()
+{
+    m_versionView->viewFile(versionViewContext());
+}
+
+void CMainFrame::addMemo()
+{
+    m_versionView->addMemo(versionViewContext());
+    updateCommandStates();
+}
+
+void CMainFrame::findInMemo(bool next)
+{
+    // The find state is the one of the kind the current database's page shows.
+    const CMyTabCtrl* page = currentPage();
+    const RepositoryKind kind = page ? page->currentKind() : m_open.kind;
+    m_versionView->find(versionViewContext(), kind, next);
+    updateCommandStates();
+}
+
+void CMainFrame::moveFile()
+{
+    std::vector<MoveDataBase> dataBases;
+    for (size_t i = 0; i < m_dataBases.size(); ++i) {
+        const CTaskPanelGroup* group = m_wndTaskPanel->group(static_cast<int>(i));
+        dataBases.push_back({m_dataBases[i].name, m_dataBases[i].location, group && group->isShown()});
+    }
+    const VersionMover::Status status = m_versionView->moveFile(versionViewContext(), dataBases);
+    if (status != VersionMover::Status::NoVersion && status != VersionMover::Status::NoTarget)
+        ReadGlobalId(m_state.home.confFile("globalid"), m_nGlobalId);
+    updateCommandStates();
+}
+
+int CMainFrame::showHelpTopics()
+{
+    // A missing help file or viewer shows the user nothing; only the log hears of it.
+    const int rc = HelpCommands::showHelpTopics(QString::fromStdString(m_state.home.root()));
+    if (rc != 0)
+        debug_print("help topics: not opened (%d)\n", rc);
+    return rc;
+}
+
+int CMainFrame::openWebPage()
+{
+    const int rc = HelpCommands::openWebPage();
+    if (rc != 0)
+        debug_print("web page: not opened (%d)\n", rc);
+    return rc;
+}
+
+void CMainFrame::showAbout()
+{
+    HelpCommands::showAbout();
 }
 
 void CMainFrame::updateViewChecks()

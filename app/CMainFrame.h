@@ -14,6 +14,7 @@
 #include "CommandState.h"
 #include "ConfigIni.h"
 #include "DataBaseList.h"
+#include "DataBasePages.h"
 #include "Home.h"
 #include "OpenRepository.h"
 #include "RepositoryCommands.h"
@@ -32,6 +33,10 @@ class QSystemTrayIcon;
 class QTimer;
 class QToolBar;
 class StatusPane;
+class VersionCommands;
+class VersionViewCommands;
+struct VersionViewContext;
+class WatchListMonitor;
 struct MenuEntry;
 
 // What the whole program shares about where it works.
@@ -45,7 +50,8 @@ struct FrameState {
 // First start: conf/repository.xml does not exist yet (the program writes it from then on).
 int is_first_start(const Home& home);
 
-class CMainFrame : public QMainWindow {
+// The frame is also the database pages the Edit DataBase List dialog adds and hides.
+class CMainFrame : public QMainWindow, public DataBasePages {
     Q_OBJECT
 public:
     static constexpr const char* TrayTip = "Tessaly";
@@ -76,6 +82,8 @@ public:
     StatusPane* statusPane(int index) const;
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     QTimer* watchListTimer() const { return m_watchListTimer; }
+    // The pass the watch-list timer runs, with its notices.
+    WatchListMonitor* watchListMonitor() const { return m_watchMonitor; }
     const std::vector<QIcon>& imageList() const { return m_imageList; }
     CReportView* reportView() const;
     CMemoView* memoView() const;
@@ -92,7 +100,17 @@ public:
     const OpenRepository& openRepository() const { return m_open; }
     // Closes the current repository and empties the report, the memo view and the status panes;
     // the current database and the trees stay as they are.
-    void clearCurrentRepository();
+    void clearCurrentRepository() override;
+
+    // The database pages as the database list dialog changes them.
+    int dataBaseCount() const override { return static_cast<int>(m_dataBases.size()); }
+    DataBaseEntry dataBase(int index) const override;
+    bool isDataBaseShown(int index) const override;
+    int currentDataBase() const override { return m_state.currentDb; }
+    int openRepositoryDataBase() const override { return m_pStore ? m_open.dbIndex : -1; }
+    int addDataBasePage(const DataBaseEntry& entry) override;
+    void hideDataBasePage(int index) override;
+    void setCurrentDataBase(int index, bool collapseRoots) override;
 
     // Writes conf/repository.xml from the trees of the default database and every shown one.
     RepositoryXml::Status writeRepositoryTrees(int* error = nullptr) const;
@@ -103,6 +121,33 @@ public:
     void deleteRepository();
     void expandAll();
     void collapseAll();
+
+    // The baseline commands, on the baseline selected in the current database's BaseLine tree.
+    void editFileList();
+    void lockBaseline();
+    void unlockBaseline();
+    // Edit DataBase List.
+    void editDataBaseList();
+    // Edit Watch List: the Watch List dialog, which writes watch.list itself.
+    void editWatchList();
+    // Option: the Options dialog; what changed is written to config.ini and applied at once.
+    void showOptions();
+    // Add File, Add Multiple File, Delete, Check Out, Get Latest Version and View Change Log,
+    // on the open repository.
+    VersionCommands* versionCommands() const { return m_versionCommands.get(); }
+    // View File, Add Memo, Find, Find Next and Move, on the open repository; the find state of
+    // both kinds lives there.
+    VersionViewCommands* versionViewCommands() const { return m_versionView.get(); }
+    void viewFile();
+    void addMemo();
+    void findInMemo(bool next);
+    void moveFile();
+
+    // The Help menu: the help file and the web page on the desktop (their results; no message
+    // either way), and the About box.
+    int showHelpTopics();
+    int openWebPage();
+    void showAbout();
 
     // The state the repository commands are decided from, and its application to the actions.
     CommandStateInput commandStateInput() const;
@@ -143,19 +188,23 @@ private:
     void loadDataBaseList();
     void createMenuBar();
     void createToolBar();
-    int createDataBaseTab(int index);
+    // `listStores`: a page added while the program runs, whose trees come from the store files
+    // when repository.xml holds nothing of its database.
+    int createDataBaseTab(int index, bool listStores = false);
     void createDataBasePane();
     void startWatchListTimer();
     void chooseCurrentDatabase();
     void createTrayIcon();
     void connectCommands();
+    void createVersionCommands();
+    VersionViewContext versionViewContext();
     void updateViewChecks();
     QMenu* buildMenu(const MenuEntry& popup, QWidget* parent);
     void createPopupMenus();
     void connectRepositoryViews();
 
     // The trees of a new page: from repository.xml, or listed from the store files.
-    void fillRepositoryTrees(CMyTabCtrl* page);
+    void fillRepositoryTrees(CMyTabCtrl* page, bool listStores = false);
     void connectPage(CMyTabCtrl* page);
     void onTreeSelectionChanged(CMyTabCtrl* page, CVersionTreeView* tree, QTreeWidgetItem* current);
     void onTreeFocusEntered(CMyTabCtrl* page, CVersionTreeView* tree);
@@ -171,6 +220,9 @@ private:
     void closeRepository();
     void resetRepositoryViews();
     bool isOpenRepository(const std::string& dbFolder, RepositoryKind kind, const std::string& name) const;
+    // A version left a baseline's store through its file list; the report follows when it shows that store.
+    void onBaselineVersionDeleted(const QString& dbFolder, const QString& baseline, qint32 id);
+    void setBaselineLock(bool lock);
 
     // The name dialog of Create and Rename; false when it was cancelled.
     bool askRepositoryName(CCreateRepository::Mode mode, const std::string& dbFolder, RepositoryKind kind,
@@ -204,9 +256,12 @@ private:
     CommandActions* m_commands = nullptr;
     QToolBar* m_toolBar = nullptr;
     QTimer* m_watchListTimer = nullptr;
+    WatchListMonitor* m_watchMonitor = nullptr;   // owned through Qt parents
     QSystemTrayIcon* m_trayIcon = nullptr;
     std::unique_ptr<QMenu> m_trayMenu;
     std::map<int, QMenu*> m_popupMenus;       // owned through Qt parents
+    std::unique_ptr<VersionCommands> m_versionCommands;
+    std::unique_ptr<VersionViewCommands> m_versionView;
 
     bool m_trayAvailable = false;
     bool m_hiddenToTray = false;

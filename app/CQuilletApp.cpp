@@ -2,6 +2,8 @@
 #include "CQuilletApp.h"
 
 #include "CMainFrame.h"
+#include "CMyCommandBarsTheme.h"
+#include "FlatDialogFilter.h"
 #include "InstanceGuard.h"
 #include "Prompt.h"
 #include "TerminationSignals.h"
@@ -42,6 +44,11 @@ CQuilletApp::StartResult CQuilletApp::initInstance()
 
     // A hidden window must not end the program; only an explicit end does.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The menus and toolbar take their look from the style in use when they are built.
+    if (!qobject_cast<CMyCommandBarsTheme*>(QApplication::style()))
+        CMyCommandBarsTheme::install();
+    m_flatDialogs = std::make_unique<FlatDialogFilter>();
+    qApp->installEventFilter(m_flatDialogs.get());
     m_frame = std::make_unique<CMainFrame>(m_home, is_first_start(m_home));
     CMainFrame* frame = m_frame.get();
     QObject::connect(m_guard.get(), &InstanceGuard::raiseRequested, frame, &CMainFrame::raiseWindow);

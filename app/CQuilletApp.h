@@ -6,6 +6,7 @@
 #include "Home.h"
 
 class CMainFrame;
+class FlatDialogFilter;
 class InstanceGuard;
 class TerminationSignals;
 
@@ -21,7 +22,8 @@ public:
     explicit CQuilletApp(const QString& runtimeFolder = QString());
     ~CQuilletApp();
 
-    // Needs a QApplication. Shows every failure in an "ERROR!" box.
+    // Needs a QApplication. Shows every failure in an "ERROR!" box. Installs the program's
+    // look (the command-bar theme and the flat frames of its dialogs) before the frame is built.
     StartResult initInstance();
     // Runs the event loop; the shutdown steps have run when it returns.
     int run();
@@ -34,5 +36,6 @@ private:
     Home m_home;
     std::unique_ptr<InstanceGuard> m_guard;
     std::unique_ptr<TerminationSignals> m_signals;
+    std::unique_ptr<FlatDialogFilter> m_flatDialogs;
     std::unique_ptr<CMainFrame> m_frame;
 };

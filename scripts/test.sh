@@ -7,4 +7,4 @@ sh "$root/scripts/build.sh"
 jobs=$(nproc 2>/dev/null || echo 2)
 QT_QPA_PLATFORM=offscreen
 export QT_QPA_PLATFORM
-exec sh "$root/scripts/netns.sh" ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+exec sh "$root/scripts/netns.sh" ctest --test-dir "$root/build" --output-on-failure --timeout 300 -j "$jobs"

@@ -42,6 +42,11 @@ void Prompt::install(Prompt* prompt)
     g_installed = prompt;
 }
 
+Prompt* Prompt::installed()
+{
+    return g_installed;
+}
+
 void Prompt::error(QWidget* parent, const QString& text, const QString& caption)
 {
     current().message(parent, caption, text, Icon::Error, Buttons::Ok);

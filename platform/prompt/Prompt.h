@@ -28,6 +28,8 @@ public:
     static Prompt& current();
     // Installs `prompt` (not owned) until restored; null goes back to the real dialogs.
     static void install(Prompt* prompt);
+    // The prompt installed now, or null when the real dialogs are in use.
+    static Prompt* installed();
 
     // Shorthands for the boxes every part of the programs shows.
     static void error(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("ERROR!"));

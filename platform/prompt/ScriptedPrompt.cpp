@@ -2,13 +2,14 @@
 #include "ScriptedPrompt.h"
 
 ScriptedPrompt::ScriptedPrompt()
+    : m_previous(Prompt::installed())
 {
     Prompt::install(this);
 }
 
 ScriptedPrompt::~ScriptedPrompt()
 {
-    Prompt::install(nullptr);
+    Prompt::install(m_previous);
 }
 
 QList<ScriptedPrompt::Call> ScriptedPrompt::messages() const

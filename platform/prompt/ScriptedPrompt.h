@@ -15,7 +15,7 @@ public:
         Buttons buttons = Buttons::Ok;
     };
 
-    // Installs itself for its lifetime.
+    // Installs itself for its lifetime; the prompt installed before comes back afterwards.
     ScriptedPrompt();
     ~ScriptedPrompt() override;
 
@@ -43,6 +43,7 @@ public:
     QString folder(QWidget* parent, const QString& caption, const QString& start) override;
 
 private:
+    Prompt* m_previous = nullptr;
     QList<Call> m_calls;
     std::deque<Answer> m_answers;
     std::deque<QStringList> m_files;

@@ -116,8 +116,7 @@ TEST_F(MainFrameTest, OneActionPerCommandSharedByMenusAndToolbar)
 
     // Commands whose work is not part of this window do nothing when triggered.
     ScriptedPrompt prompt;
-    frame->commands()->action(32819)->trigger();
-    frame->commands()->action(32811)->trigger();
+    frame->commands()->action(32789)->trigger();
     EXPECT_TRUE(prompt.calls().isEmpty());
 }
 

@@ -11,6 +11,7 @@
 #include "RevisionCounter.h"
 #include "ScriptedPrompt.h"
 #include "StatusPane.h"
+#include "VersionViewCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -310,6 +311,9 @@ TEST_F(RepositoryFrameTest, ReportFocusShowsTheMemoAndDoubleClickViewsTheRowClic
     EXPECT_TRUE(frame->commands()->action(32775)->isEnabled());
 
     std::optional<qint32> viewed;
+    // View File runs for real now: it hands the extracted file to a stand-in for the desktop.
+    ScriptedPrompt prompt;
+    frame->versionViewCommands()->setOpener([](const QString&) { return true; });
     QObject::connect(frame->commands()->action(32777), &QAction::triggered, frame.get(),
                      [&] { viewed = report->focusedRecordId(); });
     const int rowB = report->reportModel()->rowOfId(idOf("b.txt"));

@@ -1,0 +1,153 @@
+// Deleting, writing out and listing the versions of the open repository.
+#include "VersionActions.h"
+
+#include "BaselineFiles.h"
+#include "debug_print.h"
+
+#include <cstring>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+std::string textOf(const char* field, size_t size)
+{
+    return std::string(field, ::strnlen(field, size));
+}
+
+// Whether `target` names the very file `storeFile` is (the same inode), so that renaming over
+// it would take the file away from the open store.
+bool sameFile(const std::string& target, const std::string& storeFile)
+{
+    struct stat t, s;
+    if (::lstat(target.c_str(), &t) != 0 || ::stat(storeFile.c_str(), &s) != 0)
+        return false;
+    return t.st_dev == s.st_dev && t.st_ino == s.st_ino;
+}
+
+}  // namespace
+
+VersionStatus VersionActions::checkOpen(const OpenRepository& repository)
+{
+    if (!repository.store || repository.name.empty())
+        return VersionStatus::NoRepository;
+    return repository.isOpen() ? VersionStatus::Ok : VersionStatus::StoreNotOpen;
+}
+
+bool VersionActions::baselineLocked(const OpenRepository& repository)
+{
+    return repository.isBaseline() && IsBaselineLocked(repository.dbFolder, repository.name) == 1;
+}
+
+std::string VersionActions::checkoutPath(const std::string& chosen, const std::string& storedName)
+{
+    if (chosen.find('.') != std::string::npos)
+        return chosen;
+    const size_t dot = storedName.rfind('.');
+    return dot == std::string::npos ? chosen : chosen + storedName.substr(dot);
+}
+
+VersionStatus VersionActions::writeVersion(const OpenRepository& repository, const dbm_record& record,
+                                           const std::string& target)
+{
+    if (const VersionStatus open = checkOpen(repository); open != VersionStatus::Ok)
+        return open;
+    const std::string base = repository.store->base();
+    if (sameFile(target, base + ".cir") || sameFile(target, base + ".cag"))
+        return VersionStatus::TargetIsStoreFile;
+    if (repository.store->extract(target.c_str(), record.start, record.len) != DBM_OK)
+        return VersionStatus::WriteFailed;
+    return VersionStatus::Ok;
+}
+
+int VersionActions::refetch(OpenRepository& repository)
+{
+    if (checkOpen(repository) != VersionStatus::Ok)
+        return DBM_ERR_NOT_OPEN;
+    std::vector<dbm_record> records;
+    const int rc = repository.store->fetchrecord(records);
+    if (rc == DBM_OK)
+        repository.records = std::move(records);
+    return rc;
+}
+
+VersionStatus VersionActions::deleteVersion(OpenRepository& repository, int32_t id)
+{
+    if (const VersionStatus open = checkOpen(repository); open != VersionStatus::Ok)
+        return open;
+    if (!repository.find(id))
+        return VersionStatus::NoVersion;
+    if (baselineLocked(repository))
+        return VersionStatus::BaselineLocked;
+    const int rc = repository.store->deleterecord(id);
+    if (rc != DBM_OK) {
+        debug_print("delete record %d error %d\n", id, rc);
+        return VersionStatus::DeleteFailed;
+    }
+    if (refetch(repository) != DBM_OK) {
+        // The version is gone from the store, so it goes from the records too.
+        for (auto it = repository.records.begin(); it != repository.records.end(); ++it) {
+            if (it->id == id) {
+                repository.records.erase(it);
+                break;
+            }
+        }
+        return VersionStatus::RecordsUnreadable;
+    }
+    return VersionStatus::Ok;
+}
+
+std::vector<dbm_record> VersionActions::versionsNewestFirst(const std::vector<dbm_record>& records,
+                                                            const std::string& fileName)
+{
+    std::vector<dbm_record> out;
+    for (auto it = records.rbegin(); it != records.rend(); ++it)
+        if (textOf(it->fname, sizeof it->fname) == fileName)
+            out.push_back(*it);
+    return out;
+}
+
+std::string VersionActions::changeLogText(const std::vector<dbm_record>& records, const std::string& fileName)
+{
+    static const std::string rule(52, '-');
+    std::string text = fileName + "\r\n" + rule + "\r\n";
+    for (const dbm_record& r : records) {
+        if (textOf(r.fname, sizeof r.fname) != fileName)
+            continue;
+        text += "id:" + std::to_string(r.id) + "\r\n";
+        text += "check in time:" + textOf(r.check_in_time, sizeof r.check_in_time) + "\r\n";
+        text += "size(bytes):" + std::to_string(r.len) + "\r\n";
+        text += "memo:\r\n";
+        text += textOf(r.memo, sizeof r.memo) + "\r\n\r\n";
+    }
+    text += rule + "\r\n";
+    return text;
+}
+
+std::string VersionActions::deleteQuestion(const std::string& fileName, const std::string& repository)
+{
+    return "Do you sure delete " + fileName + " in repository " + repository + "? ";
+}
+
+std::string VersionActions::message(VersionStatus status, const std::string& target, const std::string& repository)
+{
+    switch (status) {
+    case VersionStatus::Ok:
+    case VersionStatus::NoRepository:
+    case VersionStatus::NoVersion:
+        return {};
+    case VersionStatus::StoreNotOpen:
+        return "The repository cannot be opened!";
+    case VersionStatus::BaselineLocked:
+        return "The baseline repository " + repository + " has been locked!";
+    case VersionStatus::TargetIsStoreFile:
+        return "The file " + target + " belongs to the open repository and cannot be replaced!";
+    case VersionStatus::WriteFailed:
+        return "The version cannot be written to " + target + "!";
+    case VersionStatus::DeleteFailed:
+        return "The version cannot be deleted!";
+    case VersionStatus::RecordsUnreadable:
+        return "The version was deleted, but the repository cannot be read again!";
+    }
+    return {};
+}

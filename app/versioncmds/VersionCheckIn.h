@@ -1,0 +1,99 @@
+// One file on its way into the open repository: the checks made before a memo is asked for, then
+// the append under the revision counter and the upkeep of the file's watch-list line.
+#pragma once
+#include "Home.h"
+#include "OpenRepository.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The longest path the add commands take, in characters.
+constexpr size_t MAX_CHECKIN_PATH = 900;
+// The longest memo a record holds, in bytes, without its terminator.
+constexpr size_t MAX_MEMO_BYTES = DBM_MEMO_SIZE - 1;
+
+enum class AddStatus {
+    Ok,
+    NoRepository,            // no repository is open: the command does nothing
+    StoreNotOpen,            // the open repository's store is closed or unreadable
+    EmptyPath,               // nothing was chosen: nothing is shown
+    PathTooLong,
+    BaselineLocked,
+    NotInBaselineList,
+    BaselineListUnreadable,
+    AlreadyInBaseline,
+    FileUnreadable,          // cannot be opened or mapped, or is not a regular file
+    FileTooLarge,            // the data file would pass what the store can hold
+    CounterUnreadable,       // globalid could not be read: nothing was appended
+    AppendFailed,            // the store refused the version: nothing was appended
+};
+
+// What became of the file's watch-list line after a version was stored.
+enum class WatchUpkeep {
+    Untouched,       // nothing to do
+    Refreshed,       // an older line of this path was renewed
+    Added,           // the path was added
+    AlreadyListed,   // the box was set and the path was listed already
+    NotListable,     // the path holds '|' or a line end, so no line can hold it
+    Failed,          // the list could not be read or written
+};
+
+struct AddResult {
+    AddStatus status = AddStatus::Ok;
+    dbm_record record;                 // the new version when status is Ok
+    int32_t nextRevision = 0;          // the counter after the append
+    bool counterNotWritten = false;    // the version is stored, but globalid kept its old value
+    WatchUpkeep watch = WatchUpkeep::Untouched;
+    bool recordsUnreadable = false;    // stored, but the records could not be fetched again
+
+    bool ok() const { return status == AddStatus::Ok; }
+};
+
+// Characters (not bytes) of a UTF-8 path, as the path limit counts them.
+size_t path_characters(const std::string& utf8);
+// Cuts text to at most maxBytes bytes without splitting a UTF-8 character.
+std::string cut_at_character(const std::string& text, size_t maxBytes);
+
+class VersionCheckIn {
+public:
+    // `repository` is the frame's open repository; it must outlive this object.
+    VersionCheckIn(Home home, OpenRepository& repository);
+    ~VersionCheckIn();
+    VersionCheckIn(const VersionCheckIn&) = delete;
+    VersionCheckIn& operator=(const VersionCheckIn&) = delete;
+
+    // Whether a version can go into the open repository at all: its store is open and, for a
+    // baseline, it is not locked.
+    static AddStatus checkRepository(const OpenRepository& repository);
+
+    // Every check that refuses the file before its memo is asked for. On Ok the file stays open
+    // for commit(); a baseline's list and the records last fetched decide whether it may go in.
+    AddStatus prepare(const std::string& path);
+
+    // Stores the prepared file as a new version with `memo` (cut to MAX_MEMO_BYTES), taking its
+    // revision number under the shared counter lock. Then renews the file's watch-list line when
+    // it holds an older time, adds the path when asked, and, with `refetch`, fetches the records
+    // again. A failed append leaves the records and the watch list as they were.
+    AddResult commit(const std::string& memo, bool addToWatchList, bool refetch = true);
+
+    const std::string& path() const { return m_path; }
+    const std::string& fileName() const { return m_fileName; }
+
+    // The text of a refusal. `named` gives the form that names the path, used when several
+    // files are added at once. Empty for statuses that show nothing.
+    static std::string message(AddStatus status, const std::string& path, bool named,
+                               const std::string& repository);
+    // The texts shown after a version was stored but a follow-up step failed; empty when none.
+    static std::string warning(const AddResult& result);
+
+private:
+    class Source;
+
+    Home m_home;
+    OpenRepository& m_repository;
+    std::string m_path;
+    std::string m_fileName;
+    std::unique_ptr<Source> m_source;
+};

@@ -1,0 +1,276 @@
+// The version commands' flows: file dialogs, questions, messages and the report after a change.
+#include "VersionCommands.h"
+
+#include "CReportView.h"
+#include "Prompt.h"
+#include "VersionActions.h"
+#include "VersionCheckIn.h"
+
+#include <QFile>
+#include <QStringList>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+const QString kFilter = QStringLiteral("All files (*)");
+
+std::string toPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString fromPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString countText(const OpenRepository& repository)
+{
+    return QStringLiteral("Files Count:") + QString::number(repository.records.size());
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+VersionCommands::VersionCommands(VersionCommandHost host, std::unique_ptr<VersionDialogs> dialogs)
+    : m_host(std::move(host)), m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<VersionDialogs>())
+{
+}
+
+VersionCommands::~VersionCommands() = default;
+
+OpenRepository* VersionCommands::repository() const
+{
+    return m_host.repository ? m_host.repository() : nullptr;
+}
+
+const dbm_record* VersionCommands::focusedRecord(OpenRepository& repository) const
+{
+    if (!m_host.report)
+        return nullptr;
+    const std::optional<qint32> id = m_host.report->focusedRecordId();
+    return id ? repository.find(*id) : nullptr;
+}
+
+void VersionCommands::showRecords(const OpenRepository& repository, std::optional<int32_t> focus)
+{
+    if (m_host.report) {
+        m_host.report->setRecords(repository.records);
+        if (focus)
+            m_host.report->focusRecord(*focus);
+    }
+    if (m_host.setStatusText)
+        m_host.setStatusText(2, countText(repository));
+}
+
+void VersionCommands::error(const std::string& text) const
+{
+    if (!text.empty())
+        Prompt::error(m_host.parent, QString::fromStdString(text));
+}
+
+void VersionCommands::noteCounter(const AddResult& result) const
+{
+    if (result.ok() && !result.counterNotWritten && m_host.revisionCounterChanged)
+        m_host.revisionCounterChanged(result.nextRevision);
+}
+
+void VersionCommands::addFile()
+{
+    OpenRepository* repo = repository();
+    if (!repo)
+        return;
+    if (const AddStatus status = VersionCheckIn::checkRepository(*repo); status != AddStatus::Ok) {
+        error(VersionCheckIn::message(status, {}, false, repo->name));
+        return;
+    }
+    const QString chosen = Prompt::current().openFile(m_host.parent, QStringLiteral("Open"), QString(), kFilter);
+    if (chosen.isEmpty())
+        return;
+
+    VersionCheckIn checkIn(m_host.home, *repo);
+    const AddStatus prepared = checkIn.prepare(toPath(chosen));
+    if (prepared != AddStatus::Ok) {
+        error(VersionCheckIn::message(prepared, checkIn.path(), false, repo->name));
+        return;
+    }
+    const VersionDialogs::MemoAnswer answer = m_dialogs->inputMemo(m_host.parent);
+
+    const std::optional<qint32> focus = m_host.report ? m_host.report->focusedRecordId() : std::nullopt;
+    const AddResult result = checkIn.commit(answer.memo.toStdString(), answer.watch);
+    if (!result.ok()) {
+        error(VersionCheckIn::message(result.status, checkIn.path(), false, repo->name));
+        return;
+    }
+    noteCounter(result);
+    showRecords(*repo, focus);
+    error(VersionCheckIn::warning(result));
+}
+
+void VersionCommands::addMultipleFile()
+{
+    OpenRepository* repo = repository();
+    if (!repo)
+        return;
+    if (const AddStatus status = VersionCheckIn::checkRepository(*repo); status != AddStatus::Ok) {
+        error(VersionCheckIn::message(status, {}, false, repo->name));
+        return;
+    }
+    const QStringList chosen =
+        Prompt::current().openFiles(m_host.parent, QStringLiteral("Open"), QString(), kFilter);
+
+    const std::optional<qint32> focus = m_host.report ? m_host.report->focusedRecordId() : std::nullopt;
+    std::vector<dbm_record> added;
+    std::set<std::string> warnings;
+    for (const QString& path : chosen) {
+        VersionCheckIn checkIn(m_host.home, *repo);
+        const AddStatus prepared = checkIn.prepare(toPath(path));
+        if (prepared != AddStatus::Ok) {
+            error(VersionCheckIn::message(prepared, checkIn.path(), true, repo->name));
+            // A refusal of the repository itself holds for every file that follows.
+            if (prepared == AddStatus::StoreNotOpen || prepared == AddStatus::BaselineLocked ||
+                prepared == AddStatus::NoRepository)
+                break;
+            continue;
+        }
+        const AddResult result = checkIn.commit(std::string(), false, false);
+        if (!result.ok()) {
+            error(VersionCheckIn::message(result.status, checkIn.path(), true, repo->name));
+            if (result.status == AddStatus::CounterUnreadable || result.status == AddStatus::StoreNotOpen)
+                break;
+            continue;
+        }
+        noteCounter(result);
+        added.push_back(result.record);
+        const std::string warning = VersionCheckIn::warning(result);
+        if (!warning.empty())
+            warnings.insert(warning);
+    }
+
+    // Fetched once for the whole selection, also when it was cancelled.
+    if (VersionActions::refetch(*repo) != DBM_OK) {
+        repo->records.insert(repo->records.end(), added.begin(), added.end());
+        warnings.insert("The repository cannot be read again!");
+    }
+    showRecords(*repo, focus);
+    for (const std::string& warning : warnings)
+        error(warning);
+}
+
+void VersionCommands::deleteFile()
+{
+    OpenRepository* repo = repository();
+    if (!repo)
+        return;
+    if (const VersionStatus open = VersionActions::checkOpen(*repo); open != VersionStatus::Ok) {
+        error(VersionActions::message(open, {}, repo->name));
+        return;
+    }
+    const dbm_record* record = focusedRecord(*repo);
+    if (!record)
+        return;
+    const int32_t id = record->id;
+    const std::string fileName = record->fname;
+    if (VersionActions::baselineLocked(*repo)) {
+        error(VersionActions::message(VersionStatus::BaselineLocked, {}, repo->name));
+        return;
+    }
+    const QString question = QString::fromStdString(VersionActions::deleteQuestion(fileName, repo->name));
+    if (Prompt::current().message(m_host.parent, QStringLiteral("WARNING!"), question, Prompt::Icon::Question,
+                                  Prompt::Buttons::OkCancel) != Prompt::Answer::Ok)
+        return;
+
+    const VersionStatus status = VersionActions::deleteVersion(*repo, id);
+    if (status != VersionStatus::Ok && status != VersionStatus::RecordsUnreadable) {
+        error(VersionActions::message(status, {}, repo->name));
+        return;
+    }
+    showRecords(*repo, std::nullopt);
+    if (m_host.setStatusText)
+        m_host.setStatusText(1, QStringLiteral("Current File:"));
+    if (m_host.setMemo)
+        m_host.setMemo(QString());
+    error(VersionActions::message(status, {}, repo->name));
+}
+
+bool VersionCommands::saveVersion(const OpenRepository& repository, const dbm_record& record)
+{
+    const std::string storedName = record.fname;
+    for (;;) {
+        const QString chosen = Prompt::current().saveFile(m_host.parent, QStringLiteral("Save As"),
+                                                          fromPath(storedName), kFilter);
+        if (chosen.isEmpty())
+            return false;
+        const std::string picked = toPath(chosen);
+        const std::string target = VersionActions::checkoutPath(picked, storedName);
+        // The save dialog asked about the name it showed; a name that gained an extension is
+        // a different file, so replacing it is asked about here.
+        if (target != picked && exists(target)) {
+            const QString question = fromPath(target) + QStringLiteral(" already exists.\nDo you want to replace it?");
+            if (Prompt::current().message(m_host.parent, QStringLiteral("Confirm Save As"), question,
+                                          Prompt::Icon::Warning, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+                continue;
+        }
+        const VersionStatus status = VersionActions::writeVersion(repository, record, target);
+        error(VersionActions::message(status, target, repository.name));
+        return true;
+    }
+}
+
+void VersionCommands::checkOut()
+{
+    OpenRepository* repo = repository();
+    if (!repo)
+        return;
+    if (const VersionStatus open = VersionActions::checkOpen(*repo); open != VersionStatus::Ok) {
+        error(VersionActions::message(open, {}, repo->name));
+        return;
+    }
+    const dbm_record* record = focusedRecord(*repo);
+    if (!record)
+        return;
+    const dbm_record version = *record;
+    saveVersion(*repo, version);
+}
+
+void VersionCommands::getLatestVersion()
+{
+    OpenRepository* repo = repository();
+    if (!repo)
+        return;
+    if (const VersionStatus open = VersionActions::checkOpen(*repo); open != VersionStatus::Ok) {
+        error(VersionActions::message(open, {}, repo->name));
+        return;
+    }
+    const dbm_record* record = focusedRecord(*repo);
+    if (!record)
+        return;
+    // Newest first; a cancelled dialog offers the next older version of the same name.
+    for (const dbm_record& version : VersionActions::versionsNewestFirst(repo->records, record->fname)) {
+        if (saveVersion(*repo, version))
+            return;
+    }
+}
+
+void VersionCommands::viewChangeLog()
+{
+    OpenRepository* repo = repository();
+    if (!repo)
+        return;
+    if (const VersionStatus open = VersionActions::checkOpen(*repo); open != VersionStatus::Ok) {
+        error(VersionActions::message(open, {}, repo->name));
+        return;
+    }
+    const dbm_record* record = focusedRecord(*repo);
+    if (!record)
+        return;
+    const std::string text = VersionActions::changeLogText(repo->records, record->fname);
+    m_dialogs->showChangeLog(m_host.parent, QString::fromStdString(text));
+}

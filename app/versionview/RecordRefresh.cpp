@@ -1,0 +1,15 @@
+// The one way the version commands bring the frame's records back in step with the store.
+#include "RecordRefresh.h"
+
+int refetch_records(OpenRepository& repo)
+{
+    if (!repo.isOpen())
+        return DBM_ERR_NOT_OPEN;
+    // fetchrecord empties its vector when it fails, so it fills a fresh one.
+    std::vector<dbm_record> fresh;
+    const int rc = repo.store->fetchrecord(fresh);
+    if (rc != DBM_OK)
+        return rc;
+    repo.records.swap(fresh);
+    return DBM_OK;
+}

@@ -1,0 +1,73 @@
+// The store side of Add Memo.
+#include "VersionMemo.h"
+
+#include "BaselineFiles.h"
+#include "RecordRefresh.h"
+
+bool VersionMemo::isLocked(const OpenRepository& repo)
+{
+    return repo.isBaseline() && IsBaselineLocked(repo.dbFolder, repo.name) == 1;
+}
+
+std::string VersionMemo::memoOf(const OpenRepository& repo, int32_t id)
+{
+    const dbm_record* record = repo.find(id);
+    return record ? std::string(record->memo) : std::string();
+}
+
+VersionMemo::Result VersionMemo::change(OpenRepository& repo, int32_t id, const std::string& memo)
+{
+    Result result;
+    if (!repo.isOpen()) {
+        result.status = Status::NotOpen;
+        return result;
+    }
+    if (!repo.find(id)) {
+        result.status = Status::NoVersion;
+        return result;
+    }
+    if (isLocked(repo)) {
+        result.status = Status::Locked;
+        return result;
+    }
+    if (int rc = repo.store->modifymemo(id, memo.c_str()); rc != DBM_OK) {
+        result.status = Status::ChangeFailed;
+        result.error = rc;
+        return result;
+    }
+    char stored[DBM_MEMO_SIZE];
+    dbm_copy_text(stored, sizeof stored, memo.c_str());
+    if (int rc = refetch_records(repo); rc != DBM_OK) {
+        for (dbm_record& r : repo.records) {
+            if (r.id == id) {
+                dbm_copy_text(r.memo, sizeof r.memo, stored);
+                break;
+            }
+        }
+        result.status = Status::RefetchFailed;
+        result.error = rc;
+        result.memo = stored;
+        return result;
+    }
+    result.status = Status::Ok;
+    result.memo = memoOf(repo, id);
+    return result;
+}
+
+std::string VersionMemo::message(Status status, const std::string& repository)
+{
+    switch (status) {
+    case Status::Ok:
+    case Status::NoVersion:
+        return {};
+    case Status::NotOpen:
+        return "The repository is not open!";
+    case Status::Locked:
+        return "The baseline repository " + repository + " has been locked!";
+    case Status::ChangeFailed:
+        return "The memo cannot be changed!";
+    case Status::RefetchFailed:
+        return "The memo was changed, but the versions of the repository cannot be read again!";
+    }
+    return "The memo cannot be changed!";
+}

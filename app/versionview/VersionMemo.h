@@ -1,0 +1,37 @@
+// Add Memo: replacing the memo of one stored version.
+#pragma once
+#include "OpenRepository.h"
+
+#include <cstdint>
+#include <string>
+
+class VersionMemo {
+public:
+    enum class Status {
+        Ok,
+        NotOpen,        // no store is open
+        NoVersion,      // no record with that id: the command does nothing
+        Locked,         // the repository is a locked baseline
+        ChangeFailed,   // the store refused the new memo (`error`); nothing changed
+        RefetchFailed,  // the memo was stored, but the records could not be read again (`error`)
+    };
+
+    struct Result {
+        Status status = Status::NotOpen;
+        int error = 0;
+        std::string memo;   // the memo as the store holds it now (Ok, RefetchFailed)
+    };
+
+    // A locked baseline's versions stay as they are.
+    static bool isLocked(const OpenRepository& repo);
+    // The memo of version `id`, or empty when there is none.
+    static std::string memoOf(const OpenRepository& repo, int32_t id);
+
+    // Stores `memo` (cut to the memo field at a character boundary) as the memo of version
+    // `id`, then fetches the records again so they show it and any version added meanwhile.
+    // When the fetch fails, the one record is brought in step by hand.
+    static Result change(OpenRepository& repo, int32_t id, const std::string& memo);
+
+    // The "ERROR!" text for a result; empty for Ok and NoVersion.
+    static std::string message(Status status, const std::string& repository);
+};

@@ -1,0 +1,181 @@
+// The checks of a move's target and the move itself, with the revision counter held meanwhile.
+#include "VersionMover.h"
+
+#include "BaselineFiles.h"
+#include "RecordRefresh.h"
+#include "RevisionCounter.h"
+#include "mylib_dbm.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace {
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool VersionMover::sameStore(const std::string& baseA, const std::string& baseB)
+{
+    namespace fs = std::filesystem;
+    const fs::path a = baseA + ".cir";
+    const fs::path b = baseB + ".cir";
+    std::error_code ec;
+    // Both present: the same file, whatever links or doubled separators lead to it.
+    if (fs::equivalent(a, b, ec) && !ec)
+        return true;
+    std::error_code ea;
+    std::error_code eb;
+    const fs::path ra = fs::weakly_canonical(a, ea);
+    const fs::path rb = fs::weakly_canonical(b, eb);
+    if (ea || eb)
+        return a.lexically_normal() == b.lexically_normal();
+    return ra == rb;
+}
+
+VersionMover::Status VersionMover::checkTarget(const MoveTarget& target, const std::string& fileName,
+                                               const std::string& sourceBase)
+{
+    if (target.repository.empty() || target.folder.empty())
+        return Status::NoTarget;
+    // The name comes from a folder listing; it still must name a store inside that folder.
+    if (target.repository == "." || target.repository == ".." ||
+        target.repository.find('/') != std::string::npos)
+        return Status::NoTarget;
+    const std::string base = target.basePath();
+    if (base.size() > DBM_MAX_BASE_PATH)
+        return Status::PathTooLong;
+    if (sameStore(base, sourceBase))
+        return Status::SameRepository;
+    if (target.kind != RepositoryKind::Baseline)
+        return Status::Ok;
+
+    if (IsBaselineLocked(target.folder, target.repository) == 1)
+        return Status::TargetLocked;
+    const int listed = IsFileInBaselineList(target.folder, target.repository, fileName);
+    if (listed == 0)
+        return Status::NotInList;
+    if (listed != -2)
+        return Status::ListUnreadable;
+
+    // A store whose files are not there yet holds no version; it is not made just to look.
+    if (!exists(base + ".cir") || !exists(base + ".cag"))
+        return Status::Ok;
+    mylib_dbm store(base.c_str());
+    if (!store.is_open())
+        return Status::TargetUnreadable;
+    std::vector<dbm_record> records;
+    if (store.fetchrecord(records) != DBM_OK)
+        return Status::TargetUnreadable;
+    store.close();
+    for (const dbm_record& r : records) {
+        if (fileName == r.fname)
+            return Status::AlreadyInBaseline;
+    }
+    return Status::Ok;
+}
+
+VersionMover::Result VersionMover::move(OpenRepository& source, int32_t id, const MoveTarget& target,
+                                        const std::string& globalIdPath)
+{
+    Result result;
+    if (!source.isOpen()) {
+        result.status = Status::NotOpen;
+        return result;
+    }
+    const dbm_record* record = source.find(id);
+    if (!record) {
+        result.status = Status::NoVersion;
+        return result;
+    }
+    if (source.isBaseline() && IsBaselineLocked(source.dbFolder, source.name) == 1) {
+        result.status = Status::SourceLocked;
+        return result;
+    }
+    if (Status check = checkTarget(target, record->fname, source.store->base()); check != Status::Ok) {
+        result.status = check;
+        return result;
+    }
+
+    const std::string base = target.basePath();
+    bool ran = false;
+    int moveRc = DBM_OK;
+    int32_t revision = 0;
+    const int counterRc = with_revision_counter(globalIdPath, [&](int32_t& counter) {
+        ran = true;
+        revision = counter;
+        moveRc = source.store->move(id, base.c_str(), counter);
+        return moveRc;
+    });
+    if (!ran) {
+        result.status = Status::CounterUnreadable;
+        result.error = counterRc;
+        return result;
+    }
+    if (moveRc != DBM_OK) {
+        result.status = Status::MoveFailed;
+        result.error = moveRc;
+        return result;
+    }
+    result.moved = true;
+    result.revision = revision;
+    if (counterRc != DBM_OK) {
+        result.status = Status::CounterNotWritten;
+        result.error = counterRc;
+    } else {
+        result.status = Status::Ok;
+    }
+    if (int rc = refetch_records(source); rc != DBM_OK) {
+        // The version is gone from the store even though it could not be read back.
+        std::erase_if(source.records, [id](const dbm_record& r) { return r.id == id; });
+        if (result.status == Status::Ok) {
+            result.status = Status::RefetchFailed;
+            result.error = rc;
+        }
+    }
+    return result;
+}
+
+std::string VersionMover::message(Status status, const std::string& repository)
+{
+    switch (status) {
+    case Status::Ok:
+    case Status::NoVersion:
+        return {};
+    case Status::NotOpen:
+        return "The repository is not open!";
+    case Status::SourceLocked:
+    case Status::TargetLocked:
+        return "The baseline repository " + repository + " has been locked!";
+    case Status::NoTarget:
+        return "Please choose the repository you want to move this file into!";
+    case Status::SameRepository:
+        return "The file is already in this repository!";
+    case Status::PathTooLong:
+        return "The path of the repository " + repository + " is too long!";
+    case Status::NotInList:
+        return "The file is not in this baseline's pre-defined files list!";
+    case Status::ListUnreadable:
+        return "The baseline's pre-defined files list cannot be opened!";
+    case Status::AlreadyInBaseline:
+        return "The file is already in this baseline repository!";
+    case Status::TargetUnreadable:
+        return "The repository " + repository + " cannot be opened!";
+    case Status::CounterUnreadable:
+        return "The revision counter cannot be read!";
+    case Status::MoveFailed:
+        return "The file cannot be moved into the repository " + repository + "!";
+    case Status::CounterNotWritten:
+        return "The file was moved, but the revision counter cannot be written!";
+    case Status::RefetchFailed:
+        return "The file was moved, but the versions of the repository cannot be read again!";
+    }
+    return "The file cannot be moved!";
+}

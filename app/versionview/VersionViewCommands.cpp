@@ -1,0 +1,192 @@
+// The main window's side of the version viewing, memo, search and move commands.
+#include "VersionViewCommands.h"
+
+#include "CInputMemo.h"
+#include "CReportView.h"
+#include "CSearch.h"
+#include "Prompt.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The focused row's version in the open repository, or null: then the command does nothing.
+const dbm_record* focusedVersion(const VersionViewContext& context)
+{
+    if (!context.report || !context.repository)
+        return nullptr;
+    const std::optional<qint32> id = context.report->focusedRecordId();
+    if (!id)
+        return nullptr;
+    return context.repository->find(*id);
+}
+
+// Shows the report as the records now are, with the count in pane 2.
+void rebuildReport(const VersionViewContext& context)
+{
+    if (context.report)
+        context.report->setRecords(context.repository->records);
+    if (context.setPaneText)
+        context.setPaneText(2, QStringLiteral("Files Count:%1").arg(context.repository->records.size()));
+}
+
+}  // namespace
+
+VersionViewCommands::VersionViewCommands()
+    : m_opener(&VersionViewCommands::desktopOpen), m_keywordDialog(&VersionViewCommands::runSearchDialog),
+      m_memoDialog(&VersionViewCommands::runMemoDialog), m_moveDialog(&VersionViewCommands::runMoveDialog)
+{
+}
+
+bool VersionViewCommands::desktopOpen(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+std::optional<QString> VersionViewCommands::runSearchDialog(QWidget* parent)
+{
+    CSearch dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.keyword();
+}
+
+QString VersionViewCommands::runMemoDialog(QWidget* parent, const QString& initial)
+{
+    // The dialog has no Cancel: Esc or the close box leave the memo as it was. Its watch-list
+    // box means nothing here.
+    CInputMemo dialog(parent, initial);
+    dialog.exec();
+    return dialog.memo();
+}
+
+std::optional<MoveTarget> VersionViewCommands::runMoveDialog(QWidget* parent, const CMoveFile::Request& request)
+{
+    CMoveFile dialog(parent, request);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.target();
+}
+
+VersionViewCommands::ViewOutcome VersionViewCommands::viewFile(const VersionViewContext& context)
+{
+    ViewOutcome outcome;
+    const dbm_record* record = focusedVersion(context);
+    if (!record) {
+        outcome.extract.status = VersionViewer::Status::NoVersion;
+        return outcome;
+    }
+    outcome.extract = VersionViewer::extract(*context.repository, record->id, context.home);
+    if (outcome.extract.status != VersionViewer::Status::Ok) {
+        const std::string text = VersionViewer::message(outcome.extract);
+        if (!text.empty())
+            Prompt::error(context.parent, qs(text));
+        return outcome;
+    }
+    // Only the file written just now is handed on, never an older one of the same name.
+    outcome.opened = m_opener && m_opener(qs(outcome.extract.path));
+    if (!outcome.opened)
+        Prompt::error(context.parent, qs(VersionViewer::openFailedMessage(outcome.extract.path)));
+    return outcome;
+}
+
+VersionMemo::Status VersionViewCommands::addMemo(const VersionViewContext& context)
+{
+    const dbm_record* record = focusedVersion(context);
+    if (!record)
+        return VersionMemo::Status::NoVersion;
+    OpenRepository& repo = *context.repository;
+    const std::string& name = repo.name;
+    if (!repo.isOpen()) {
+        Prompt::error(context.parent, qs(VersionMemo::message(VersionMemo::Status::NotOpen, name)));
+        return VersionMemo::Status::NotOpen;
+    }
+    // Asked before the dialog, so no memo is typed in vain; the store change asks again.
+    if (VersionMemo::isLocked(repo)) {
+        Prompt::error(context.parent, qs(VersionMemo::message(VersionMemo::Status::Locked, name)));
+        return VersionMemo::Status::Locked;
+    }
+    const int32_t id = record->id;
+    const QString initial = QString::fromUtf8(record->memo);
+    if (!m_memoDialog)
+        return VersionMemo::Status::NoVersion;
+    const QString memo = m_memoDialog(context.parent, initial);
+
+    const VersionMemo::Result result = VersionMemo::change(repo, id, memo.toStdString());
+    if (result.status == VersionMemo::Status::Ok || result.status == VersionMemo::Status::RefetchFailed) {
+        rebuildReport(context);
+        if (context.report)
+            context.report->focusRecord(id);
+        if (context.setMemo)
+            context.setMemo(QString::fromUtf8(result.memo.c_str()));
+    }
+    const std::string text = VersionMemo::message(result.status, name);
+    if (!text.empty())
+        Prompt::error(context.parent, qs(text));
+    return result.status;
+}
+
+MemoFinder::Outcome VersionViewCommands::find(const VersionViewContext& context, RepositoryKind kind, bool next)
+{
+    static const std::vector<dbm_record> none;
+    const std::vector<dbm_record>& records = context.repository ? context.repository->records : none;
+    MemoFinder::KeywordAsker ask = [&]() -> std::optional<std::string> {
+        if (!m_keywordDialog)
+            return std::nullopt;
+        std::optional<QString> keyword = m_keywordDialog(context.parent);
+        if (!keyword)
+            return std::nullopt;
+        return keyword->toStdString();
+    };
+    MemoFinder::Outcome outcome = MemoFinder::run(m_findStates.of(kind), records, next, ask);
+    if (outcome.index >= 0 && context.report)
+        context.report->focusRecord(outcome.id);
+    return outcome;
+}
+
+VersionMover::Status VersionViewCommands::moveFile(const VersionViewContext& context,
+                                                   const std::vector<MoveDataBase>& dataBases)
+{
+    const dbm_record* record = focusedVersion(context);
+    if (!record)
+        return VersionMover::Status::NoVersion;
+    OpenRepository& repo = *context.repository;
+    if (!repo.isOpen()) {
+        Prompt::error(context.parent, qs(VersionMover::message(VersionMover::Status::NotOpen, repo.name)));
+        return VersionMover::Status::NotOpen;
+    }
+    if (repo.isBaseline() && VersionMemo::isLocked(repo)) {
+        Prompt::error(context.parent, qs(VersionMover::message(VersionMover::Status::SourceLocked, repo.name)));
+        return VersionMover::Status::SourceLocked;
+    }
+    const int32_t id = record->id;
+
+    CMoveFile::Request request;
+    request.srcRepository = repo.name;
+    request.srcKind = repo.kind;
+    request.versionName = record->fname;
+    request.srcDataBase = repo.dbName;
+    request.srcBase = repo.store->base();
+    request.dataBases = dataBases;
+    const std::optional<MoveTarget> target = m_moveDialog ? m_moveDialog(context.parent, request) : std::nullopt;
+    if (!target)
+        return VersionMover::Status::NoTarget;
+
+    const VersionMover::Result result =
+        VersionMover::move(repo, id, *target, context.home.confFile("globalid"));
+    if (result.moved) {
+        rebuildReport(context);
+        if (context.setPaneText)
+            context.setPaneText(1, QStringLiteral("Current File:"));
+        if (context.setMemo)
+            context.setMemo(QString());
+    }
+    const std::string text = VersionMover::message(
+        result.status, result.status == VersionMover::Status::SourceLocked ? repo.name : target->repository);
+    if (!text.empty())
+        Prompt::error(context.parent, qs(text));
+    return result.status;
+}

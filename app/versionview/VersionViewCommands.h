@@ -1,0 +1,79 @@
+// View File, Add Memo, Find, Find Next and Move as the main window runs them: dialogs, boxes and report upkeep.
+#pragma once
+#include "CMoveFile.h"
+#include "FindState.h"
+#include "Home.h"
+#include "MemoFinder.h"
+#include "OpenRepository.h"
+#include "VersionMemo.h"
+#include "VersionMover.h"
+#include "VersionViewer.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CReportView;
+class QWidget;
+
+// What the commands use of the main window; the frame fills it for each command.
+struct VersionViewContext {
+    QWidget* parent = nullptr;               // owner of the dialogs and boxes
+    OpenRepository* repository = nullptr;    // the repository the frame has open
+    CReportView* report = nullptr;           // the version report
+    Home home;
+    std::function<void(const QString&)> setMemo;               // the memo view's text
+    std::function<void(int pane, const QString&)> setPaneText; // status panes 1 and 2
+};
+
+class VersionViewCommands {
+public:
+    // Opens a file with the desktop's default application; false when that failed.
+    using FileOpener = std::function<bool(const QString& path)>;
+    // The keyword dialog: nullopt when cancelled.
+    using KeywordDialog = std::function<std::optional<QString>(QWidget* parent)>;
+    // The memo dialog: the text it was left with (its initial text when closed with Esc).
+    using MemoDialog = std::function<QString(QWidget* parent, const QString& initial)>;
+    // The move dialog: the confirmed target, nullopt when cancelled.
+    using MoveDialog = std::function<std::optional<MoveTarget>(QWidget* parent, const CMoveFile::Request& request)>;
+
+    struct ViewOutcome {
+        VersionViewer::Result extract;
+        bool opened = false;   // the opener was called with the fresh file and reported success
+    };
+
+    // The desktop opener, CSearch, CInputMemo and CMoveFile.
+    VersionViewCommands();
+
+    void setOpener(FileOpener opener) { m_opener = std::move(opener); }
+    void setKeywordDialog(KeywordDialog dialog) { m_keywordDialog = std::move(dialog); }
+    void setMemoDialog(MemoDialog dialog) { m_memoDialog = std::move(dialog); }
+    void setMoveDialog(MoveDialog dialog) { m_moveDialog = std::move(dialog); }
+
+    static bool desktopOpen(const QString& path);
+    static std::optional<QString> runSearchDialog(QWidget* parent);
+    static QString runMemoDialog(QWidget* parent, const QString& initial);
+    static std::optional<MoveTarget> runMoveDialog(QWidget* parent, const CMoveFile::Request& request);
+
+    // The find state of both kinds; a load of a repository clears its kind's state.
+    FindStates& findStates() { return m_findStates; }
+    const FindStates& findStates() const { return m_findStates; }
+
+    // Each works on the version of the report's focused row; without one it does nothing.
+    // A failure shows an "ERROR!" box and leaves the report, the records and the files as they were.
+    ViewOutcome viewFile(const VersionViewContext& context);
+    VersionMemo::Status addMemo(const VersionViewContext& context);
+    // Find (next false) and Find Next (next true) in the find state of `kind`; a match becomes
+    // the report's focused row.
+    MemoFinder::Outcome find(const VersionViewContext& context, RepositoryKind kind, bool next);
+    // `dataBases` is the program's database list with the shown state of each group.
+    VersionMover::Status moveFile(const VersionViewContext& context, const std::vector<MoveDataBase>& dataBases);
+
+private:
+    FileOpener m_opener;
+    KeywordDialog m_keywordDialog;
+    MemoDialog m_memoDialog;
+    MoveDialog m_moveDialog;
+    FindStates m_findStates;
+};

@@ -1,0 +1,27 @@
+// The Option command's flow: the dialog, the decision and the writes of config.ini.
+#include "OptionsCommand.h"
+
+#include "COption.h"
+#include "debug_print.h"
+
+std::optional<OptionsChoice> run_option_dialog(QWidget* parent, int showDefault, int theme)
+{
+    COption dialog(showDefault, theme, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
+}
+
+std::optional<OptionsOutcome> run_options_command(QWidget* parent, const OptionsState& state,
+                                                  const std::string& iniPath, const OptionsDialogRunner& runner)
+{
+    const std::optional<OptionsChoice> choice = runner(parent, state.showDefault, state.theme);
+    if (!choice)
+        return std::nullopt;
+    OptionsOutcome outcome;
+    outcome.change = decide_options(state, *choice);
+    outcome.writeStatus = write_options(iniPath, outcome.change);
+    if (outcome.writeStatus != 0)
+        debug_print("cannot write the options to %s: %d\n", iniPath.c_str(), outcome.writeStatus);
+    return outcome;
+}

@@ -1,0 +1,53 @@
+// The Watch List dialog's edits of watch.list and their messages.
+#include "WatchListEdit.h"
+
+#include "WatchList.h"
+
+WatchAdd add_watched_file(const std::string& listPath, const std::string& filePath)
+{
+    if (filePath.empty())
+        return WatchAdd::Empty;
+    if (filePath.size() > MaxWatchPathLength)
+        return WatchAdd::TooLong;
+    switch (add_to_watch_list(listPath, filePath)) {
+    case 0:
+        return WatchAdd::Added;
+    case -2:
+        return WatchAdd::AlreadyListed;
+    case -3:
+        return WatchAdd::BadPath;
+    default:
+        return WatchAdd::CannotAdd;
+    }
+}
+
+std::string watch_add_message(WatchAdd result)
+{
+    switch (result) {
+    case WatchAdd::TooLong:
+        return "The length of checking file's path can't be larger than 900 characters!";
+    case WatchAdd::AlreadyListed:
+        return "The file is already in watch list!";
+    case WatchAdd::BadPath:
+        return "The file's path can't contain '|' or a line break!";
+    case WatchAdd::CannotAdd:
+        return "The file can't be added to watch list: the file or the watch list can't be opened!";
+    case WatchAdd::Added:
+    case WatchAdd::Empty:
+        break;
+    }
+    return std::string();
+}
+
+int remove_watched_file(const std::string& listPath, const std::string& filePath)
+{
+    return remove_from_watch_list(listPath, filePath);
+}
+
+std::vector<std::string> watched_files(const std::string& listPath)
+{
+    std::vector<std::string> rows;
+    for (const WatchEntry& entry : read_watch_list(listPath))
+        rows.push_back(entry.path);
+    return rows;
+}

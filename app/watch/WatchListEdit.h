@@ -1,0 +1,26 @@
+// What the Watch List dialog's ADD and DELETE do to watch.list, and the message each failure shows.
+#pragma once
+#include <string>
+#include <vector>
+
+enum class WatchAdd {
+    Added,
+    Empty,           // no path chosen: nothing happens
+    TooLong,         // more than MaxWatchPathLength bytes
+    AlreadyListed,
+    BadPath,         // holds '|' or a line end, which the list's lines cannot carry
+    CannotAdd,       // the list could not be written, or the file is not a readable regular file
+};
+
+constexpr size_t MaxWatchPathLength = 900;
+
+WatchAdd add_watched_file(const std::string& listPath, const std::string& filePath);
+// The text of the "ERROR!" box for a failed add; empty for Added and Empty.
+std::string watch_add_message(WatchAdd result);
+
+// 0, or -1 when the list could not be rewritten (the line is still listed then).
+int remove_watched_file(const std::string& listPath, const std::string& filePath);
+constexpr const char* WatchRemoveFailedMessage = "The file can't be removed from watch list!";
+
+// The rows of the dialog: each line's path, in list order.
+std::vector<std::string> watched_files(const std::string& listPath);

@@ -1,0 +1,53 @@
+// Entry point of the Qt test programs: one offscreen QApplication, and a prompt that fails the
+// test instead of opening a box nobody can answer.
+#include "Prompt.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Any message or dialog that a test did not script is a failure, answered with Cancel at once.
+class UnscriptedPrompt : public Prompt {
+public:
+    Answer message(QWidget*, const QString& caption, const QString& text, Icon, Buttons) override
+    {
+        ADD_FAILURE() << "unscripted message box \"" << caption.toStdString() << "\": " << text.toStdString();
+        return Answer::Cancel;
+    }
+    QString openFile(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        ADD_FAILURE() << "unscripted file dialog \"" << caption.toStdString() << "\"";
+        return {};
+    }
+    QStringList openFiles(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        ADD_FAILURE() << "unscripted file dialog \"" << caption.toStdString() << "\"";
+        return {};
+    }
+    QString saveFile(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        ADD_FAILURE() << "unscripted save dialog \"" << caption.toStdString() << "\"";
+        return {};
+    }
+    QString folder(QWidget*, const QString& caption, const QString&) override
+    {
+        ADD_FAILURE() << "unscripted folder dialog \"" << caption.toStdString() << "\"";
+        return {};
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    UnscriptedPrompt guard;
+    Prompt::install(&guard);
+    const int result = RUN_ALL_TESTS();
+    Prompt::install(nullptr);
+    return result;
+}

@@ -1,0 +1,69 @@
+// Tests of changing a stored version's memo.
+#include "VersionMemo.h"
+
+#include "BaselineFiles.h"
+#include "VersionViewHome.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+TEST(VersionViewMemo, StoresTheMemoAndFetchesTheRecordsAgain)
+{
+    VersionViewHome t;
+    t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "a.txt", "a", "first");
+    const int32_t id = t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "b.txt", "b", "a longer old memo");
+    OpenRepository& repo = t.open("Default DataBase", t.defaultDb(), RepositoryKind::Version, "docs");
+    // Another writer adds a version while the repository is open.
+    t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "c.txt", "c", "from outside");
+
+    const VersionMemo::Result r = VersionMemo::change(repo, id, "short");
+    ASSERT_EQ(r.status, VersionMemo::Status::Ok);
+    EXPECT_EQ(r.memo, "short");
+    const auto stored = VersionViewHome::records(t.defaultDb(), RepositoryKind::Version, "docs");
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_STREQ(stored[1].memo, "short");
+    EXPECT_STREQ(stored[0].memo, "first");
+    ASSERT_EQ(repo.records.size(), 3u);
+    EXPECT_STREQ(repo.find(id)->memo, "short");
+
+    // The same text again is simply written again.
+    EXPECT_EQ(VersionMemo::change(repo, id, "short").status, VersionMemo::Status::Ok);
+    EXPECT_STREQ(VersionViewHome::records(t.defaultDb(), RepositoryKind::Version, "docs")[1].memo, "short");
+}
+
+TEST(VersionViewMemo, LockedBaselineAndVanishedVersionChangeNothing)
+{
+    VersionViewHome t;
+    const int32_t id = t.addVersion(t.defaultDb(), RepositoryKind::Baseline, "release", "a.txt", "a", "kept");
+    OpenRepository& repo = t.open("Default DataBase", t.defaultDb(), RepositoryKind::Baseline, "release");
+
+    ASSERT_EQ(LockBaseline(t.defaultDb(), "release"), 0);
+    EXPECT_EQ(VersionMemo::change(repo, id, "new").status, VersionMemo::Status::Locked);
+    EXPECT_EQ(VersionMemo::message(VersionMemo::Status::Locked, "release"),
+              "The baseline repository release has been locked!");
+    EXPECT_STREQ(VersionViewHome::records(t.defaultDb(), RepositoryKind::Baseline, "release")[0].memo, "kept");
+    ASSERT_EQ(UnlockBaseline(t.defaultDb(), "release"), 0);
+
+    // Deleted by another writer after the records were fetched: the report loses the row.
+    {
+        mylib_dbm other((t.defaultDb() + "/baseline/release").c_str());
+        ASSERT_EQ(other.deleterecord(id), DBM_OK);
+    }
+    EXPECT_EQ(VersionMemo::change(repo, id, "new").status, VersionMemo::Status::Ok);
+    EXPECT_TRUE(repo.records.empty());
+}
+
+TEST(VersionViewMemo, AStoreThatRefusesTheChangeLeavesTheRecords)
+{
+    VersionViewHome t;
+    const int32_t id = t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "a.txt", "a", "kept");
+    OpenRepository& repo = t.open("Default DataBase", t.defaultDb(), RepositoryKind::Version, "docs");
+    // The index file lost its records behind the repository's back.
+    ASSERT_EQ(::truncate((t.defaultDb() + "/docs.cir").c_str(), DBM_HEADER_SIZE), 0);
+
+    const VersionMemo::Result r = VersionMemo::change(repo, id, "new");
+    EXPECT_EQ(r.status, VersionMemo::Status::ChangeFailed);
+    EXPECT_EQ(VersionMemo::message(r.status, "docs"), "The memo cannot be changed!");
+    ASSERT_EQ(repo.records.size(), 1u);
+    EXPECT_STREQ(repo.records[0].memo, "kept");
+}
