@@ -576,24 +576,36 @@ void CMainFrame::createRepository()
     updateCommandStates();
 }
 
-void CMainFrame::renameRepository()
+std::optional<CMainFrame::SelectedRepository> CMainFrame::changeableRepository(bool renaming)
 {
     CMyTabCtrl* page = currentPage();
     if (!page)
-        return;
+        return std::nullopt;
     CVersionTreeView* tree = page->currentTree();
     QTreeWidgetItem* selected = tree->currentItem();
     if (!selected)
+        return std::nullopt;
+    std::string name = CVersionTreeView::nameOf(selected);
+    const RepositoryResult allowed = RepositoryCommands::checkChangeable(
+        page->databasePath(), tree->kind(), name, tree->isRoot(selected), page->databaseIndex() == 0);
+    if (allowed != RepositoryResult::Ok) {
+        showRepositoryMessage(repository_message(allowed, name, renaming));
+        return std::nullopt;
+    }
+    return SelectedRepository{page, tree, selected, std::move(name)};
+}
+
+void CMainFrame::renameRepository()
+{
+    const std::optional<SelectedRepository> target = changeableRepository(true);
+    if (!target)
         return;
+    CMyTabCtrl* page = target->page;
+    CVersionTreeView* tree = target->tree;
+    QTreeWidgetItem* selected = target->item;
     const RepositoryKind kind = tree->kind();
     const std::string& folder = page->databasePath();
-    const std::string oldName = CVersionTreeView::nameOf(selected);
-    const RepositoryResult allowed = RepositoryCommands::checkChangeable(folder, kind, oldName, tree->isRoot(selected),
-                                                                          page->databaseIndex() == 0);
-    if (allowed != RepositoryResult::Ok) {
-        showRepositoryMessage(repository_message(allowed, oldName, true));
-        return;
-    }
+    const std::string& oldName = target->name;
     QString newName;
     if (!askRepositoryName(CCreateRepository::Mode::Rename, folder, kind, newName))
         return;
@@ -619,22 +631,14 @@ void CMainFrame::renameRepository()
 
 void CMainFrame::deleteRepository()
 {
-    CMyTabCtrl* page = currentPage();
-    if (!page)
+    const std::optional<SelectedRepository> target = changeableRepository(false);
+    if (!target)
         return;
-    CVersionTreeView* tree = page->currentTree();
-    QTreeWidgetItem* selected = tree->currentItem();
-    if (!selected)
-        return;
+    CVersionTreeView* tree = target->tree;
+    QTreeWidgetItem* selected = target->item;
     const RepositoryKind kind = tree->kind();
-    const std::string& folder = page->databasePath();
-    const std::string name = CVersionTreeView::nameOf(selected);
-    const RepositoryResult allowed = RepositoryCommands::checkChangeable(folder, kind, name, tree->isRoot(selected),
-                                                                          page->databaseIndex() == 0);
-    if (allowed != RepositoryResult::Ok) {
-        showRepositoryMessage(repository_message(allowed, name));
-        return;
-    }
+    const std::string& folder = target->page->databasePath();
+    const std::string& name = target->name;
     const RepositoryMessage question = delete_repository_question(name);
     if (!Prompt::confirm(this, QString::fromStdString(question.caption), QString::fromStdString(question.text)))
         return;

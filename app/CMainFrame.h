@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,15 @@ private:
     bool askRepositoryName(CCreateRepository::Mode mode, const std::string& dbFolder, RepositoryKind kind,
                            QString& name);
     void showRepositoryMessage(const RepositoryMessage& message);
+    // The selected repository of the current tree, when Rename (`renaming`) or Delete may change it.
+    struct SelectedRepository {
+        CMyTabCtrl* page = nullptr;
+        CVersionTreeView* tree = nullptr;
+        QTreeWidgetItem* item = nullptr;
+        std::string name;
+    };
+    // Null when nothing is selected, or when the repository may not be changed (said in a box).
+    std::optional<SelectedRepository> changeableRepository(bool renaming);
     // After a command changed a tree: repository.xml follows at once.
     void saveRepositoryTrees();
 

@@ -2,6 +2,7 @@
 #include "mylib_dbm.h"
 
 #include "debug_print.h"
+#include "utf8_cut.h"
 
 #include <algorithm>
 #include <atomic>
@@ -312,14 +313,7 @@ void dbm_copy_text(char* field, size_t field_size, const char* text)
         return;
     if (!text)
         text = "";
-    size_t n = strnlen(text, field_size);
-    if (n >= field_size) {
-        n = field_size - 1;
-        // text[n] is the first byte left out; when it continues a character, leave that
-        // whole character out.
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    }
+    const size_t n = utf8_cut_size(text, strnlen(text, field_size), field_size - 1);
     std::memcpy(field, text, n);
     field[n] = '\0';
 }
@@ -543,6 +537,26 @@ struct mylib_dbm::Impl {
         if (rc != DBM_OK)
             return rc;
         return found ? DBM_OK : DBM_ERR_NOT_FOUND;
+    }
+
+    // Runs work(h, raw, offset) on the first record with this id, whatever its valid flag,
+    // under the index lock `operation`, which it holds until work returns.
+    template <class Work>
+    int with_record(int32_t id, int operation, Work&& work)
+    {
+        if (!open())
+            return DBM_ERR_NOT_OPEN;
+        FileLock lock(idx_fd, operation);
+        if (!lock.held())
+            return lock_failed(lock);
+        dbm_header h;
+        if (int rc = read_header(h); rc != DBM_OK)
+            return rc;
+        unsigned char raw[DBM_RECORD_SIZE];
+        int64_t offset = 0;
+        if (int rc = find(h, id, raw, offset); rc != DBM_OK)
+            return rc;
+        return work(h, raw, offset);
     }
 
     // Checks a stored range against the data file's real size.
@@ -862,38 +876,28 @@ int mylib_dbm::getdata(std::vector<char>& out, int32_t start, int32_t len)
 int mylib_dbm::deleterecord(int32_t id)
 {
     Impl& d = *m_impl;
-    if (!d.open())
-        return DBM_ERR_NOT_OPEN;
-    FileLock lock(d.idx_fd, LOCK_EX);
-    if (!lock.held())
-        return d.lock_failed(lock);
-    dbm_header h;
-    if (int rc = d.read_header(h); rc != DBM_OK)
-        return rc;
-    unsigned char raw[DBM_RECORD_SIZE];
-    int64_t offset = 0;
-    if (int rc = d.find(h, id, raw, offset); rc != DBM_OK)
-        return rc;
-    if (get_i32(raw + REC_VALID) == 0)
-        return DBM_OK;  // already deleted: the count was lowered then
+    return d.with_record(id, LOCK_EX, [&](const dbm_header& h, const unsigned char* raw, int64_t offset) {
+        if (get_i32(raw + REC_VALID) == 0)
+            return int{DBM_OK};  // already deleted: the count was lowered then
 
-    debug_print("begin overwrite the record\n");
-    unsigned char flag[4];
-    put_i32(flag, 0);
-    if (!pwrite_full(d.idx_fd, flag, sizeof flag, offset + static_cast<int64_t>(REC_VALID)))
-        return d.fail(DBM_ERR_IO);
-    dbm_header updated = h;
-    if (updated.count > 0)
-        --updated.count;
-    if (!d.write_header_fields(updated)) {
-        int saved = d.err;
-        // Leave the record live again so the count still matches it.
-        pwrite_full(d.idx_fd, raw + REC_VALID, 4, offset + static_cast<int64_t>(REC_VALID));
-        d.err = saved;
-        return DBM_ERR_IO;
-    }
-    debug_print("overwrite over\n");
-    return DBM_OK;
+        debug_print("begin overwrite the record\n");
+        unsigned char flag[4];
+        put_i32(flag, 0);
+        if (!pwrite_full(d.idx_fd, flag, sizeof flag, offset + static_cast<int64_t>(REC_VALID)))
+            return d.fail(DBM_ERR_IO);
+        dbm_header updated = h;
+        if (updated.count > 0)
+            --updated.count;
+        if (!d.write_header_fields(updated)) {
+            int saved = d.err;
+            // Leave the record live again so the count still matches it.
+            pwrite_full(d.idx_fd, raw + REC_VALID, 4, offset + static_cast<int64_t>(REC_VALID));
+            d.err = saved;
+            return int{DBM_ERR_IO};
+        }
+        debug_print("overwrite over\n");
+        return int{DBM_OK};
+    });
 }
 
 int mylib_dbm::move(int32_t id, const char* target_base, int32_t& revision)
@@ -904,19 +908,14 @@ int mylib_dbm::move(int32_t id, const char* target_base, int32_t& revision)
     if (!target_base)
         return DBM_ERR_ARGUMENT;
 
-    unsigned char raw[DBM_RECORD_SIZE];
-    {
-        FileLock lock(d.idx_fd, LOCK_SH);
-        if (!lock.held())
-            return d.lock_failed(lock);
-        dbm_header h;
-        if (int rc = d.read_header(h); rc != DBM_OK)
-            return rc;
-        int64_t offset = 0;
-        if (int rc = d.find(h, id, raw, offset); rc != DBM_OK)
-            return rc;
-    }
-    const dbm_record source = dbm_decode_record(raw);
+    dbm_record source;
+    if (int rc = d.with_record(id, LOCK_SH,
+                               [&](const dbm_header&, const unsigned char* raw, int64_t) {
+                                   source = dbm_decode_record(raw);
+                                   return int{DBM_OK};
+                               });
+        rc != DBM_OK)
+        return rc;
     debug_print("the target_rp is %s, fname is %s\n", target_base, source.fname);
     if (int rc = d.check_range(source.start, source.len); rc != DBM_OK)
         return rc;
@@ -960,46 +959,26 @@ int mylib_dbm::move(int32_t id, const char* target_base, int32_t& revision)
 int mylib_dbm::modifymemo(int32_t id, const char* memo)
 {
     Impl& d = *m_impl;
-    if (!d.open())
-        return DBM_ERR_NOT_OPEN;
-    FileLock lock(d.idx_fd, LOCK_EX);
-    if (!lock.held())
-        return d.lock_failed(lock);
-    dbm_header h;
-    if (int rc = d.read_header(h); rc != DBM_OK)
-        return rc;
-    unsigned char raw[DBM_RECORD_SIZE];
-    int64_t offset = 0;
-    if (int rc = d.find(h, id, raw, offset); rc != DBM_OK)
-        return rc;
-    // Only the new text and its terminator are written: the old memo's tail stays after it.
-    char text[DBM_MEMO_SIZE];
-    dbm_copy_text(text, sizeof text, memo);
-    debug_print("begin modify the record, the memo is %s\n", text);
-    if (!pwrite_full(d.idx_fd, text, std::strlen(text) + 1, offset + static_cast<int64_t>(REC_MEMO)))
-        return d.fail(DBM_ERR_IO);
-    return DBM_OK;
+    return d.with_record(id, LOCK_EX, [&](const dbm_header&, const unsigned char*, int64_t offset) {
+        // Only the new text and its terminator are written: the old memo's tail stays after it.
+        char text[DBM_MEMO_SIZE];
+        dbm_copy_text(text, sizeof text, memo);
+        debug_print("begin modify the record, the memo is %s\n", text);
+        if (!pwrite_full(d.idx_fd, text, std::strlen(text) + 1, offset + static_cast<int64_t>(REC_MEMO)))
+            return d.fail(DBM_ERR_IO);
+        return int{DBM_OK};
+    });
 }
 
 int mylib_dbm::setrevision(int32_t id, int32_t& revision)
 {
     Impl& d = *m_impl;
-    if (!d.open())
-        return DBM_ERR_NOT_OPEN;
-    FileLock lock(d.idx_fd, LOCK_EX);
-    if (!lock.held())
-        return d.lock_failed(lock);
-    dbm_header h;
-    if (int rc = d.read_header(h); rc != DBM_OK)
-        return rc;
-    unsigned char raw[DBM_RECORD_SIZE];
-    int64_t offset = 0;
-    if (int rc = d.find(h, id, raw, offset); rc != DBM_OK)
-        return rc;
-    unsigned char value[4];
-    put_i32(value, revision);
-    if (!pwrite_full(d.idx_fd, value, sizeof value, offset + static_cast<int64_t>(REC_REVISION)))
-        return d.fail(DBM_ERR_IO);
-    ++revision;
-    return DBM_OK;
+    return d.with_record(id, LOCK_EX, [&](const dbm_header&, const unsigned char*, int64_t offset) {
+        unsigned char value[4];
+        put_i32(value, revision);
+        if (!pwrite_full(d.idx_fd, value, sizeof value, offset + static_cast<int64_t>(REC_REVISION)))
+            return d.fail(DBM_ERR_IO);
+        ++revision;
+        return int{DBM_OK};
+    });
 }

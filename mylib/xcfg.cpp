@@ -2,6 +2,7 @@
 #include "xcfg.h"
 
 #include "debug_print.h"
+#include "utf8_cut.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,22 +14,10 @@ namespace {
 
 constexpr std::size_t kChunkSize = 1024;
 
-// Length of the longest prefix of s[0, len) that holds at most max bytes and ends on a
-// UTF-8 character boundary, so that a cut never leaves half a character behind.
-std::size_t cutLength(const char* s, std::size_t len, std::size_t max)
-{
-    if (len <= max)
-        return len;
-    std::size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-        --n;
-    return n;
-}
-
 // Stores s[0, len) into a field of XCFG_MAX_TEXT + 1 bytes, cut and zero-filled.
 void storeCut(char (&field)[XCFG_MAX_TEXT + 1], const char* s, std::size_t len)
 {
-    const std::size_t n = cutLength(s, len, XCFG_MAX_TEXT);
+    const std::size_t n = utf8_cut_size(s, len, XCFG_MAX_TEXT);
     std::memset(field, 0, sizeof field);
     std::memcpy(field, s, n);
 }
@@ -329,7 +318,7 @@ int xcfg_get_string(const xcfg_node* node, const char* attr, char* buffer, std::
     if (!value)
         return XCFG_NOT_FOUND;
     // The last byte stays zero: the copy always ends terminated.
-    std::memcpy(buffer, value, cutLength(value, std::strlen(value), size - 1));
+    std::memcpy(buffer, value, utf8_cut_size(value, std::strlen(value), size - 1));
     return 0;
 }
 

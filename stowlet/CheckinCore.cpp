@@ -3,95 +3,14 @@
 
 #include "BaselineFiles.h"
 #include "ConfigIni.h"
+#include "FileCheckIn.h"
 #include "RevisionCounter.h"
-#include "WatchList.h"
 #include "debug_print.h"
-#include "mmap_file.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
-
-bool pathExists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string fileNameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A watch-list line is "path|time": a path holding a bar or a line end cannot be one.
-bool fitsWatchList(const std::string& path)
-{
-    return path.find_first_of("|\r\n") == std::string::npos;
-}
-
-// The open file being checked in, closed and unmapped on every way out.
-class SourceFile {
-public:
-    ~SourceFile()
-    {
-        if (m_mapped)
-            munmap_file(&m_map);
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    // Opens a regular file without blocking on a pipe or device; false when it cannot be read.
-    bool open(const std::string& path)
-    {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (m_fd < 0) {
-            debug_print("_open error %d\n", errno);
-            return false;
-        }
-        if (::fstat(m_fd, &m_stat) != 0 || !S_ISREG(m_stat.st_mode)) {
-            debug_print("not a regular file %s\n", path.c_str());
-            return false;
-        }
-        return true;
-    }
-
-    int64_t size() const { return static_cast<int64_t>(m_stat.st_size); }
-    int64_t mtime() const { return static_cast<int64_t>(m_stat.st_mtime); }
-
-    // Maps the whole file; an empty file needs no mapping.
-    bool map(const std::string& path)
-    {
-        if (size() == 0)
-            return true;
-        if (!mmap_readonly(&m_map, path.c_str())) {
-            debug_print("create mmap file error\n");
-            munmap_file(&m_map);
-            m_map = mmap_handle{};
-            if (!mmap_file(&m_map, path.c_str())) {
-                debug_print("mmap twice error\n");
-                munmap_file(&m_map);
-                return false;
-            }
-        }
-        m_mapped = true;
-        // A file that shrank since it was measured cannot give the bytes it claims.
-        return static_cast<int64_t>(m_map.h_mapping) >= size();
-    }
-
-    const void* data() const { return m_mapped ? m_map.view : nullptr; }
-
-private:
-    int m_fd = -1;
-    struct stat m_stat {};
-    mmap_handle m_map;
-    bool m_mapped = false;
-};
 
 CheckinResult refusal(CheckinStatus status, const std::string& repository)
 {
@@ -102,17 +21,6 @@ CheckinResult refusal(CheckinStatus status, const std::string& repository)
 }
 
 } // namespace
-
-std::string cut_utf8(const std::string& text, size_t maxBytes)
-{
-    if (text.size() <= maxBytes)
-        return text;
-    size_t n = maxBytes;
-    // Back off over continuation bytes so the cut falls before a whole character.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return text.substr(0, n);
-}
 
 CheckinCore::CheckinCore(Home home) : m_home(std::move(home)) {}
 
@@ -165,7 +73,7 @@ CheckinResult CheckinCore::checkIn(const CheckinRequest& request) const
         return refusal(CheckinStatus::NoRepository, name);
 
     const bool baseline = request.kind == RepositoryKind::Baseline;
-    const std::string fileName = fileNameOf(request.filePath);
+    const std::string fileName = checked_in_name(request.filePath);
     if (baseline) {
         if (IsBaselineLocked(request.dataBaseFolder, name) == 1)
             return refusal(CheckinStatus::BaselineLocked, name);
@@ -199,57 +107,31 @@ CheckinResult CheckinCore::checkIn(const CheckinRequest& request) const
                 return refusal(CheckinStatus::AlreadyInBaseline, name);
     }
 
-    SourceFile source;
+    CheckInFile source;
     if (!source.open(request.filePath))
         return refusal(CheckinStatus::FileUnreadable, name);
-    if (static_cast<int64_t>(header.data_size) + source.size() > DBM_MAX_DATA_SIZE)
+    if (!source.fitsStore(header.data_size))
         return refusal(CheckinStatus::FileTooLarge, name);
-    if (!source.map(request.filePath))
+    // A file that shrank since it was measured cannot give the bytes it claims.
+    if (!source.map() || source.mappedSize() < source.size())
         return refusal(CheckinStatus::FileUnreadable, name);
 
-    const std::string memo = cut_utf8(request.memo, CHECKIN_MAX_MEMO);
+    const CheckInAppend append = append_checked_in_file(*store, m_home.confFile("globalid"), source, source.size(),
+                                                        fileName, request.memo);
+    switch (append.status) {
+    case CheckInAppendStatus::Ok: break;
+    case CheckInAppendStatus::CounterUnreadable: return refusal(CheckinStatus::CounterUnreadable, name);
+    case CheckInAppendStatus::TooLarge: return refusal(CheckinStatus::FileTooLarge, name);
+    case CheckInAppendStatus::Failed: return refusal(CheckinStatus::AppendFailed, name);
+    }
     CheckinResult result;
-    bool appended = false;
-    int appendStatus = DBM_OK;
-    const int counterStatus = with_revision_counter(m_home.confFile("globalid"), [&](int32_t& revision) {
-        appended = true;
-        appendStatus = store->appendrecord(source.data(), source.size(), fileName.c_str(), memo.c_str(),
-                                           &result.record, revision);
-        return appendStatus;
-    });
-    if (!appended)
-        return refusal(CheckinStatus::CounterUnreadable, name);
-    if (appendStatus != DBM_OK)
-        return refusal(appendStatus == DBM_ERR_TOO_LARGE ? CheckinStatus::FileTooLarge : CheckinStatus::AppendFailed,
-                       name);
-    if (counterStatus != 0)
+    result.record = append.record;
+    if (append.counterNotWritten)
         result.warning = "The file was checked in, but the revision counter cannot be written!";
     store->close();
 
-    const std::string listPath = m_home.confFile("watch.list");
-    if (!fitsWatchList(request.filePath)) {
-        result.watch = WatchOutcome::NotListable;
-        return result;
-    }
-    if (pathExists(listPath)) {
-        const int refreshed = refresh_watch_list_entry(listPath, request.filePath, source.mtime());
-        if (refreshed < 0)
-            result.watch = WatchOutcome::Failed;
-        else if (refreshed == 1)
-            result.watch = WatchOutcome::Refreshed;
-    }
-    if (request.addToWatchList && result.watch != WatchOutcome::Failed) {
-        const int added = add_to_watch_list(listPath, request.filePath);
-        if (added == 0)
-            result.watch = WatchOutcome::Added;
-        else if (added == -3)
-            result.watch = WatchOutcome::NotListable;
-        else if (added == -2) {
-            if (result.watch != WatchOutcome::Refreshed)
-                result.watch = WatchOutcome::AlreadyListed;
-        } else
-            result.watch = WatchOutcome::Failed;
-    }
+    result.watch = upkeep_watch_list(m_home.confFile("watch.list"), request.filePath, source.mtime(),
+                                     request.addToWatchList);
     if (result.watch == WatchOutcome::Failed && result.warning.empty())
         result.warning = "The file was checked in, but the watch list cannot be written!";
     return result;

@@ -1,9 +1,11 @@
 // The check-in of one file into a repository of a listed database, without any user interface.
 #pragma once
 #include "DataBaseList.h"
+#include "FileCheckIn.h"
 #include "Home.h"
 #include "Repositories.h"
 #include "mylib_dbm.h"
+#include "utf8_cut.h"
 
 #include <cstddef>
 #include <string>
@@ -12,8 +14,11 @@
 // The longest memo a record holds, in bytes, without its terminator.
 constexpr size_t CHECKIN_MAX_MEMO = DBM_MEMO_SIZE - 1;
 
-// Cuts text to at most maxBytes bytes without splitting a UTF-8 character.
-std::string cut_utf8(const std::string& text, size_t maxBytes);
+// The name the check-in dialog knows utf8_cut by.
+inline std::string cut_utf8(const std::string& text, size_t maxBytes)
+{
+    return utf8_cut(text, maxBytes);
+}
 
 enum class CheckinStatus {
     Ok,
@@ -32,14 +37,7 @@ enum class CheckinStatus {
 };
 
 // What happened to the watch list after a successful check-in.
-enum class WatchOutcome {
-    Untouched,      // the box was clear and no line needed a refresh
-    Refreshed,      // an older line of this exact path was renewed
-    Added,          // the path was added
-    AlreadyListed,  // the box was set and the path was listed already
-    NotListable,    // the path holds '|' or a line end, so it cannot be a watch-list line
-    Failed,         // the list could not be read or written
-};
+using WatchOutcome = WatchUpkeep;
 
 struct CheckinRequest {
     std::string dataBaseFolder;   // the chosen database's folder; empty when none is chosen

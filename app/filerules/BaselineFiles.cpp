@@ -54,46 +54,15 @@ int AppendToBaselineList(const std::string& listPath, const std::string& fileNam
     if (stem.empty() || stem.find_first_of("\r\n") != std::string::npos)
         return -3;
 
-    filerules::FileLock lock(filerules::lock_path_for(listPath));
-    if (lock.error())
-        return -1;
-    std::string bytes;
-    int rc = filerules::read_file(listPath, bytes);
-    if (rc != 0 && rc != ENOENT) {
-        debug_print("open idx errno is %d\n", rc);
-        return -1;
-    }
-    for (const TextLine& line : filerules::split_lines(bytes)) {
-        if (line.text == stem)
-            return -2;
-    }
-    filerules::append_line(bytes, stem + BASELINE_LINE_END, BASELINE_LINE_END);
-    return filerules::replace_file(listPath, bytes) == 0 ? 0 : -1;
+    return filerules::append_line_locked(listPath, stem + BASELINE_LINE_END, BASELINE_LINE_END,
+                                         [&](const std::string& text) { return text == stem; });
 }
 
 int RemoveFromBaselineList(const std::string& listPath, const std::string& stem)
 {
     if (stem.empty())
         return 0;   // no entry is empty
-    filerules::FileLock lock(filerules::lock_path_for(listPath));
-    if (lock.error())
-        return -1;
-    std::vector<TextLine> lines;
-    int rc = filerules::read_lines(listPath, lines);
-    if (rc == ENOENT)
-        return 0;
-    if (rc != 0) {
-        debug_print("open idx errno is %d\n", rc);
-        return -1;
-    }
-    std::vector<TextLine> kept;
-    for (TextLine& line : lines) {
-        if (line.text != stem)
-            kept.push_back(std::move(line));
-    }
-    if (kept.size() == lines.size())
-        return 0;
-    return filerules::replace_file(listPath, filerules::join_raw(kept)) == 0 ? 0 : -1;
+    return filerules::remove_lines_locked(listPath, [&](const std::string& text) { return text == stem; });
 }
 
 std::vector<std::string> read_baseline_list(const std::string& listPath)

@@ -39,44 +39,14 @@ int AddToDataBaseList(const std::string& listPath, const std::string& name, cons
     if (!filerules::is_folder(location))
         return -4;
 
-    filerules::FileLock lock(filerules::lock_path_for(listPath));
-    if (lock.error())
-        return -1;
-    std::string bytes;
-    int rc = filerules::read_file(listPath, bytes);
-    if (rc != 0 && rc != ENOENT) {
-        debug_print("open idx errno is %d\n", rc);
-        return -1;
-    }
-    for (const TextLine& line : filerules::split_lines(bytes)) {
-        if (first_field(line.text) == name)
-            return -2;
-    }
-    filerules::append_line(bytes, name + "|" + location + "|\r\n", "\r\n");
-    return filerules::replace_file(listPath, bytes) == 0 ? 0 : -1;
+    return filerules::append_line_locked(listPath, name + "|" + location + "|\r\n", "\r\n",
+                                         [&](const std::string& text) { return first_field(text) == name; });
 }
 
 int RemoveFromDataBaseList(const std::string& listPath, const std::string& name)
 {
-    filerules::FileLock lock(filerules::lock_path_for(listPath));
-    if (lock.error())
-        return -1;
-    std::vector<TextLine> lines;
-    int rc = filerules::read_lines(listPath, lines);
-    if (rc == ENOENT)
-        return 0;
-    if (rc != 0) {
-        debug_print("open idx errno is %d\n", rc);
-        return -1;
-    }
-    std::vector<TextLine> kept;
-    for (TextLine& line : lines) {
-        if (first_field(line.text) != name)
-            kept.push_back(std::move(line));
-    }
-    if (kept.size() == lines.size())
-        return 0;
-    return filerules::replace_file(listPath, filerules::join_raw(kept)) == 0 ? 0 : -1;
+    return filerules::remove_lines_locked(listPath,
+                                          [&](const std::string& text) { return first_field(text) == name; });
 }
 
 std::vector<DataBaseEntry> read_database_list_rows(const std::string& listPath)

@@ -80,6 +80,13 @@ void append_line(std::string& bytes, const std::string& line, const std::string&
     bytes += line;
 }
 
+void append_line(std::vector<TextLine>& lines, const std::string& line, const std::string& lineEnd)
+{
+    if (!lines.empty() && !lines.back().raw.ends_with('\n'))
+        lines.back().raw += lineEnd;
+    lines.push_back(TextLine{line, {}});
+}
+
 static int write_all(int fd, const std::string& bytes)
 {
     size_t done = 0;
@@ -157,6 +164,51 @@ FileLock::~FileLock()
 {
     if (m_fd >= 0)
         ::close(m_fd);   // closing the last descriptor releases the lock
+}
+
+int rewrite_list_locked(const std::string& path, bool missingIsEmpty,
+                        const std::function<int(std::vector<TextLine>& lines, bool& write)>& edit)
+{
+    FileLock lock(lock_path_for(path));
+    if (lock.error())
+        return -1;
+    std::vector<TextLine> lines;
+    int rc = read_lines(path, lines);
+    if (rc == ENOENT && !missingIsEmpty)
+        return 0;
+    if (rc != 0 && rc != ENOENT) {
+        debug_print("open idx errno is %d\n", rc);
+        return -1;
+    }
+    bool write = false;
+    const int result = edit(lines, write);
+    if (!write)
+        return result;
+    return replace_file(path, join_raw(lines)) == 0 ? result : -1;
+}
+
+int remove_lines_locked(const std::string& path, const std::function<bool(const std::string& text)>& drop)
+{
+    return rewrite_list_locked(path, false, [&](std::vector<TextLine>& lines, bool& write) {
+        const size_t before = lines.size();
+        std::erase_if(lines, [&](const TextLine& line) { return drop(line.text); });
+        write = lines.size() != before;
+        return 0;
+    });
+}
+
+int append_line_locked(const std::string& path, const std::string& line, const std::string& lineEnd,
+                       const std::function<bool(const std::string& text)>& present)
+{
+    return rewrite_list_locked(path, true, [&](std::vector<TextLine>& lines, bool& write) {
+        for (const TextLine& existing : lines) {
+            if (present(existing.text))
+                return -2;
+        }
+        append_line(lines, line, lineEnd);
+        write = true;
+        return 0;
+    });
 }
 
 std::vector<std::string> split_fields(const std::string& text)

@@ -1,5 +1,6 @@
 // Private helpers of the shared-file routines: whole-file line reading, atomic rewrite and the list lock.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ std::string join_raw(const std::vector<TextLine>& lines);
 // Appends `line` (which carries its own line end) to `bytes`; when the last line of `bytes` has
 // no line end, `lineEnd` is put first so that the two lines stay apart.
 void append_line(std::string& bytes, const std::string& line, const std::string& lineEnd);
+// The same on lines: the new line's `text` is left empty, as only `raw` is written back.
+void append_line(std::vector<TextLine>& lines, const std::string& line, const std::string& lineEnd);
 
 // Replaces a file in one step: the work file <path>.tmp is created empty, written, flushed to
 // disk and renamed over `path`, so a reader always finds either the old or the new content.
@@ -50,6 +53,21 @@ private:
     int m_fd = -1;
     int m_error = 0;
 };
+
+// Takes the lock of the list at `path`, reads its lines and hands them to `edit`, which may change
+// them and returns the code to give back; when it sets `write`, the list is replaced by the changed
+// lines in one step. A missing list reaches `edit` as no lines when `missingIsEmpty`; otherwise 0
+// is returned without calling it. -1 when the lock, the read or the replace fails.
+int rewrite_list_locked(const std::string& path, bool missingIsEmpty,
+                        const std::function<int(std::vector<TextLine>& lines, bool& write)>& edit);
+// Drops the lines whose text `drop` matches, under the list's lock. 0 (also for a missing list or
+// when no line matched), or -1.
+int remove_lines_locked(const std::string& path, const std::function<bool(const std::string& text)>& drop);
+// Appends `line` (which carries its own line end, `lineEnd`) under the list's lock unless a line
+// whose text `present` matches is there already; a missing list is created. 0, -2 when a line
+// matched, or -1.
+int append_line_locked(const std::string& path, const std::string& line, const std::string& lineEnd,
+                       const std::function<bool(const std::string& text)>& present);
 
 // The fields of a line split at '|' as strtok does: empty fields are skipped.
 std::vector<std::string> split_fields(const std::string& text);

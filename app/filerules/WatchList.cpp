@@ -2,10 +2,9 @@
 #include "WatchList.h"
 
 #include "TextFile.h"
-#include "debug_print.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -65,46 +64,16 @@ int add_to_watch_list(const std::string& listPath, const std::string& filePath)
     if (!regular_file_time(filePath, mtime))
         return -1;
 
-    filerules::FileLock lock(filerules::lock_path_for(listPath));
-    if (lock.error())
-        return -1;
-    std::string bytes;
-    int rc = filerules::read_file(listPath, bytes);
-    if (rc != 0 && rc != ENOENT) {
-        debug_print("open idx errno is %d\n", rc);
-        return -1;
-    }
-    for (const TextLine& line : filerules::split_lines(bytes)) {
-        if (path_of(line.text) == filePath)
-            return -2;
-    }
-    filerules::append_line(bytes, make_line(filePath, mtime), "\r\n");
-    return filerules::replace_file(listPath, bytes) == 0 ? 0 : -1;
+    return filerules::append_line_locked(listPath, make_line(filePath, mtime), "\r\n",
+                                         [&](const std::string& text) { return path_of(text) == filePath; });
 }
 
 int remove_from_watch_list(const std::string& listPath, const std::string& filePath)
 {
     if (filePath.empty())
         return 0;   // no line has an empty path field
-    filerules::FileLock lock(filerules::lock_path_for(listPath));
-    if (lock.error())
-        return -1;
-    std::vector<TextLine> lines;
-    int rc = filerules::read_lines(listPath, lines);
-    if (rc == ENOENT)
-        return 0;
-    if (rc != 0) {
-        debug_print("open idx errno is %d\n", rc);
-        return -1;
-    }
-    std::vector<TextLine> kept;
-    for (TextLine& line : lines) {
-        if (path_of(line.text) != filePath)
-            kept.push_back(std::move(line));
-    }
-    if (kept.size() == lines.size())
-        return 0;
-    return filerules::replace_file(listPath, filerules::join_raw(kept)) == 0 ? 0 : -1;
+    return filerules::remove_lines_locked(listPath,
+                                          [&](const std::string& text) { return path_of(text) == filePath; });
 }
 
 std::vector<WatchEntry> read_watch_list(const std::string& listPath)
@@ -129,36 +98,20 @@ bool watch_entry_modified(const WatchEntry& entry)
 
 int refresh_watch_list_entry(const std::string& listPath, const std::string& filePath, int64_t mtime)
 {
-    filerules::FileLock lock(filerules::lock_path_for(listPath));
-    if (lock.error())
-        return -1;
-    std::vector<TextLine> lines;
-    int rc = filerules::read_lines(listPath, lines);
-    if (rc == ENOENT)
-        return 0;   // no list: nothing is watched
-    if (rc != 0) {
-        debug_print("open idx errno is %d\n", rc);
-        return -1;
-    }
-    bool older = false;
-    for (const TextLine& line : lines) {
-        WatchEntry entry = parse_line(line.text);
-        if (entry.path == filePath && entry.has_time && entry.time < mtime) {
-            older = true;
-            break;
-        }
-    }
-    if (!older)
-        return 0;
-    int64_t current = 0;
-    if (!regular_file_time(filePath, current))
-        return -1;   // the old line stays rather than being lost
-    std::vector<TextLine> kept;
-    for (TextLine& line : lines) {
-        if (path_of(line.text) != filePath)
-            kept.push_back(std::move(line));
-    }
-    std::string bytes = filerules::join_raw(kept);
-    filerules::append_line(bytes, make_line(filePath, current), "\r\n");
-    return filerules::replace_file(listPath, bytes) == 0 ? 1 : -1;
+    // A missing list watches nothing, so it is left missing.
+    return filerules::rewrite_list_locked(listPath, false, [&](std::vector<TextLine>& lines, bool& write) {
+        const bool older = std::any_of(lines.begin(), lines.end(), [&](const TextLine& line) {
+            const WatchEntry entry = parse_line(line.text);
+            return entry.path == filePath && entry.has_time && entry.time < mtime;
+        });
+        if (!older)
+            return 0;
+        int64_t current = 0;
+        if (!regular_file_time(filePath, current))
+            return -1;   // the old line stays rather than being lost
+        std::erase_if(lines, [&](const TextLine& line) { return path_of(line.text) == filePath; });
+        filerules::append_line(lines, make_line(filePath, current), "\r\n");
+        write = true;
+        return 1;
+    });
 }

@@ -1,16 +1,13 @@
 // The "Edit BaseLine File List" dialog: the names a baseline accepts, added and removed one at a time.
 #pragma once
 #include "BaselineListEditor.h"
+#include "CEditListDialog.h"
 
-#include <QDialog>
 #include <functional>
 #include <optional>
 #include <string>
 
-class QPushButton;
-class QTableWidget;
-
-class CBaseLineFile : public QDialog {
+class CBaseLineFile : public CEditListDialog {
     Q_OBJECT
 public:
     // Asks for one name (the "Input File Name" dialog); nullopt when it is cancelled.
@@ -33,28 +30,18 @@ public:
     const std::string& listPath() const { return m_editor.listPath(); }
     QStringList rows() const;
 
-    QTableWidget* list() const { return m_list; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* addButton() const { return m_add; }
-    QPushButton* deleteButton() const { return m_delete; }
-
 public slots:
-    void onAdd();
-    void onDelete();
+    void onAdd() override;
+    void onDelete() override;
 
 signals:
     // A version was deleted from the baseline's store; whoever shows that store refreshes it.
     void versionDeleted(const QString& dbFolder, const QString& baseline, qint32 id);
 
 private:
-    void appendRow(const QString& text);
     void showError(const std::string& text);
 
     BaselineListEditor m_editor;
     QString m_strBaseLineName;
     NameAsker m_askName;
-    QTableWidget* m_list = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_delete = nullptr;
 };

@@ -2,57 +2,21 @@
 #include "CEdit_DataBaseList.h"
 
 #include "CAdd_DataBase.h"
-#include "CFlatCtrl.h"
 #include "Prompt.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 CEdit_DataBaseList::CEdit_DataBaseList(const std::string& listPath, DataBasePages& pages, QWidget* parent)
-    : QDialog(parent), m_editor(listPath, pages), m_askDataBase(&CEdit_DataBaseList::askWithDialog)
+    : CEditListDialog(QStringLiteral("Edit DataBase List"),
+                      {{QStringLiteral("DataBase Name"), 100}, {QStringLiteral("Location"), 500}},
+                      QStringLiteral("ADD"), QStringLiteral("DELETE"), parent),
+      m_editor(listPath, pages), m_askDataBase(&CEdit_DataBaseList::askWithDialog)
 {
-    setWindowTitle(QStringLiteral("Edit DataBase List"));
-    m_list = new QTableWidget(0, 2, this);
-    m_list->setObjectName(QStringLiteral("list1005"));
-    m_list->setHorizontalHeaderLabels({QStringLiteral("DataBase Name"), QStringLiteral("Location")});
-    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_list->horizontalHeader()->resizeSection(0, 100);
-    m_list->horizontalHeader()->resizeSection(1, 500);
-    m_list->verticalHeader()->hide();
-    m_list->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setShowGrid(true);
-
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_add = new QPushButton(QStringLiteral("ADD"), this);
-    m_delete = new QPushButton(QStringLiteral("DELETE"), this);
-    m_ok->setDefault(true);
-
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_add);
-    buttons->addWidget(m_delete);
-    buttons->addStretch(1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_list, 1);
-    layout->addLayout(buttons);
     resize(474, 258);
-
-    for (QPushButton* button : {m_ok, m_add, m_delete})
-        CFlatCtrl::apply(button);
-
-    connect(m_ok, &QPushButton::clicked, this, &CEdit_DataBaseList::accept);
-    connect(m_add, &QPushButton::clicked, this, &CEdit_DataBaseList::onAdd);
-    connect(m_delete, &QPushButton::clicked, this, &CEdit_DataBaseList::onDelete);
 
     // A list that cannot be read shows as an empty one.
     for (const DataBaseEntry& entry : m_editor.rows())
-        appendRow(entry);
+        appendEntry(entry);
 }
 
 std::optional<DataBaseEntry> CEdit_DataBaseList::askWithDialog(QWidget* parent)
@@ -71,12 +35,9 @@ std::vector<DataBaseEntry> CEdit_DataBaseList::rows() const
     return entries;
 }
 
-void CEdit_DataBaseList::appendRow(const DataBaseEntry& entry)
+void CEdit_DataBaseList::appendEntry(const DataBaseEntry& entry)
 {
-    const int row = m_list->rowCount();
-    m_list->insertRow(row);
-    m_list->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(entry.name)));
-    m_list->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(entry.location)));
+    appendRow({QString::fromStdString(entry.name), QString::fromStdString(entry.location)});
 }
 
 void CEdit_DataBaseList::onAdd()
@@ -89,16 +50,12 @@ void CEdit_DataBaseList::onAdd()
         Prompt::error(this, QString::fromStdString(database_list_message(result.status)));
         return;
     }
-    appendRow(result.entry);
+    appendEntry(result.entry);
 }
 
 void CEdit_DataBaseList::onDelete()
 {
-    int row = -1;
-    for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) {
-        if (row < 0 || index.row() < row)
-            row = index.row();
-    }
+    const int row = selectedRow();
     if (row < 0)
         return;
     const QString name = m_list->item(row, 0)->text();

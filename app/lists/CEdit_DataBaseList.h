@@ -1,16 +1,13 @@
 // The "Edit DataBase List" dialog: the databases of database.list, added and removed one at a time.
 #pragma once
+#include "CEditListDialog.h"
 #include "DataBaseListEditor.h"
 
-#include <QDialog>
 #include <functional>
 #include <optional>
 #include <string>
 
-class QPushButton;
-class QTableWidget;
-
-class CEdit_DataBaseList : public QDialog {
+class CEdit_DataBaseList : public CEditListDialog {
     Q_OBJECT
 public:
     // Asks for a new database (the "Add DataBase" dialog); nullopt when it is cancelled.
@@ -26,22 +23,13 @@ public:
     // The rows as shown: name and location.
     std::vector<DataBaseEntry> rows() const;
 
-    QTableWidget* list() const { return m_list; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* addButton() const { return m_add; }
-    QPushButton* deleteButton() const { return m_delete; }
-
 public slots:
-    void onAdd();
-    void onDelete();
+    void onAdd() override;
+    void onDelete() override;
 
 private:
-    void appendRow(const DataBaseEntry& entry);
+    void appendEntry(const DataBaseEntry& entry);
 
     DataBaseListEditor m_editor;
     DataBaseAsker m_askDataBase;
-    QTableWidget* m_list = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_delete = nullptr;
 };

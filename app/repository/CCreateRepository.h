@@ -1,14 +1,11 @@
 // The name dialog of Create Repository and Rename Repository: it collects and checks a name only.
 #pragma once
+#include "CLineInputDialog.h"
 #include "Repositories.h"
 
-#include <QDialog>
 #include <string>
 
-class QLineEdit;
-class QPushButton;
-
-class CCreateRepository : public QDialog {
+class CCreateRepository : public CLineInputDialog {
     Q_OBJECT
 public:
     enum class Mode { Create, Rename };
@@ -21,10 +18,6 @@ public:
     const QString& name() const { return m_name; }
     std::string nameUtf8() const { return m_name.toStdString(); }
 
-    QLineEdit* nameEdit() const { return m_edit; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
-
     // OK: a name that fails the checks is refused with a message and the dialog stays open.
     void accept() override;
 
@@ -33,7 +26,4 @@ private:
     std::string m_folder;
     RepositoryKind m_kind;
     QString m_name;
-    QLineEdit* m_edit = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
 };

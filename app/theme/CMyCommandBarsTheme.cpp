@@ -22,6 +22,15 @@ const QToolBar* toolBarOf(const QWidget* widget)
     return widget ? qobject_cast<const QToolBar*>(widget->parentWidget()) : nullptr;
 }
 
+// Whether menu-like drawing for `widget` belongs to a popup menu. Combo boxes draw their lists
+// with the same elements over the light list colours; the dark theme's light text would all
+// but vanish there, so everything but a menu keeps the base style's look. No widget means
+// the caller draws a menu item by itself.
+bool isMenu(const QWidget* widget)
+{
+    return !widget || qobject_cast<const QMenu*>(widget);
+}
+
 // The button a toolbar or the menu bar shows when some of its controls do not fit.
 bool isExpandButton(const QWidget* widget)
 {
@@ -165,9 +174,13 @@ void CMyCommandBarsTheme::drawPrimitive(PrimitiveElement element, const QStyleOp
         fillBarBackground(painter, option->rect, Bar::MenuBar);
         return;
     case PE_PanelMenu:
+        if (!isMenu(widget))
+            break;
         fillBarBackground(painter, option->rect, Bar::Popup);
         return;
     case PE_FrameMenu: {
+        if (!isMenu(widget))
+            break;
         const QRect r = option->rect;
         painter->save();
         painter->setPen(QColor(kPopupFrame));
@@ -198,9 +211,13 @@ void CMyCommandBarsTheme::drawControl(ControlElement element, const QStyleOption
         drawMenuBarItem(option, painter, widget);
         return;
     case CE_MenuEmptyArea:
+        if (!isMenu(widget))
+            break;
         painter->fillRect(option->rect, QColor(kMenuBackground));
         return;
     case CE_MenuItem:
+        if (!isMenu(widget))
+            break;
         drawPopupItem(option, painter, widget);
         return;
     case CE_ToolBar:
@@ -374,7 +391,7 @@ QSize CMyCommandBarsTheme::sizeFromContents(ContentsType type, const QStyleOptio
 {
     switch (type) {
     case CT_MenuItem:
-        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option); item && isMenu(widget)) {
             if (item->menuItemType == QStyleOptionMenuItem::Separator)
                 return QSize(3, 3);
             const QFontMetrics fm = widget ? widget->fontMetrics() : item->fontMetrics;

@@ -1,8 +1,10 @@
 // One file on its way into the open repository: the checks made before a memo is asked for, then
 // the append under the revision counter and the upkeep of the file's watch-list line.
 #pragma once
+#include "FileCheckIn.h"
 #include "Home.h"
 #include "OpenRepository.h"
+#include "utf8_cut.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,16 +32,6 @@ enum class AddStatus {
     AppendFailed,            // the store refused the version: nothing was appended
 };
 
-// What became of the file's watch-list line after a version was stored.
-enum class WatchUpkeep {
-    Untouched,       // nothing to do
-    Refreshed,       // an older line of this path was renewed
-    Added,           // the path was added
-    AlreadyListed,   // the box was set and the path was listed already
-    NotListable,     // the path holds '|' or a line end, so no line can hold it
-    Failed,          // the list could not be read or written
-};
-
 struct AddResult {
     AddStatus status = AddStatus::Ok;
     dbm_record record;                 // the new version when status is Ok
@@ -53,8 +45,11 @@ struct AddResult {
 
 // Characters (not bytes) of a UTF-8 path, as the path limit counts them.
 size_t path_characters(const std::string& utf8);
-// Cuts text to at most maxBytes bytes without splitting a UTF-8 character.
-std::string cut_at_character(const std::string& text, size_t maxBytes);
+// The name the memo dialog knows utf8_cut by.
+inline std::string cut_at_character(const std::string& text, size_t maxBytes)
+{
+    return utf8_cut(text, maxBytes);
+}
 
 class VersionCheckIn {
 public:
@@ -89,11 +84,9 @@ public:
     static std::string warning(const AddResult& result);
 
 private:
-    class Source;
-
     Home m_home;
     OpenRepository& m_repository;
     std::string m_path;
     std::string m_fileName;
-    std::unique_ptr<Source> m_source;
+    std::unique_ptr<CheckInFile> m_source;   // open from prepare() to the end, mapped only for the append
 };

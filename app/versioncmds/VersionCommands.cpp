@@ -51,12 +51,32 @@ OpenRepository* VersionCommands::repository() const
     return m_host.repository ? m_host.repository() : nullptr;
 }
 
-const dbm_record* VersionCommands::focusedRecord(OpenRepository& repository) const
+OpenRepository* VersionCommands::repositoryForAdding() const
 {
-    if (!m_host.report)
+    OpenRepository* repo = repository();
+    if (!repo)
         return nullptr;
+    if (const AddStatus status = VersionCheckIn::checkRepository(*repo); status != AddStatus::Ok) {
+        error(VersionCheckIn::message(status, {}, false, repo->name));
+        return nullptr;
+    }
+    return repo;
+}
+
+VersionCommands::FocusedVersion VersionCommands::focusedVersion() const
+{
+    OpenRepository* repo = repository();
+    if (!repo)
+        return {};
+    if (const VersionStatus open = VersionActions::checkOpen(*repo); open != VersionStatus::Ok) {
+        error(VersionActions::message(open, {}, repo->name));
+        return {};
+    }
+    if (!m_host.report)
+        return {};
     const std::optional<qint32> id = m_host.report->focusedRecordId();
-    return id ? repository.find(*id) : nullptr;
+    const dbm_record* record = id ? repo->find(*id) : nullptr;
+    return record ? FocusedVersion{repo, record} : FocusedVersion{};
 }
 
 void VersionCommands::showRecords(const OpenRepository& repository, std::optional<int32_t> focus)
@@ -84,13 +104,9 @@ void VersionCommands::noteCounter(const AddResult& result) const
 
 void VersionCommands::addFile()
 {
-    OpenRepository* repo = repository();
+    OpenRepository* repo = repositoryForAdding();
     if (!repo)
         return;
-    if (const AddStatus status = VersionCheckIn::checkRepository(*repo); status != AddStatus::Ok) {
-        error(VersionCheckIn::message(status, {}, false, repo->name));
-        return;
-    }
     const QString chosen = Prompt::current().openFile(m_host.parent, QStringLiteral("Open"), QString(), kFilter);
     if (chosen.isEmpty())
         return;
@@ -116,13 +132,9 @@ void VersionCommands::addFile()
 
 void VersionCommands::addMultipleFile()
 {
-    OpenRepository* repo = repository();
+    OpenRepository* repo = repositoryForAdding();
     if (!repo)
         return;
-    if (const AddStatus status = VersionCheckIn::checkRepository(*repo); status != AddStatus::Ok) {
-        error(VersionCheckIn::message(status, {}, false, repo->name));
-        return;
-    }
     const QStringList chosen =
         Prompt::current().openFiles(m_host.parent, QStringLiteral("Open"), QString(), kFilter);
 
@@ -166,14 +178,7 @@ void VersionCommands::addMultipleFile()
 
 void VersionCommands::deleteFile()
 {
-    OpenRepository* repo = repository();
-    if (!repo)
-        return;
-    if (const VersionStatus open = VersionActions::checkOpen(*repo); open != VersionStatus::Ok) {
-        error(VersionActions::message(open, {}, repo->name));
-        return;
-    }
-    const dbm_record* record = focusedRecord(*repo);
+    const auto [repo, record] = focusedVersion();
     if (!record)
         return;
     const int32_t id = record->id;
@@ -226,14 +231,7 @@ bool VersionCommands::saveVersion(const OpenRepository& repository, const dbm_re
 
 void VersionCommands::checkOut()
 {
-    OpenRepository* repo = repository();
-    if (!repo)
-        return;
-    if (const VersionStatus open = VersionActions::checkOpen(*repo); open != VersionStatus::Ok) {
-        error(VersionActions::message(open, {}, repo->name));
-        return;
-    }
-    const dbm_record* record = focusedRecord(*repo);
+    const auto [repo, record] = focusedVersion();
     if (!record)
         return;
     const dbm_record version = *record;
@@ -242,14 +240,7 @@ void VersionCommands::checkOut()
 
 void VersionCommands::getLatestVersion()
 {
-    OpenRepository* repo = repository();
-    if (!repo)
-        return;
-    if (const VersionStatus open = VersionActions::checkOpen(*repo); open != VersionStatus::Ok) {
-        error(VersionActions::message(open, {}, repo->name));
-        return;
-    }
-    const dbm_record* record = focusedRecord(*repo);
+    const auto [repo, record] = focusedVersion();
     if (!record)
         return;
     // Newest first; a cancelled dialog offers the next older version of the same name.
@@ -261,14 +252,7 @@ void VersionCommands::getLatestVersion()
 
 void VersionCommands::viewChangeLog()
 {
-    OpenRepository* repo = repository();
-    if (!repo)
-        return;
-    if (const VersionStatus open = VersionActions::checkOpen(*repo); open != VersionStatus::Ok) {
-        error(VersionActions::message(open, {}, repo->name));
-        return;
-    }
-    const dbm_record* record = focusedRecord(*repo);
+    const auto [repo, record] = focusedVersion();
     if (!record)
         return;
     const std::string text = VersionActions::changeLogText(repo->records, record->fname);

@@ -28,9 +28,19 @@ public:
     const VersionCommandHost& host() const { return m_host; }
 
 private:
+    // A command on one version works on the open repository and the record of the report's
+    // focused row. Both are null when there is nothing to work on: no repository, a store that
+    // is not open (said in a box), no focused row or an unknown id.
+    struct FocusedVersion {
+        OpenRepository* repository = nullptr;
+        const dbm_record* record = nullptr;
+    };
+
     OpenRepository* repository() const;
-    // The record of the report's focused row, or null when there is none or its id is unknown.
-    const dbm_record* focusedRecord(OpenRepository& repository) const;
+    // The open repository when a version may be added to it; null otherwise, said in a box
+    // when the repository refuses.
+    OpenRepository* repositoryForAdding() const;
+    FocusedVersion focusedVersion() const;
     // Rebuilds the report from the records and shows the count; the focus returns to `focus`.
     void showRecords(const OpenRepository& repository, std::optional<int32_t> focus);
     // Asks for a file and writes the version there; false when the dialog was cancelled.

@@ -1,6 +1,13 @@
 // The one way the version commands bring the frame's records back in step with the store.
 #include "RecordRefresh.h"
 
+#include "BaselineFiles.h"
+
+bool is_locked_baseline(const OpenRepository& repo)
+{
+    return repo.isBaseline() && IsBaselineLocked(repo.dbFolder, repo.name) == 1;
+}
+
 int refetch_records(OpenRepository& repo)
 {
     if (!repo.isOpen())

@@ -1,6 +1,27 @@
-// Fetching the open repository's records again after a command changed its store.
+// What a command that changes one version asks of the open repository first, and fetching its
+// records again after the change.
 #pragma once
 #include "OpenRepository.h"
+
+#include <cstdint>
+
+// True when `repo` is a baseline that is locked: its versions stay as they are.
+bool is_locked_baseline(const OpenRepository& repo);
+
+// Why version `id` of `repo` cannot be changed, in the command's own `Status` (which has Ok,
+// NotOpen and NoVersion): no store is open, no record has that id, or `locked` for a locked
+// baseline. Ok when the change may go ahead.
+template <class Status>
+Status version_change_check(const OpenRepository& repo, int32_t id, Status locked)
+{
+    if (!repo.isOpen())
+        return Status::NotOpen;
+    if (!repo.find(id))
+        return Status::NoVersion;
+    if (is_locked_baseline(repo))
+        return locked;
+    return Status::Ok;
+}
 
 // Replaces `repo.records` with the store's live records. On failure the records stay as they
 // were and the store's code is returned; DBM_OK otherwise.

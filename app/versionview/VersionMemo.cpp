@@ -1,12 +1,11 @@
 // The store side of Add Memo.
 #include "VersionMemo.h"
 
-#include "BaselineFiles.h"
 #include "RecordRefresh.h"
 
 bool VersionMemo::isLocked(const OpenRepository& repo)
 {
-    return repo.isBaseline() && IsBaselineLocked(repo.dbFolder, repo.name) == 1;
+    return is_locked_baseline(repo);
 }
 
 std::string VersionMemo::memoOf(const OpenRepository& repo, int32_t id)
@@ -18,18 +17,9 @@ std::string VersionMemo::memoOf(const OpenRepository& repo, int32_t id)
 VersionMemo::Result VersionMemo::change(OpenRepository& repo, int32_t id, const std::string& memo)
 {
     Result result;
-    if (!repo.isOpen()) {
-        result.status = Status::NotOpen;
+    result.status = version_change_check(repo, id, Status::Locked);
+    if (result.status != Status::Ok)
         return result;
-    }
-    if (!repo.find(id)) {
-        result.status = Status::NoVersion;
-        return result;
-    }
-    if (isLocked(repo)) {
-        result.status = Status::Locked;
-        return result;
-    }
     if (int rc = repo.store->modifymemo(id, memo.c_str()); rc != DBM_OK) {
         result.status = Status::ChangeFailed;
         result.error = rc;

@@ -86,23 +86,11 @@ VersionMover::Result VersionMover::move(OpenRepository& source, int32_t id, cons
                                         const std::string& globalIdPath)
 {
     Result result;
-    if (!source.isOpen()) {
-        result.status = Status::NotOpen;
+    result.status = version_change_check(source, id, Status::SourceLocked);
+    if (result.status == Status::Ok)
+        result.status = checkTarget(target, source.find(id)->fname, source.store->base());
+    if (result.status != Status::Ok)
         return result;
-    }
-    const dbm_record* record = source.find(id);
-    if (!record) {
-        result.status = Status::NoVersion;
-        return result;
-    }
-    if (source.isBaseline() && IsBaselineLocked(source.dbFolder, source.name) == 1) {
-        result.status = Status::SourceLocked;
-        return result;
-    }
-    if (Status check = checkTarget(target, record->fname, source.store->base()); check != Status::Ok) {
-        result.status = check;
-        return result;
-    }
 
     const std::string base = target.basePath();
     bool ran = false;

@@ -4,10 +4,8 @@
 #include "CInputMemo.h"
 #include "CReportView.h"
 #include "CSearch.h"
+#include "DesktopOpener.h"
 #include "Prompt.h"
-
-#include <QDesktopServices>
-#include <QUrl>
 
 namespace {
 
@@ -43,7 +41,7 @@ VersionViewCommands::VersionViewCommands()
 
 bool VersionViewCommands::desktopOpen(const QString& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return DesktopOpener::open(path) == DesktopOpener::Opened;
 }
 
 std::optional<QString> VersionViewCommands::runSearchDialog(QWidget* parent)

@@ -30,6 +30,7 @@ struct VersionViewContext {
 class VersionViewCommands {
 public:
     // Opens a file with the desktop's default application; false when that failed.
+    // The default hands the file to DesktopOpener, so DesktopOpener::install reaches it too.
     using FileOpener = std::function<bool(const QString& path)>;
     // The keyword dialog: nullopt when cancelled.
     using KeywordDialog = std::function<std::optional<QString>(QWidget* parent)>;

@@ -1,11 +1,23 @@
-// Shared pieces of the main program's tests: environment overrides and a prepared home folder.
+// Shared pieces of the main program's tests: environment overrides, a prepared home folder and the
+// fixture and helpers of the tests that drive the main frame.
 #pragma once
+#include "Repositories.h"
 #include "TempDir.h"
+#include "mylib_dbm.h"
+
+#include <QObject>
+#include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class CMainFrame;
+class CVersionTreeView;
+class QString;
+class QTreeWidgetItem;
 
 // Sets (or with nullopt removes) an environment variable and puts the old value back at the end.
 class ScopedEnv {
@@ -39,3 +51,40 @@ private:
 
 // Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 3000);
+
+// A test on its own home folder, with the registry kept in a folder of its own.
+class FrameTest : public ::testing::Test {
+protected:
+    TestHome home;
+    ScopedEnv reg{"TESSALY_REGISTRY_DIR", home.registryFolder()};
+
+    // The default database.
+    std::string data() const { return home.path("data"); }
+};
+
+// Calls `act` with the active modal widget every few milliseconds until it returns true or about
+// three seconds passed. The flag returned is set once `act` returned true.
+std::shared_ptr<bool> whenModal(std::function<bool(QObject*)> act);
+
+// Runs `act` on the next modal dialog of type T once it shows, so that a command running the dialog
+// with exec() goes on. The flag returned tells whether the dialog showed.
+template <class T>
+std::shared_ptr<bool> whenShown(std::function<void(T*)> act)
+{
+    return whenModal([act](QObject* widget) {
+        T* dialog = qobject_cast<T*>(widget);
+        if (dialog)
+            act(dialog);
+        return dialog != nullptr;
+    });
+}
+
+// The first item named `name` below the tree's root, or null.
+QTreeWidgetItem* findItem(const CVersionTreeView* tree, const QString& name);
+
+bool enabled(const CMainFrame& frame, int id);
+// Triggers the command `id`, which must be enabled.
+void trigger(CMainFrame& frame, int id);
+
+// Every version stored in a repository.
+std::vector<dbm_record> storedRecords(const std::string& db, RepositoryKind kind, const std::string& name);

@@ -14,27 +14,12 @@
 #include "StatusPane.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Acts on the modal dialog of type D as soon as it is shown; `done` tells whether it was found.
-template <class D>
-void whenShown(bool& done, std::function<void(D*)> act)
-{
-    QTimer::singleShot(0, [&done, act] {
-        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
-            act(dialog);
-            done = true;
-        }
-    });
-}
 
 void selectRowNamed(QTableWidget* list, const QString& name)
 {
@@ -42,15 +27,6 @@ void selectRowNamed(QTableWidget* list, const QString& name)
         if (list->item(row, 0)->text() == name)
             list->selectRow(row);
     }
-}
-
-QTreeWidgetItem* findItem(const CVersionTreeView* tree, const QString& name)
-{
-    for (QTreeWidgetItem* item : tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive)) {
-        if (!tree->isRoot(item))
-            return item;
-    }
-    return nullptr;
 }
 
 void makeStore(const std::string& db, RepositoryKind kind, const std::string& name,
@@ -66,26 +42,15 @@ void makeStore(const std::string& db, RepositoryKind kind, const std::string& na
 
 size_t liveVersions(const std::string& db, RepositoryKind kind, const std::string& name)
 {
-    mylib_dbm store(repository_base_path(db, kind, name).c_str());
-    std::vector<dbm_record> records;
-    store.fetchrecord(records);
-    return records.size();
+    return storedRecords(db, kind, name).size();
 }
 
-bool enabled(const CMainFrame& frame, int id)
-{
-    return frame.commands()->action(id)->isEnabled();
-}
-
-class ListsFrameTest : public ::testing::Test {
+class ListsFrameTest : public FrameTest {
 protected:
-    TestHome home;
-    ScopedEnv reg{"TESSALY_REGISTRY_DIR", home.registryFolder()};
     ScriptedPrompt prompt;
     std::string second = home.makeFolder("second");
     std::string third = home.makeFolder("third");
 
-    std::string data() const { return home.path("data"); }
     std::string listPath() const { return home.path("conf/database.list"); }
     std::unique_ptr<CMainFrame> makeFrame() { return std::make_unique<CMainFrame>(Home(home.root()), 1); }
 
@@ -111,14 +76,13 @@ TEST_F(ListsFrameTest, DeletingAListedNameRemovesItsVersionFromTheOpenBaseline)
     ASSERT_EQ(2, frame->reportView()->reportModel()->rowCount());
     ASSERT_TRUE(enabled(*frame, cmd::EditFileList));
 
-    bool shown = false;
-    whenShown<CBaseLineFile>(shown, [](CBaseLineFile* dialog) {
+    auto shown = whenShown<CBaseLineFile>([](CBaseLineFile* dialog) {
         selectRowNamed(dialog->list(), QStringLiteral("report"));
         dialog->deleteButton()->click();
         dialog->okButton()->click();
     });
     frame->commands()->action(cmd::EditFileList)->trigger();
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(*shown);
 
     EXPECT_EQ("", readFileBytes(baseline_list_path(data(), "release")));
     EXPECT_EQ(1u, liveVersions(data(), RepositoryKind::Baseline, "release"));
@@ -168,14 +132,13 @@ TEST_F(ListsFrameTest, AnAddedDatabaseGetsAPageWithItsRepositories)
     auto frame = makeFrame();
     const int groups = frame->taskPanel()->groupCount();
 
-    bool shown = false;
-    whenShown<CEdit_DataBaseList>(shown, [this](CEdit_DataBaseList* dialog) {
+    auto shown = whenShown<CEdit_DataBaseList>([this](CEdit_DataBaseList* dialog) {
         dialog->setDataBaseAsker([this](QWidget*) { return DataBaseEntry{"Third", third}; });
         dialog->addButton()->click();
         dialog->okButton()->click();
     });
     frame->commands()->action(cmd::EditDataBaseList)->trigger();
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(*shown);
 
     ASSERT_EQ(groups + 1, frame->taskPanel()->groupCount());
     const int index = frame->dataBaseCount() - 1;
@@ -197,14 +160,13 @@ TEST_F(ListsFrameTest, AddingWhileNoDatabaseIsCurrentMakesItCurrent)
     ASSERT_EQ(-1, frame->state().currentDb);
     ASSERT_FALSE(enabled(*frame, cmd::CreateRepository));
 
-    bool shown = false;
-    whenShown<CEdit_DataBaseList>(shown, [this](CEdit_DataBaseList* dialog) {
+    auto shown = whenShown<CEdit_DataBaseList>([this](CEdit_DataBaseList* dialog) {
         dialog->setDataBaseAsker([this](QWidget*) { return DataBaseEntry{"Third", third}; });
         dialog->addButton()->click();
         dialog->okButton()->click();
     });
     frame->commands()->action(cmd::EditDataBaseList)->trigger();
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(*shown);
 
     EXPECT_EQ(1, frame->state().currentDb);
     EXPECT_EQ(third + "/", frame->state().dataRoot);
@@ -237,14 +199,13 @@ protected:
     }
     static void removeRow(CMainFrame& frame, const QString& name)
     {
-        bool shown = false;
-        whenShown<CEdit_DataBaseList>(shown, [name](CEdit_DataBaseList* dialog) {
+        auto shown = whenShown<CEdit_DataBaseList>([name](CEdit_DataBaseList* dialog) {
             selectRowNamed(dialog->list(), name);
             dialog->deleteButton()->click();
             dialog->okButton()->click();
         });
         frame.commands()->action(cmd::EditDataBaseList)->trigger();
-        ASSERT_TRUE(shown);
+        ASSERT_TRUE(*shown);
     }
 };
 

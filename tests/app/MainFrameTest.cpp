@@ -29,10 +29,8 @@
 
 namespace {
 
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public FrameTest {
 protected:
-    TestHome home;
-    ScopedEnv reg{"TESSALY_REGISTRY_DIR", home.registryFolder()};
 
     std::unique_ptr<CMainFrame> makeFrame(int firstStart = 0)
     {

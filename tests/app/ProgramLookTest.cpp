@@ -22,7 +22,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolBar>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -34,23 +33,10 @@ namespace {
 template <typename T>
 std::shared_ptr<bool> onNextModal(std::function<void(T*)> inspect)
 {
-    auto seen = std::make_shared<bool>(false);
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, seen, inspect] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog && ++*tries < 300)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (!dialog)
-            return;
-        *seen = true;
+    return whenShown<T>([inspect](T* dialog) {
         inspect(dialog);
         dialog->reject();
     });
-    timer->start(10);
-    return seen;
 }
 
 // Counts the frames laid over one control; a control never carries more than one.
@@ -59,10 +45,8 @@ int frameCount(const QWidget* control)
     return static_cast<int>(control->findChildren<CFlatCtrl*>(QString(), Qt::FindDirectChildrenOnly).size());
 }
 
-class HelpMenuTest : public ::testing::Test {
+class HelpMenuTest : public FrameTest {
 protected:
-    TestHome home;
-    ScopedEnv reg{"TESSALY_REGISTRY_DIR", home.registryFolder()};
     ScriptedPrompt prompt;
     QStringList opened;
 

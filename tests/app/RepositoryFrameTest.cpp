@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -37,15 +36,11 @@ RepoNode node(std::string name, std::vector<RepoNode> children = {})
     return RepoNode{std::move(name), std::move(children)};
 }
 
-class RepositoryFrameTest : public ::testing::Test {
+class RepositoryFrameTest : public FrameTest {
 protected:
-    TestHome home;
-    ScopedEnv reg{"TESSALY_REGISTRY_DIR", home.registryFolder()};
     std::string second = home.makeFolder("second");
 
     void SetUp() override { home.writeConf("database.list", "Second|" + second + "|\r\n"); }
-
-    std::string data() const { return home.path("data"); }
 
     std::unique_ptr<CMainFrame> makeFrame(int firstStart = 0)
     {
@@ -66,15 +61,6 @@ protected:
         }
     }
 };
-
-QTreeWidgetItem* findItem(const CVersionTreeView* tree, const QString& name)
-{
-    for (QTreeWidgetItem* item : tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive)) {
-        if (!tree->isRoot(item))
-            return item;
-    }
-    return nullptr;
-}
 
 void select(CVersionTreeView* tree, const QString& name)
 {
@@ -130,27 +116,10 @@ std::vector<int> actionIds(const QMenu* menu)
 // Answers the next name dialog as a user would: types the name and presses OK (or CANCEL).
 void answerNameDialog(const QString& name, bool accept = true)
 {
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, name, accept] {
-        auto* dialog = qobject_cast<CCreateRepository*>(QApplication::activeModalWidget());
-        if (!dialog && ++*tries < 300)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (!dialog)
-            return;
+    whenShown<CCreateRepository>([name, accept](CCreateRepository* dialog) {
         dialog->nameEdit()->setText(name);
         (accept ? dialog->okButton() : dialog->cancelButton())->click();
     });
-    timer->start(10);
-}
-
-void trigger(CMainFrame& frame, int id)
-{
-    QAction* action = frame.commands()->action(id);
-    ASSERT_TRUE(action->isEnabled()) << id;
-    action->trigger();
 }
 
 std::vector<RepoNode> readTrees(const std::string& path, const std::string& database, RepositoryKind kind)

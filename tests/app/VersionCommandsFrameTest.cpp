@@ -15,55 +15,21 @@
 #include "WatchList.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Runs `answer` on the next modal dialog of type T once it shows.
-template <class T>
-void whenShown(std::function<void(T&)> answer)
-{
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog && ++*tries < 300)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (dialog)
-            answer(*dialog);
-    });
-    timer->start(10);
-}
-
-class VersionCommandsFrameTest : public ::testing::Test {
+class VersionCommandsFrameTest : public FrameTest {
 protected:
-    TestHome home;
-    ScopedEnv reg{"TESSALY_REGISTRY_DIR", home.registryFolder()};
     ScriptedPrompt prompt;
-
-    std::string data() const { return home.path("data"); }
-
-    void trigger(CMainFrame& frame, int id)
-    {
-        QAction* action = frame.commands()->action(id);
-        ASSERT_TRUE(action->isEnabled()) << id;
-        action->trigger();
-    }
 
     std::vector<dbm_record> stored(const std::string& name) const
     {
-        std::vector<dbm_record> records;
-        mylib_dbm store(repository_base_path(data(), RepositoryKind::Version, name).c_str());
-        store.fetchrecord(records);
-        return records;
+        return storedRecords(data(), RepositoryKind::Version, name);
     }
 };
 
@@ -90,17 +56,17 @@ TEST_F(VersionCommandsFrameTest, DailyVersionWorkThroughTheFrameActions)
     const std::string report = home.path("report.doc");
     writeFileBytes(report, "first");
     prompt.answerFile(QString::fromStdString(report));
-    whenShown<CInputMemo>([](CInputMemo& d) {
-        d.memoEdit()->setPlainText("first draft");
-        d.okButton()->click();
+    whenShown<CInputMemo>([](CInputMemo* d) {
+        d->memoEdit()->setPlainText("first draft");
+        d->okButton()->click();
     });
     trigger(frame, cmd::AddFile);
     writeFileBytes(report, "second, longer");
     prompt.answerFile(QString::fromStdString(report));
-    whenShown<CInputMemo>([](CInputMemo& d) {
-        d.watchBox()->click();
-        d.memoEdit()->setPlainText("reviewed");
-        d.okButton()->click();
+    whenShown<CInputMemo>([](CInputMemo* d) {
+        d->watchBox()->click();
+        d->memoEdit()->setPlainText("reviewed");
+        d->okButton()->click();
     });
     trigger(frame, cmd::AddFile);
 
@@ -122,9 +88,9 @@ TEST_F(VersionCommandsFrameTest, DailyVersionWorkThroughTheFrameActions)
     ASSERT_TRUE(frame.reportView()->focusRecord(versions[0].id));
     frame.updateCommandStates();
     QString shown;
-    whenShown<CChangeLog>([&shown](CChangeLog& d) {
-        shown = d.text();
-        d.okButton()->click();
+    whenShown<CChangeLog>([&shown](CChangeLog* d) {
+        shown = d->text();
+        d->okButton()->click();
     });
     trigger(frame, cmd::ViewChangeLog);
     EXPECT_TRUE(shown.startsWith("report.doc\r\n" + QString(52, QChar('-')) + "\r\nid:1\r\n")) << shown.toStdString();

@@ -16,48 +16,17 @@
 #include "VersionViewCommands.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Runs `answer` on the next modal dialog of type T once it shows.
-template <class T>
-void whenShown(std::function<void(T&)> answer)
-{
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog && ++*tries < 300)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (dialog)
-            answer(*dialog);
-    });
-    timer->start(10);
-}
-
-QTreeWidgetItem* findItem(const CVersionTreeView* tree, const QString& name)
-{
-    for (QTreeWidgetItem* item : tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive)) {
-        if (!tree->isRoot(item))
-            return item;
-    }
-    return nullptr;
-}
-
-class VersionViewFrameTest : public ::testing::Test {
+class VersionViewFrameTest : public FrameTest {
 protected:
-    TestHome home;
-    ScopedEnv reg{"TESSALY_REGISTRY_DIR", home.registryFolder()};
     std::string projects = home.makeFolder("projects");
     ScriptedPrompt prompt;
 
@@ -72,19 +41,14 @@ protected:
         }
     }
 
-    void trigger(CMainFrame& frame, int id)
+    static void trigger(CMainFrame& frame, int id)
     {
         frame.updateCommandStates();
-        QAction* action = frame.commands()->action(id);
-        ASSERT_TRUE(action->isEnabled()) << id;
-        action->trigger();
+        ::trigger(frame, id);
     }
     static std::vector<dbm_record> stored(const std::string& db, const std::string& name)
     {
-        std::vector<dbm_record> records;
-        mylib_dbm store(repository_base_path(db, RepositoryKind::Version, name).c_str());
-        store.fetchrecord(records);
-        return records;
+        return storedRecords(db, RepositoryKind::Version, name);
     }
     static void select(CMainFrame& frame, int db, const QString& name)
     {
@@ -96,9 +60,9 @@ protected:
     }
     static void search(const QString& keyword)
     {
-        whenShown<CSearch>([keyword](CSearch& d) {
-            d.keywordEdit()->setText(keyword);
-            d.okButton()->click();
+        whenShown<CSearch>([keyword](CSearch* d) {
+            d->keywordEdit()->setText(keyword);
+            d->okButton()->click();
         });
     }
 };
@@ -124,9 +88,9 @@ TEST_F(VersionViewFrameTest, CheckInThreeTimesThenViewFindAnnotateAndMoveTheSeco
         writeFileBytes(document, "budget version " + std::to_string(i + 1));
         prompt.answerFile(QString::fromStdString(document));
         const QString memo = QString::fromLatin1(memos[i]);
-        whenShown<CInputMemo>([memo](CInputMemo& d) {
-            d.memoEdit()->setPlainText(memo);
-            d.okButton()->click();
+        whenShown<CInputMemo>([memo](CInputMemo* d) {
+            d->memoEdit()->setPlainText(memo);
+            d->okButton()->click();
         });
         trigger(frame, cmd::AddFile);
     }
@@ -148,10 +112,10 @@ TEST_F(VersionViewFrameTest, CheckInThreeTimesThenViewFindAnnotateAndMoveTheSeco
     EXPECT_EQ(openedBytes, "budget version 2");
 
     // A new memo, shown at once.
-    whenShown<CInputMemo>([](CInputMemo& d) {
-        EXPECT_EQ(d.memoEdit()->toPlainText(), "second draft with travel costs");
-        d.memoEdit()->setPlainText("second draft with travel costs, approved");
-        d.okButton()->click();
+    whenShown<CInputMemo>([](CInputMemo* d) {
+        EXPECT_EQ(d->memoEdit()->toPlainText(), "second draft with travel costs");
+        d->memoEdit()->setPlainText("second draft with travel costs, approved");
+        d->okButton()->click();
     });
     trigger(frame, cmd::AddMemo);
     EXPECT_EQ(frame.memoView()->memo(), "second draft with travel costs, approved");
@@ -160,12 +124,12 @@ TEST_F(VersionViewFrameTest, CheckInThreeTimesThenViewFindAnnotateAndMoveTheSeco
 
     // Move it to the other database.
     const int32_t counterBefore = frame.globalId();
-    whenShown<CMoveFile>([](CMoveFile& d) {
-        EXPECT_EQ(d.repositoryCombo()->currentText(), "default");   // the first in order; "docs" is left out
-        EXPECT_EQ(d.repositoryCombo()->count(), 2);
-        d.dataBaseCombo()->setCurrentIndex(d.dataBaseCombo()->findText("Projects"));
-        EXPECT_EQ(d.repositoryCombo()->currentText(), "inbox");
-        d.okButton()->click();
+    whenShown<CMoveFile>([](CMoveFile* d) {
+        EXPECT_EQ(d->repositoryCombo()->currentText(), "default");   // the first in order; "docs" is left out
+        EXPECT_EQ(d->repositoryCombo()->count(), 2);
+        d->dataBaseCombo()->setCurrentIndex(d->dataBaseCombo()->findText("Projects"));
+        EXPECT_EQ(d->repositoryCombo()->currentText(), "inbox");
+        d->okButton()->click();
     });
     trigger(frame, cmd::MoveFile);
     EXPECT_TRUE(prompt.messages().isEmpty()) << prompt.messageTexts().join("|").toStdString();

@@ -28,26 +28,8 @@
 
 namespace {
 
-template <class D>
-void whenShown(bool& done, std::function<void(D*)> act)
-{
-    QTimer::singleShot(0, [&done, act] {
-        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
-            act(dialog);
-            done = true;
-        }
-    });
-}
-
-bool enabled(const CMainFrame& frame, int id)
-{
-    return frame.commands()->action(id)->isEnabled();
-}
-
-class WatchFrameTest : public ::testing::Test {
+class WatchFrameTest : public FrameTest {
 protected:
-    TestHome home;
-    ScopedEnv reg{"TESSALY_REGISTRY_DIR", home.registryFolder()};
     ScriptedPrompt prompt;
 
     std::unique_ptr<CMainFrame> makeFrame() { return std::make_unique<CMainFrame>(Home(home.root()), 1); }
@@ -56,13 +38,12 @@ protected:
     // Runs the Option command, setting the page as `set` says before OK.
     void runOptions(CMainFrame& frame, std::function<void(CGlobalOptions*)> set)
     {
-        bool shown = false;
-        whenShown<COption>(shown, [set](COption* dialog) {
+        auto shown = whenShown<COption>([set](COption* dialog) {
             set(dialog->page());
             dialog->okButton()->click();
         });
         frame.commands()->action(cmd::Option)->trigger();
-        ASSERT_TRUE(shown);
+        ASSERT_TRUE(*shown);
     }
 
     // Opens a Version repository of the default database.
@@ -128,15 +109,14 @@ TEST_F(WatchFrameTest, EditWatchListShowsTheListAndAddsToIt)
     ASSERT_TRUE(enabled(*frame, cmd::EditWatchList));
 
     prompt.answerFile(QString::fromStdString(doc));
-    bool shown = false;
     QStringList rows;
-    whenShown<CWatchList>(shown, [&rows](CWatchList* dialog) {
+    auto shown = whenShown<CWatchList>([&rows](CWatchList* dialog) {
         dialog->addButton()->click();
         rows = dialog->rows();
         dialog->okButton()->click();
     });
     frame->commands()->action(cmd::EditWatchList)->trigger();
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(*shown);
     EXPECT_EQ(rows, (QStringList{"/docs/old.doc", QString::fromStdString(doc)}));
     EXPECT_EQ(readFileBytes(home.path("conf/watch.list")).find("/docs/old.doc|5\r\n" + doc + "|"), 0u);
 }

@@ -175,13 +175,3 @@ TEST_F(TaskPanelTest, GroupOfFindsTheGroupOfANestedChild)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The panel is painted off screen wherever the tests run.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

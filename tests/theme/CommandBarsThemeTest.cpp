@@ -1,7 +1,9 @@
 // The command-bar theme drawn into images: toolbar lines, popup items, the menu bar and toolbar buttons.
 #include "CMyCommandBarsTheme.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,6 +12,7 @@
 #include <QStyleOption>
 #include <QToolBar>
 #include <QToolButton>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <set>
@@ -197,6 +200,75 @@ TEST_F(CommandBarsTheme, PopupMenuDrawsMarksSeparatorShortcutAndFrame)
     const int findRight = findRow.x() + findRow.width();
     EXPECT_EQ(count(image, QRect(findRight - 19, findRow.top(), 19, findRow.height()), Theme::kText), 0);
     EXPECT_GT(count(image, QRect(findRight - 24, findRow.top(), 5, findRow.height()), Theme::kText), 0);
+}
+
+// WCAG contrast ratio of two colours: 1 for the same, 21 for black on white.
+double contrast(QColor a, QColor b)
+{
+    auto luminance = [](QColor c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast between any pixel of `area` and the colour at its right end: the text.
+double textContrast(const QImage& image, const QRect& area)
+{
+    const QRect r = area.intersected(image.rect());
+    const QColor background = image.pixelColor(r.right() - 1, r.center().y());
+    double best = 1;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = std::max(best, contrast(image.pixelColor(x, y), background));
+    return best;
+}
+
+TEST_F(CommandBarsTheme, ComboBoxListKeepsReadableStandardColours)
+{
+    QComboBox combo;
+    combo.addItems({QStringLiteral("Default DataBase"), QStringLiteral("Projects"), QStringLiteral("Archive")});
+    combo.resize(200, combo.sizeHint().height());
+    combo.setCurrentIndex(1);
+
+    // One item as the list's delegate draws it: with the combo box as the widget.
+    QImage item(200, 20, QImage::Format_RGB32);
+    item.fill(combo.palette().color(QPalette::Base));
+    QStyleOptionMenuItem option;
+    option.initFrom(&combo);
+    option.rect = item.rect();
+    option.menuRect = item.rect();
+    option.text = QStringLiteral("Default DataBase");
+    option.menuItemType = QStyleOptionMenuItem::Normal;
+    option.checkType = QStyleOptionMenuItem::NotCheckable;
+    option.state = QStyle::State_Enabled;
+    {
+        QPainter p(&item);
+        QApplication::style()->drawControl(QStyle::CE_MenuItem, &option, &p, &combo);
+    }
+    EXPECT_GE(textContrast(item, item.rect()), 4.5);
+    EXPECT_EQ(count(item, item.rect(), Theme::kText), 0);
+
+    // The opened list: the items that are not current are as readable.
+    combo.showPopup();
+    QAbstractItemView* view = combo.view();
+    const QImage list = view->grab().toImage();
+    combo.hidePopup();
+    for (int row : {0, 2}) {
+        const QRect rect = view->visualRect(combo.model()->index(row, 0));
+        ASSERT_FALSE(rect.isEmpty());
+        EXPECT_GE(textContrast(list, rect), 4.5) << "row " << row;
+        EXPECT_EQ(count(list, rect, Theme::kMenuBackground), 0) << "row " << row;
+    }
+
+    // Menus keep the theme's size for the same text; the list keeps the base style's.
+    QMenu menu;
+    menu.addAction(option.text);
+    EXPECT_EQ(QApplication::style()->sizeFromContents(QStyle::CT_MenuItem, &option, QSize(10, 10), &menu).height(),
+              Theme::popupItemHeight(menu.fontMetrics().height()));
+    EXPECT_EQ(QApplication::style()->sizeFromContents(QStyle::CT_MenuItem, &option, QSize(10, 10), &combo),
+              theme->baseStyle()->sizeFromContents(QStyle::CT_MenuItem, &option, QSize(10, 10), &combo));
 }
 
 TEST_F(CommandBarsTheme, PopupItemIsAtLeastSeventeenPixelsHigh)

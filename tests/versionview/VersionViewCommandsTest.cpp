@@ -4,6 +4,7 @@
 #include "BaselineFiles.h"
 #include "CInputMemo.h"
 #include "CReportView.h"
+#include "DesktopOpener.h"
 #include "ScriptedPrompt.h"
 #include "VersionViewHome.h"
 
@@ -120,6 +121,24 @@ TEST_F(VersionViewCommandsTest, ViewFileNeverOpensAStaleOrRefusedFile)
     EXPECT_EQ(readFileBytes(t.home().temp() + "/c.doc"), "stale");
     ASSERT_EQ(prompt.messages().size(), 1);
     EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
+}
+
+TEST_F(VersionViewCommandsTest, DefaultOpenerIsTheDesktopOpener)
+{
+    VersionViewCommands plain;
+    QStringList targets;
+    int result = DesktopOpener::Opened;
+    DesktopOpener::install([&](const QString& target) { targets << target; return result; });
+    ASSERT_TRUE(report.focusRecord(1));
+    EXPECT_TRUE(plain.viewFile(context).opened);
+    EXPECT_EQ(targets, QStringList{QString::fromStdString(t.home().temp() + "/b.doc")});
+
+    // A failure to start the opener is a failure to view.
+    result = DesktopOpener::CannotStart;
+    EXPECT_FALSE(plain.viewFile(context).opened);
+    DesktopOpener::install({});
+    ASSERT_EQ(prompt.messages().size(), 1);
+    EXPECT_EQ(prompt.messages()[0].text.toStdString(), "The file " + t.home().temp() + "/b.doc cannot be opened!");
 }
 
 TEST_F(VersionViewCommandsTest, AddMemoStoresTheTextAndRebuildsTheReport)

@@ -1,0 +1,123 @@
+// One file on its way into a record store: opening and mapping it, the append, the watch-list line.
+#include "FileCheckIn.h"
+
+#include "RevisionCounter.h"
+#include "WatchList.h"
+#include "debug_print.h"
+#include "utf8_cut.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+std::string checked_in_name(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+CheckInFile::~CheckInFile()
+{
+    unmap();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool CheckInFile::open(const std::string& path)
+{
+    m_path = path;
+    m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0) {
+        debug_print("_open error %d\n", errno);
+        return false;
+    }
+    if (!refresh() || !S_ISREG(m_stat.st_mode)) {
+        debug_print("not a regular file %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CheckInFile::refresh()
+{
+    return ::fstat(m_fd, &m_stat) == 0;
+}
+
+bool CheckInFile::map()
+{
+    unmap();
+    if (size() == 0)
+        return true;
+    if (!mmap_readonly(&m_map, m_path.c_str())) {
+        munmap_file(&m_map);
+        m_map = mmap_handle{};
+        if (!mmap_file(&m_map, m_path.c_str())) {
+            debug_print("create mmap file error\n");
+            munmap_file(&m_map);
+            m_map = mmap_handle{};
+            return false;
+        }
+    }
+    m_mapped = true;
+    return true;
+}
+
+void CheckInFile::unmap()
+{
+    if (m_mapped)
+        munmap_file(&m_map);
+    m_map = mmap_handle{};
+    m_mapped = false;
+}
+
+CheckInAppend append_checked_in_file(mylib_dbm& store, const std::string& counterPath, const CheckInFile& file,
+                                     int64_t bytes, const std::string& fileName, const std::string& memo)
+{
+    CheckInAppend result;
+    const std::string storedMemo = utf8_cut(memo, DBM_MEMO_SIZE - 1);
+    bool appended = false;
+    int appendStatus = DBM_OK;
+    const int counterStatus = with_revision_counter(counterPath, [&](int32_t& revision) {
+        appended = true;
+        appendStatus = store.appendrecord(file.data(), bytes, fileName.c_str(), storedMemo.c_str(),
+                                          &result.record, revision);
+        result.nextRevision = revision;
+        return appendStatus;
+    });
+    if (!appended)
+        result.status = CheckInAppendStatus::CounterUnreadable;
+    else if (appendStatus == DBM_ERR_TOO_LARGE)
+        result.status = CheckInAppendStatus::TooLarge;
+    else if (appendStatus != DBM_OK)
+        result.status = CheckInAppendStatus::Failed;
+    else
+        result.counterNotWritten = counterStatus != 0;
+    return result;
+}
+
+WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& path, int64_t mtime, bool add)
+{
+    // A watch-list line is "path|time": a path holding a bar or a line end cannot be one.
+    if (path.find_first_of("|\r\n") != std::string::npos)
+        return WatchUpkeep::NotListable;
+
+    WatchUpkeep upkeep = WatchUpkeep::Untouched;
+    struct stat st;
+    if (::stat(listPath.c_str(), &st) == 0) {
+        const int refreshed = refresh_watch_list_entry(listPath, path, mtime);
+        if (refreshed < 0)
+            return WatchUpkeep::Failed;
+        if (refreshed == 1)
+            upkeep = WatchUpkeep::Refreshed;
+    }
+    if (!add)
+        return upkeep;
+    const int added = add_to_watch_list(listPath, path);
+    if (added == 0)
+        return WatchUpkeep::Added;
+    if (added == -3)
+        return WatchUpkeep::NotListable;
+    if (added == -2)
+        return upkeep == WatchUpkeep::Refreshed ? upkeep : WatchUpkeep::AlreadyListed;
+    return WatchUpkeep::Failed;
+}
