@@ -235,7 +235,7 @@ void CStowletDlg::limitMemo()
         return;
     m_limitingMemo = true;
     const int position = m_memo->textCursor().position();
-    const QString cut = QString::fromStdString(cut_utf8(text.toStdString(), CHECKIN_MAX_MEMO));
+    const QString cut = QString::fromStdString(utf8_cut(text.toStdString(), CHECKIN_MAX_MEMO));
     m_memo->setPlainText(cut);
     QTextCursor cursor = m_memo->textCursor();
     cursor.setPosition(std::min(position, static_cast<int>(cut.size())));

@@ -14,12 +14,6 @@
 // The longest memo a record holds, in bytes, without its terminator.
 constexpr size_t CHECKIN_MAX_MEMO = DBM_MEMO_SIZE - 1;
 
-// The name the check-in dialog knows utf8_cut by.
-inline std::string cut_utf8(const std::string& text, size_t maxBytes)
-{
-    return utf8_cut(text, maxBytes);
-}
-
 enum class CheckinStatus {
     Ok,
     NoDataBase,              // no database chosen

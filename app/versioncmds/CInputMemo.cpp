@@ -80,7 +80,7 @@ void CInputMemo::limitMemo()
         return;
     m_limiting = true;
     const int position = m_memo->textCursor().position();
-    const QString cut = QString::fromStdString(cut_at_character(text.toStdString(), MAX_MEMO_BYTES));
+    const QString cut = QString::fromStdString(utf8_cut(text.toStdString(), MAX_MEMO_BYTES));
     m_memo->setPlainText(cut);
     QTextCursor cursor = m_memo->textCursor();
     cursor.setPosition(std::min(position, static_cast<int>(cut.size())));

@@ -45,12 +45,6 @@ struct AddResult {
 
 // Characters (not bytes) of a UTF-8 path, as the path limit counts them.
 size_t path_characters(const std::string& utf8);
-// The name the memo dialog knows utf8_cut by.
-inline std::string cut_at_character(const std::string& text, size_t maxBytes)
-{
-    return utf8_cut(text, maxBytes);
-}
-
 class VersionCheckIn {
 public:
     // `repository` is the frame's open repository; it must outlive this object.

@@ -164,6 +164,9 @@ struct ReaderCase {
     std::vector<std::string> topLevel;         // names read for "D", Version
 };
 
+// Cases print as their label, so test names stay readable and stable.
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.label; }
+
 class RepositoryXmlReader : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(RepositoryXmlReader, GivesTheStatusAndItemsOfTheTable)

@@ -128,7 +128,7 @@ TEST_F(StowletCore, MemoIsCutToTheRecordAtACharacterBoundary)
         {"\xF0\x9F\x98\x80", 3, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(cut_utf8(c.text, c.max), c.cut) << c.text << " / " << c.max;
+        EXPECT_EQ(utf8_cut(c.text, c.max), c.cut) << c.text << " / " << c.max;
 }
 
 // Every refusal shows its text and leaves the home and the documents as they were.

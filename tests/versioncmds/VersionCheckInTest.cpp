@@ -244,7 +244,7 @@ TEST_F(VersionCheckInTest, MemoIsCutAtACharacterWithin2047Bytes)
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(std::string(result.record.memo), std::string(2046, 'm'));
     EXPECT_EQ(std::string(h.stored()[0].memo), std::string(2046, 'm'));
-    EXPECT_EQ(cut_at_character(std::string(2045, 'm') + "\xC3\xA9", 2047), std::string(2045, 'm') + "\xC3\xA9");
+    EXPECT_EQ(utf8_cut(std::string(2045, 'm') + "\xC3\xA9", 2047), std::string(2045, 'm') + "\xC3\xA9");
 }
 
 TEST_F(VersionCheckInTest, FailedAppendLeavesRecordsCounterAndWatchListAsTheyWere)

@@ -41,6 +41,9 @@ struct Case {
     int selectRootsOf;
 };
 
+// Cases print as their name, so test names stay readable and stable.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class OptionsCurrentDatabase : public ::testing::TestWithParam<Case> {};
 
 }  // namespace

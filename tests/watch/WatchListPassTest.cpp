@@ -39,6 +39,9 @@ struct Sequence {
     std::vector<int32_t> cursors;
 };
 
+// Sequences print as their name, so test names stay readable and stable.
+void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }
+
 class WatchPassSequence : public ::testing::TestWithParam<Sequence> {};
 
 }  // namespace
