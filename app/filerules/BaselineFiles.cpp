@@ -40,6 +40,11 @@ std::string baseline_lock_path(const std::string& dbFolder, const std::string& r
     return baseline_folder(dbFolder) + "/" + repo + ".lock";
 }
 
+std::string baseline_list_lock_path(const std::string& dbFolder, const std::string& repo)
+{
+    return filerules::lock_path_for(baseline_list_path(dbFolder, repo));
+}
+
 std::string file_stem(const std::string& fileName)
 {
     size_t slash = fileName.rfind('/');

@@ -6,6 +6,8 @@
 std::string baseline_folder(const std::string& dbFolder);                              // <db>/baseline
 std::string baseline_list_path(const std::string& dbFolder, const std::string& repo);  // .../<repo>.list
 std::string baseline_lock_path(const std::string& dbFolder, const std::string& repo);  // .../<repo>.lock
+// The file the writers of a baseline's list lock while they rewrite it: .../<repo>.list.lck.
+std::string baseline_list_lock_path(const std::string& dbFolder, const std::string& repo);
 // The file name up to its last dot (the whole name when it has none); a folder part is dropped.
 std::string file_stem(const std::string& fileName);
 

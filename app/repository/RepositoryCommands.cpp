@@ -172,6 +172,9 @@ RepositoryResult RepositoryCommands::rename(const std::string& dbFolder, Reposit
         }
         moved.push_back(i);
     }
+    // The old list's lock file holds nothing; the renamed list gets its own when it is written.
+    if (kind == RepositoryKind::Baseline)
+        ::unlink(baseline_list_lock_path(dbFolder, oldName).c_str());
     return RepositoryResult::Ok;
 }
 
@@ -185,6 +188,9 @@ RepositoryResult RepositoryCommands::remove(const std::string& dbFolder, Reposit
         if (::unlink(file.c_str()) != 0 && errno != ENOENT)
             return RepositoryResult::DeleteFailed;
     }
+    // The list's lock file holds nothing; it is made again when a list of this name is written.
+    if (kind == RepositoryKind::Baseline)
+        ::unlink(baseline_list_lock_path(dbFolder, name).c_str());
     return RepositoryResult::Ok;
 }
 

@@ -174,11 +174,12 @@ TEST_F(RepositoryCommandsTest, DeleteRemovesTheStoreListAndLock)
     makeStore(RepositoryKind::Baseline, "gone", "v");
     ASSERT_TRUE(writeFileBytes(baseline_list_path(db.path(), "gone"), "a\r\n"));
     ASSERT_TRUE(writeFileBytes(baseline_lock_path(db.path(), "gone"), ""));
+    ASSERT_TRUE(writeFileBytes(baseline_list_lock_path(db.path(), "gone"), ""));
     makeStore(RepositoryKind::Baseline, "kept", "w");
     const std::string kept = storeBytes(RepositoryKind::Baseline, "kept");
 
     EXPECT_EQ(RepositoryCommands::remove(db.path(), RepositoryKind::Baseline, "gone"), RepositoryResult::Ok);
-    for (const char* ext : {".cir", ".cag", ".list", ".lock"})
+    for (const char* ext : {".cir", ".cag", ".list", ".lock", ".list.lck"})
         EXPECT_FALSE(fileExists(base(RepositoryKind::Baseline, "gone") + ext)) << ext;
     EXPECT_EQ(storeBytes(RepositoryKind::Baseline, "kept"), kept);
     // Files already gone are no error.
