@@ -30,13 +30,19 @@ QIcon render(int w, int h, const DrawFn& draw, std::initializer_list<int> scales
     return icon;
 }
 
+// A line through the points, closed back to the first when `closed`.
+QPainterPath pathThrough(std::initializer_list<QPointF> points, bool closed = false)
+{
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QList<QPointF>(points)));
+    if (closed)
+        path.closeSubpath();
+    return path;
+}
+
 void drawFolder(QPainter& p)
 {
-    QPainterPath tab;
-    tab.moveTo(2.5, 6.5);
-    tab.lineTo(2.5, 4.5);
-    tab.lineTo(8.5, 4.5);
-    tab.lineTo(10.5, 6.5);
+    const QPainterPath tab = pathThrough({{2.5, 6.5}, {2.5, 4.5}, {8.5, 4.5}, {10.5, 6.5}});
     p.setPen(QPen(QColor(0x9a, 0x6c, 0x10), 1));
     p.setBrush(QColor(0xe8, 0xb8, 0x40));
     p.drawPath(tab);
@@ -49,20 +55,12 @@ void drawFolder(QPainter& p)
 
 void drawDocument(QPainter& p)
 {
-    QPainterPath page;
-    page.moveTo(4.5, 1.5);
-    page.lineTo(13.5, 1.5);
-    page.lineTo(17.5, 5.5);
-    page.lineTo(17.5, 19.5);
-    page.lineTo(4.5, 19.5);
-    page.closeSubpath();
+    const QPainterPath page =
+        pathThrough({{4.5, 1.5}, {13.5, 1.5}, {17.5, 5.5}, {17.5, 19.5}, {4.5, 19.5}}, true);
     p.setPen(QPen(QColor(0x70, 0x78, 0x88), 1));
     p.setBrush(Qt::white);
     p.drawPath(page);
-    QPainterPath fold;
-    fold.moveTo(13.5, 1.5);
-    fold.lineTo(13.5, 5.5);
-    fold.lineTo(17.5, 5.5);
+    const QPainterPath fold = pathThrough({{13.5, 1.5}, {13.5, 5.5}, {17.5, 5.5}});
     p.setBrush(QColor(0xdd, 0xe2, 0xea));
     p.drawPath(fold);
     p.setPen(QPen(QColor(0xa8, 0xb4, 0xc8), 1));

@@ -23,6 +23,7 @@
 #include "LoadedRepository.h"
 #include "OptionsCommand.h"
 #include "Prompt.h"
+#include "RecordRefresh.h"
 #include "Registry.h"
 #include "RevisionCounter.h"
 #include "StatusPane.h"
@@ -60,13 +61,6 @@ int make_folder(const std::string& path)
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     return ec ? ec.value() : 0;
-}
-
-std::string with_trailing_slash(const std::string& folder)
-{
-    if (!folder.empty() && folder.back() == '/')
-        return folder;
-    return folder + "/";
 }
 
 }  // namespace
@@ -374,15 +368,20 @@ void CMainFrame::connectRepositoryViews()
 
 void CMainFrame::makeDatabaseCurrent(CMyTabCtrl* page)
 {
-    const int index = page->databaseIndex();
-    if (index == m_state.currentDb)
-        return;
+    if (page->databaseIndex() != m_state.currentDb)
+        markCurrentDatabase(page);
+}
+
+CTaskPanelGroup* CMainFrame::markCurrentDatabase(const CMyTabCtrl* page)
+{
     if (CTaskPanelGroup* old = m_wndTaskPanel->group(m_state.currentDb))
         old->setSpecial(false);
-    m_state.currentDb = index;
-    m_state.dataRoot = with_trailing_slash(page->databasePath());
-    if (CTaskPanelGroup* group = m_wndTaskPanel->group(index))
+    m_state.currentDb = page ? page->databaseIndex() : -1;
+    m_state.dataRoot = page ? database_root(page->databasePath()) : std::string();
+    CTaskPanelGroup* group = page ? m_wndTaskPanel->group(m_state.currentDb) : nullptr;
+    if (group)
         group->setSpecial(true);
+    return group;
 }
 
 void CMainFrame::onTreeSelectionChanged(CMyTabCtrl* page, CVersionTreeView* tree, QTreeWidgetItem* current)
@@ -419,11 +418,9 @@ void CMainFrame::onTreeContextMenu(CMyTabCtrl* page, CVersionTreeView* tree, con
     // The menu's commands work on the current database's tree, so this one must be it.
     if (page->databaseIndex() != m_state.currentDb)
         onTreeFocusEntered(page, tree);
-    QMenu* menu = popupMenu(CVersionTreeView::menuId(itemKind, tree->kind()));
-    if (!menu)
-        return;
-    updateCommandStates();
-    menu->popup(globalPos);
+    // The menu decides its command states as it opens.
+    if (QMenu* menu = popupMenu(CVersionTreeView::menuId(itemKind, tree->kind())))
+        menu->popup(globalPos);
 }
 
 void CMainFrame::loadItem(CMyTabCtrl* page, CVersionTreeView* tree, QTreeWidgetItem* item)
@@ -624,9 +621,8 @@ void CMainFrame::renameRepository()
         return;
     }
     tree->renameRepository(selected, newName);
-    loadRepository(page, tree, selected);
+    loadRepository(page, tree, selected);   // decides the command states as well
     saveRepositoryTrees();
-    updateCommandStates();
 }
 
 void CMainFrame::deleteRepository()
@@ -659,19 +655,20 @@ void CMainFrame::deleteRepository()
 
 void CMainFrame::expandAll()
 {
-    for (int i = 0; i < static_cast<int>(m_dataBases.size()); ++i) {
-        CTaskPanelGroup* group = m_wndTaskPanel->group(i);
-        if (group && group->isShown())
-            group->setExpanded(true);
-    }
+    setShownGroupsExpanded(true);
 }
 
 void CMainFrame::collapseAll()
 {
+    setShownGroupsExpanded(false);
+}
+
+void CMainFrame::setShownGroupsExpanded(bool expanded)
+{
     for (int i = 0; i < static_cast<int>(m_dataBases.size()); ++i) {
         CTaskPanelGroup* group = m_wndTaskPanel->group(i);
         if (group && group->isShown())
-            group->setExpanded(false);
+            group->setExpanded(expanded);
     }
 }
 
@@ -691,7 +688,7 @@ void CMainFrame::onBaselineVersionDeleted(const QString& dbFolder, const QString
 {
     if (!isOpenRepository(dbFolder.toStdString(), RepositoryKind::Baseline, baseline.toStdString()))
         return;
-    const int rc = m_pStore->fetchrecord(m_open.records);
+    const int rc = refetch_records(m_open);
     if (rc != DBM_OK)
         debug_print("cannot fetch the records of %s: %d\n", m_open.name.c_str(), rc);
     reportView()->setRecords(m_open.records);
@@ -804,21 +801,14 @@ void CMainFrame::hideDataBasePage(int index)
 
 void CMainFrame::setCurrentDataBase(int index, bool collapseRoots)
 {
-    if (CTaskPanelGroup* old = m_wndTaskPanel->group(m_state.currentDb))
-        old->setSpecial(false);
-    CMyTabCtrl* page = dataBasePage(index);
-    if (!page || !isDataBaseShown(index)) {
-        m_state.currentDb = -1;
-        m_state.dataRoot.clear();
+    CMyTabCtrl* page = isDataBaseShown(index) ? dataBasePage(index) : nullptr;
+    CTaskPanelGroup* group = markCurrentDatabase(page);
+    if (!page) {
         updateCommandStates();
         return;
     }
-    m_state.currentDb = index;
-    m_state.dataRoot = with_trailing_slash(page->databasePath());
-    if (CTaskPanelGroup* group = m_wndTaskPanel->group(index)) {
+    if (group)
         group->setExpanded(true);
-        group->setSpecial(true);
-    }
     for (CVersionTreeView* tree : {page->versionTree(), page->baselineTree()}) {
         tree->setCurrentItem(tree->rootItem());
         if (collapseRoots)
@@ -857,14 +847,7 @@ void CMainFrame::chooseCurrentDatabase()
     const CurrentDatabaseChoice choice = choose_current_database(m_settings.show_default_database, locations);
     m_state.currentDb = choice.index;
     m_state.dataRoot = choice.dataRoot;
-    for (size_t i = 0; i < choice.groups.size(); ++i) {
-        CTaskPanelGroup* group = m_wndTaskPanel->group(static_cast<int>(i));
-        if (!group)
-            continue;
-        group->setShown(choice.groups[i].shown);
-        group->setExpanded(choice.groups[i].expanded);
-        group->setSpecial(choice.groups[i].special);
-    }
+    apply_groups_to_panel(*m_wndTaskPanel, choice.groups);
 }
 
 void CMainFrame::createTrayIcon()
@@ -1104,34 +1087,29 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 
 int CMainFrame::toggleViewCalendar()
 {
-    if (m_settings.calendar != 0) {
-        m_settings.calendar = 0;
-        m_wndChildView->removeTabContaining(QString::fromLatin1(CChildView::CalendarCaption));
-    } else {
-        m_settings.calendar = 1;
-        m_wndChildView->appendCalendarTab();
-    }
-    updateViewChecks();
-    const int rc = WritePrivateProfileInt(m_state.home.confFile("config.ini"), "View", "Calendar", m_settings.calendar);
-    if (rc != 0)
-        debug_print("cannot write [View] Calendar: %d\n", rc);
-    return rc;
+    return toggleViewTab(m_settings.calendar, CChildView::CalendarCaption, &CChildView::appendCalendarTab,
+                         "Calendar");
 }
 
 int CMainFrame::toggleViewOnlineUser()
 {
-    if (m_settings.online_user != 0) {
-        m_settings.online_user = 0;
-        m_wndChildView->removeTabContaining(QString::fromLatin1(CChildView::OnlineUserCaption));
+    return toggleViewTab(m_settings.online_user, CChildView::OnlineUserCaption, &CChildView::appendOnlineUserTab,
+                         "OnlineUser");
+}
+
+int CMainFrame::toggleViewTab(int& setting, const char* caption, int (CChildView::*append)(), const char* key)
+{
+    if (setting != 0) {
+        setting = 0;
+        m_wndChildView->removeTabContaining(QString::fromLatin1(caption));
     } else {
-        m_settings.online_user = 1;
-        m_wndChildView->appendOnlineUserTab();
+        setting = 1;
+        (m_wndChildView->*append)();
     }
     updateViewChecks();
-    const int rc = WritePrivateProfileInt(m_state.home.confFile("config.ini"), "View", "OnlineUser",
-                                          m_settings.online_user);
+    const int rc = WritePrivateProfileInt(m_state.home.confFile("config.ini"), "View", key, setting);
     if (rc != 0)
-        debug_print("cannot write [View] OnlineUser: %d\n", rc);
+        debug_print("cannot write [View] %s: %d\n", key, rc);
     return rc;
 }
 

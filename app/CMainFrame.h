@@ -27,6 +27,7 @@ class CMemoView;
 class CMyTabCtrl;
 class CReportView;
 class CTaskPanel;
+class CTaskPanelGroup;
 class CommandActions;
 class QDockWidget;
 class QMenu;
@@ -215,6 +216,12 @@ private:
 
     // Makes the page's database the current one, with the highlighted group.
     void makeDatabaseCurrent(CMyTabCtrl* page);
+    // Moves the current database and the highlight to the page's database (none for null);
+    // returns its group.
+    CTaskPanelGroup* markCurrentDatabase(const CMyTabCtrl* page);
+    void setShownGroupsExpanded(bool expanded);
+    // Shows or hides the View tab of `setting` and writes [View] `key`; the result of the write.
+    int toggleViewTab(int& setting, const char* caption, int (CChildView::*append)(), const char* key);
     // Opens what a tree item names: a repository, or nothing for the root or no item.
     void loadItem(CMyTabCtrl* page, CVersionTreeView* tree, QTreeWidgetItem* item);
     bool loadRepository(CMyTabCtrl* page, CVersionTreeView* tree, QTreeWidgetItem* item);

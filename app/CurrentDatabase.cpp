@@ -1,17 +1,6 @@
 // Picks the database that is current when the main window opens.
 #include "CurrentDatabase.h"
 
-namespace {
-
-std::string with_trailing_slash(const std::string& folder)
-{
-    if (!folder.empty() && folder.back() == '/')
-        return folder;
-    return folder + "/";
-}
-
-}  // namespace
-
 CurrentDatabaseChoice choose_current_database(int showDefaultDatabase, const std::vector<std::string>& locations)
 {
     CurrentDatabaseChoice choice;
@@ -34,6 +23,6 @@ CurrentDatabaseChoice choose_current_database(int showDefaultDatabase, const std
             choice.groups[i].expanded = false;
     }
     if (choice.index >= 0)
-        choice.dataRoot = with_trailing_slash(locations[static_cast<size_t>(choice.index)]);
+        choice.dataRoot = database_root(locations[static_cast<size_t>(choice.index)]);
     return choice;
 }

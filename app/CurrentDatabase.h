@@ -1,18 +1,14 @@
 // The choice of the current database at start, and how the database groups are marked for it.
 #pragma once
+#include "DataBaseGroupState.h"
+
 #include <string>
 #include <vector>
-
-struct DataBaseGroupMarks {
-    bool shown = true;
-    bool expanded = true;
-    bool special = false;   // the highlighted group of the current database
-};
 
 struct CurrentDatabaseChoice {
     int index = -1;                          // -1: no database is current
     std::string dataRoot;                    // its folder with a trailing '/', empty when none
-    std::vector<DataBaseGroupMarks> groups;  // one per database, in index order
+    std::vector<DataBaseGroupState> groups;  // one per database, in index order
 };
 
 // `locations` are the database folders in index order (entry 0 the default database).

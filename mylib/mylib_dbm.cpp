@@ -539,10 +539,9 @@ struct mylib_dbm::Impl {
         return found ? DBM_OK : DBM_ERR_NOT_FOUND;
     }
 
-    // Runs work(h, raw, offset) on the first record with this id, whatever its valid flag,
-    // under the index lock `operation`, which it holds until work returns.
+    // Runs work(h) on the header under the index lock `operation`, which it holds until work returns.
     template <class Work>
-    int with_record(int32_t id, int operation, Work&& work)
+    int with_header(int operation, Work&& work)
     {
         if (!open())
             return DBM_ERR_NOT_OPEN;
@@ -552,11 +551,21 @@ struct mylib_dbm::Impl {
         dbm_header h;
         if (int rc = read_header(h); rc != DBM_OK)
             return rc;
-        unsigned char raw[DBM_RECORD_SIZE];
-        int64_t offset = 0;
-        if (int rc = find(h, id, raw, offset); rc != DBM_OK)
-            return rc;
-        return work(h, raw, offset);
+        return work(h);
+    }
+
+    // Runs work(h, raw, offset) on the first record with this id, whatever its valid flag,
+    // under the index lock `operation`, which it holds until work returns.
+    template <class Work>
+    int with_record(int32_t id, int operation, Work&& work)
+    {
+        return with_header(operation, [&](const dbm_header& h) {
+            unsigned char raw[DBM_RECORD_SIZE];
+            int64_t offset = 0;
+            if (int rc = find(h, id, raw, offset); rc != DBM_OK)
+                return rc;
+            return work(h, raw, offset);
+        });
     }
 
     // Checks a stored range against the data file's real size.
@@ -730,58 +739,49 @@ int mylib_dbm::fetchrecord(std::vector<dbm_record>& records)
 {
     Impl& d = *m_impl;
     records.clear();
-    if (!d.open())
-        return DBM_ERR_NOT_OPEN;
-    FileLock lock(d.idx_fd, LOCK_SH);
-    if (!lock.held())
-        return d.lock_failed(lock);
-    dbm_header h;
-    if (int rc = d.read_header(h); rc != DBM_OK)
-        return rc;
-    debug_print("the coutn is %u\n", h.count);
-    if (h.last_id <= 0) {
-        debug_print("no record right now\n");
-        return DBM_OK;
-    }
-    try {
-        // The header's count is only a hint: the records themselves say which are live.
-        int64_t idx_size = 0;
-        if (int rc = d.file_size(d.idx_fd, idx_size); rc != DBM_OK)
-            return rc;
-        const int64_t in_file = std::max<int64_t>(0, (idx_size - HEADER) / RECORD);
-        records.reserve(static_cast<size_t>(std::min<int64_t>({int64_t{h.count}, h.last_id, in_file})));
-        advise_huge_pages(records.data(), records.capacity() * sizeof(dbm_record));
-        int rc = d.scan(h, [&](const unsigned char* raw, int64_t) {
-            if (get_i32(raw + REC_VALID) != 0)
-                decode_record_into(raw, records.emplace_back());
-            return true;
-        });
-        if (rc != DBM_OK) {
-            records.clear();
-            return rc;
+    return d.with_header(LOCK_SH, [&](const dbm_header& h) -> int {
+        debug_print("the coutn is %u\n", h.count);
+        if (h.last_id <= 0) {
+            debug_print("no record right now\n");
+            return DBM_OK;
         }
-    } catch (const std::bad_alloc&) {
-        records.clear();
-        records.shrink_to_fit();
-        debug_print("in mylib_dbm::fetchrecord calloc error\n");
-        return DBM_ERR_NO_MEMORY;
-    }
-    if (records.size() != h.count)
-        debug_print("header of %s counts %u live records, found %zu\n", d.idx_path.c_str(), h.count,
-                    records.size());
-    debug_print("fetch record i is %zu\n", records.size());
-    return DBM_OK;
+        try {
+            // The header's count is only a hint: the records themselves say which are live.
+            int64_t idx_size = 0;
+            if (int rc = d.file_size(d.idx_fd, idx_size); rc != DBM_OK)
+                return rc;
+            const int64_t in_file = std::max<int64_t>(0, (idx_size - HEADER) / RECORD);
+            records.reserve(static_cast<size_t>(std::min<int64_t>({int64_t{h.count}, h.last_id, in_file})));
+            advise_huge_pages(records.data(), records.capacity() * sizeof(dbm_record));
+            int rc = d.scan(h, [&](const unsigned char* raw, int64_t) {
+                if (get_i32(raw + REC_VALID) != 0)
+                    decode_record_into(raw, records.emplace_back());
+                return true;
+            });
+            if (rc != DBM_OK) {
+                records.clear();
+                return rc;
+            }
+        } catch (const std::bad_alloc&) {
+            records.clear();
+            records.shrink_to_fit();
+            debug_print("in mylib_dbm::fetchrecord calloc error\n");
+            return DBM_ERR_NO_MEMORY;
+        }
+        if (records.size() != h.count)
+            debug_print("header of %s counts %u live records, found %zu\n", d.idx_path.c_str(), h.count,
+                        records.size());
+        debug_print("fetch record i is %zu\n", records.size());
+        return DBM_OK;
+    });
 }
 
 int mylib_dbm::readheader(dbm_header& header)
 {
-    Impl& d = *m_impl;
-    if (!d.open())
-        return DBM_ERR_NOT_OPEN;
-    FileLock lock(d.idx_fd, LOCK_SH);
-    if (!lock.held())
-        return d.lock_failed(lock);
-    return d.read_header(header);
+    return m_impl->with_header(LOCK_SH, [&](const dbm_header& h) {
+        header = h;
+        return int{DBM_OK};
+    });
 }
 
 int mylib_dbm::extract(const char* target, int32_t start, int32_t len)

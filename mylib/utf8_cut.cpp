@@ -17,3 +17,12 @@ std::string utf8_cut(const std::string& text, size_t maxBytes)
 {
     return text.substr(0, utf8_cut_size(text.data(), text.size(), maxBytes));
 }
+
+size_t utf8_length(const std::string& text)
+{
+    size_t count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++count;
+    return count;
+}

@@ -9,3 +9,6 @@ size_t utf8_cut_size(const char* text, size_t size, size_t maxBytes);
 
 // text cut to at most maxBytes bytes without splitting a character.
 std::string utf8_cut(const std::string& text, size_t maxBytes);
+
+// Number of characters (not bytes) of UTF-8 text, as the length limits of names and paths count.
+size_t utf8_length(const std::string& text);

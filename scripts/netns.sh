@@ -3,7 +3,12 @@
 # so that nothing it sends (Quillet broadcasts its presence at start) can leave this machine.
 set -eu
 
+# Already inside: the mark is trusted only while loopback is still the one interface.
 if [ "${TESSALY_NETNS:-}" = "1" ]; then
+    if ip -o link show | grep -v ": lo:" | grep -q .; then
+        echo "error: TESSALY_NETNS is set, but this is no private network namespace" >&2
+        exit 1
+    fi
     exec "$@"
 fi
 

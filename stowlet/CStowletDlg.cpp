@@ -1,21 +1,20 @@
 // The check-in dialog: its controls in dialog-unit positions, and the hand-over of OK to the check-in core.
 #include "CStowletDlg.h"
 
+#include "DialogUnits.h"
 #include "Prompt.h"
 #include "StowletStyle.h"
+#include "TextByteLimit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextCursor>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -30,26 +29,6 @@ QString fromPath(const std::string& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
-
-// Dialog units of the dialog's font: a quarter of the average character width across,
-// an eighth of the character height down.
-struct DialogUnits {
-    double x = 1.5;
-    double y = 1.625;
-
-    explicit DialogUnits(const QFont& font)
-    {
-        const QFontMetrics fm(font);
-        const int alphabet = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-        const int average = (alphabet / 26 + 1) / 2;
-        if (average > 0)
-            x = average / 4.0;
-        if (fm.height() > 0)
-            y = fm.height() / 8.0;
-    }
-    int h(int units) const { return static_cast<int>(std::lround(units * x)); }
-    int v(int units) const { return static_cast<int>(std::lround(units * y)); }
-};
 
 } // namespace
 
@@ -228,19 +207,7 @@ void CStowletDlg::onSelchangeDataBaseList(int index)
 
 void CStowletDlg::limitMemo()
 {
-    if (m_limitingMemo)
-        return;
-    const QByteArray text = m_memo->toPlainText().toUtf8();
-    if (static_cast<size_t>(text.size()) <= CHECKIN_MAX_MEMO)
-        return;
-    m_limitingMemo = true;
-    const int position = m_memo->textCursor().position();
-    const QString cut = QString::fromStdString(utf8_cut(text.toStdString(), CHECKIN_MAX_MEMO));
-    m_memo->setPlainText(cut);
-    QTextCursor cursor = m_memo->textCursor();
-    cursor.setPosition(std::min(position, static_cast<int>(cut.size())));
-    m_memo->setTextCursor(cursor);
-    m_limitingMemo = false;
+    limit_text_bytes(*m_memo, CHECKIN_MAX_MEMO);
 }
 
 void CStowletDlg::onBnClickedOk()

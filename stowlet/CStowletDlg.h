@@ -41,7 +41,6 @@ private:
     std::vector<DataBaseEntry> m_dataBases;
     int m_dataBase = -1;                       // index into m_dataBases, -1 when none
     RepositoryKind m_kind = RepositoryKind::Version;
-    bool m_limitingMemo = false;
 
     // Every control is a child of the dialog, which owns it.
     QPushButton* m_ok = nullptr;

@@ -5,7 +5,6 @@
 #include "Home.h"
 #include "Repositories.h"
 #include "mylib_dbm.h"
-#include "utf8_cut.h"
 
 #include <cstddef>
 #include <string>

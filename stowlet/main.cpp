@@ -6,19 +6,14 @@
 #include "Prompt.h"
 
 #include <QApplication>
-#include <climits>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv)
 {
     // The command line is read before anything else, so a start without a file shows nothing.
     const std::vector<std::string> args(argv + 1, argv + argc);
-    char cwd[PATH_MAX] = {};
-    if (!getcwd(cwd, sizeof cwd))
-        cwd[0] = '\0';
-    const std::string filePath = checkin_file_argument(args, cwd);
+    const std::string filePath = checkin_file_argument(args, std::string());
     if (filePath.empty())
         return 0;
 

@@ -98,12 +98,9 @@ Found find_key(const std::vector<TextLine>& lines, const std::string& section, c
     return found;
 }
 
-bool read_value(const std::string& iniPath, const std::string& section, const std::string& key,
+bool find_value(const std::vector<TextLine>& lines, const std::string& section, const std::string& key,
                 std::string& value)
 {
-    std::vector<TextLine> lines;
-    if (filerules::read_lines(iniPath, lines) != 0)
-        return false;
     Found found = find_key(lines, section, key);
     if (found.key < 0)
         return false;
@@ -122,6 +119,20 @@ int to_int(const std::string& text)
     if (v < INT_MIN)
         return INT_MIN;
     return static_cast<int>(v);
+}
+
+bool read_value(const std::string& iniPath, const std::string& section, const std::string& key,
+                std::string& value)
+{
+    std::vector<TextLine> lines;
+    return filerules::read_lines(iniPath, lines) == 0 && find_value(lines, section, key, value);
+}
+
+int int_value(const std::vector<TextLine>& lines, const std::string& section, const std::string& key,
+              int defaultValue)
+{
+    std::string value;
+    return find_value(lines, section, key, value) ? to_int(value) : defaultValue;
 }
 
 std::string line_end_of(const std::vector<TextLine>& lines)
@@ -208,10 +219,13 @@ int WritePrivateProfileInt(const std::string& iniPath, const std::string& sectio
 
 Settings read_settings(const std::string& iniPath)
 {
+    // One read for all four values.
+    std::vector<TextLine> lines;
+    filerules::read_lines(iniPath, lines);   // an unreadable file gives every default
     Settings s;
-    s.show_default_database = GetPrivateProfileInt(iniPath, "Global", "show_default_database", 1);
-    s.style = GetPrivateProfileInt(iniPath, "DataBaseTheme", "style", 2);
-    s.calendar = GetPrivateProfileInt(iniPath, "View", "Calendar", 1);
-    s.online_user = GetPrivateProfileInt(iniPath, "View", "OnlineUser", 1);
+    s.show_default_database = int_value(lines, "Global", "show_default_database", s.show_default_database);
+    s.style = int_value(lines, "DataBaseTheme", "style", s.style);
+    s.calendar = int_value(lines, "View", "Calendar", s.calendar);
+    s.online_user = int_value(lines, "View", "OnlineUser", s.online_user);
     return s;
 }

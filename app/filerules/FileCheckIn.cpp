@@ -2,6 +2,7 @@
 #include "FileCheckIn.h"
 
 #include "RevisionCounter.h"
+#include "TextFile.h"
 #include "WatchList.h"
 #include "debug_print.h"
 #include "utf8_cut.h"
@@ -98,7 +99,7 @@ CheckInAppend append_checked_in_file(mylib_dbm& store, const std::string& counte
 WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& path, int64_t mtime, bool add)
 {
     // A watch-list line is "path|time": a path holding a bar or a line end cannot be one.
-    if (path.find_first_of("|\r\n") != std::string::npos)
+    if (filerules::has_bar_or_line_break(path))
         return WatchUpkeep::NotListable;
 
     WatchUpkeep upkeep = WatchUpkeep::Untouched;

@@ -2,6 +2,7 @@
 #include "Launcher.h"
 
 #include "Home.h"
+#include "TextFile.h"
 #include "debug_print.h"
 
 #include <cerrno>
@@ -176,5 +177,5 @@ std::string checkin_file_argument(const std::vector<std::string>& args, const st
     }
     if (base.empty())
         return file;
-    return base.back() == '/' ? base + file : base + "/" + file;
+    return filerules::join_path(base, file);
 }

@@ -13,6 +13,7 @@ int StartStowletFromEnvironment(const std::string& filePath);
 int StartQuilletFromEnvironment();
 
 // The file argument of the check-in program: the argument after "-f", else the first argument
-// that does not begin with '-'; made absolute against `cwd`. Empty when there is none.
+// that does not begin with '-'; made absolute against `cwd` (the current folder when `cwd` is
+// empty). Empty when there is none.
 // `args` are the arguments after the program name (argv[1] onwards).
 std::string checkin_file_argument(const std::vector<std::string>& args, const std::string& cwd);

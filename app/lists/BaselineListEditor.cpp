@@ -4,6 +4,7 @@
 #include "BaselineFiles.h"
 #include "Repositories.h"
 #include "debug_print.h"
+#include "utf8_cut.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,16 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::size_t utf8_length(const std::string& text)
-{
-    std::size_t count = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80)
-            ++count;
-    }
-    return count;
-}
 
 bool exists(const std::string& path)
 {

@@ -2,18 +2,13 @@
 #include "DataBaseListEditor.h"
 
 #include "debug_print.h"
+#include "utf8_cut.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace {
-
-std::size_t utf8_length(const std::string& text)
-{
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 bool has_control_character(const std::string& text)
 {

@@ -44,6 +44,11 @@ void CReportView::clearRows()
     m_model->clear();
 }
 
+QString CReportView::filesCountText(std::size_t count)
+{
+    return QStringLiteral("Files Count:") + QString::number(count);
+}
+
 std::optional<qint32> CReportView::focusedRecordId() const
 {
     const QModelIndex current = currentIndex();

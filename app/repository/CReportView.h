@@ -3,6 +3,7 @@
 #include "CReportModel.h"
 
 #include <QTreeView>
+#include <cstddef>
 #include <optional>
 
 class QMenu;
@@ -17,6 +18,9 @@ public:
     // Replaces the rows; the rows stay sorted by the column the user chose last.
     void setRecords(const std::vector<dbm_record>& records);
     void clearRows();
+
+    // The status text of the count of versions shown: "Files Count:<count>".
+    static QString filesCountText(std::size_t count);
 
     // The version of the focused row, as the commands that act on one version take it.
     std::optional<qint32> focusedRecordId() const;

@@ -1,4 +1,4 @@
-// Emptying the folder of extracted versions.
+// Making and emptying the folder of extracted versions.
 #include "TempFolder.h"
 
 #include <cerrno>
@@ -40,4 +40,19 @@ TempFolderResult empty_temp_folder(const std::string& folder)
     }
     ::closedir(dir);
     return result;
+}
+
+int make_temp_folder(const std::string& folder)
+{
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    if (::mkdir(folder.c_str(), 0777) == 0)
+        return 0;
+    const int err = errno;
+    if (err == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return 0;
+    return err;
 }

@@ -1,4 +1,4 @@
-// The folder of extracted versions, <home>/temp, emptied once at each start of the main program.
+// The folder of extracted versions, <home>/temp: made when a version is viewed, emptied once at each start.
 #pragma once
 #include <string>
 
@@ -11,3 +11,7 @@ struct TempFolderResult {
 // Deletes every entry of the folder that is not a folder itself (a symbolic link is removed, never
 // followed); subfolders stay.
 TempFolderResult empty_temp_folder(const std::string& folder);
+
+// 0 when the folder is there now (made if missing, or made meanwhile by someone else), else an
+// errno value (ENOTDIR when the name is taken by something that is not a folder).
+int make_temp_folder(const std::string& folder);

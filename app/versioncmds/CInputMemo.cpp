@@ -3,13 +3,13 @@
 
 #include "CFlatCtrl.h"
 #include "DialogUnits.h"
+#include "TextByteLimit.h"
 #include "VersionCheckIn.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
 #include <algorithm>
 
 CInputMemo::CInputMemo(QWidget* parent, const QString& memo)
@@ -73,17 +73,5 @@ void CInputMemo::onWatchListCheck(bool checked)
 
 void CInputMemo::limitMemo()
 {
-    if (m_limiting)
-        return;
-    const QByteArray text = m_memo->toPlainText().toUtf8();
-    if (static_cast<size_t>(text.size()) <= MAX_MEMO_BYTES)
-        return;
-    m_limiting = true;
-    const int position = m_memo->textCursor().position();
-    const QString cut = QString::fromStdString(utf8_cut(text.toStdString(), MAX_MEMO_BYTES));
-    m_memo->setPlainText(cut);
-    QTextCursor cursor = m_memo->textCursor();
-    cursor.setPosition(std::min(position, static_cast<int>(cut.size())));
-    m_memo->setTextCursor(cursor);
-    m_limiting = false;
+    limit_text_bytes(*m_memo, MAX_MEMO_BYTES);
 }

@@ -44,5 +44,4 @@ private:
     QCheckBox* m_watch = nullptr;
     bool m_bWatch = true;
     QString m_strMemo;
-    bool m_limiting = false;
 };

@@ -1,12 +1,11 @@
 // Deleting, writing out and listing the versions of the open repository.
 #include "VersionActions.h"
 
-#include "BaselineFiles.h"
+#include "RecordRefresh.h"
 #include "debug_print.h"
 
 #include <cstring>
 #include <sys/stat.h>
-#include <utility>
 
 namespace {
 
@@ -34,11 +33,6 @@ VersionStatus VersionActions::checkOpen(const OpenRepository& repository)
     return repository.isOpen() ? VersionStatus::Ok : VersionStatus::StoreNotOpen;
 }
 
-bool VersionActions::baselineLocked(const OpenRepository& repository)
-{
-    return repository.isBaseline() && IsBaselineLocked(repository.dbFolder, repository.name) == 1;
-}
-
 std::string VersionActions::checkoutPath(const std::string& chosen, const std::string& storedName)
 {
     if (chosen.find('.') != std::string::npos)
@@ -60,38 +54,22 @@ VersionStatus VersionActions::writeVersion(const OpenRepository& repository, con
     return VersionStatus::Ok;
 }
 
-int VersionActions::refetch(OpenRepository& repository)
-{
-    if (checkOpen(repository) != VersionStatus::Ok)
-        return DBM_ERR_NOT_OPEN;
-    std::vector<dbm_record> records;
-    const int rc = repository.store->fetchrecord(records);
-    if (rc == DBM_OK)
-        repository.records = std::move(records);
-    return rc;
-}
-
 VersionStatus VersionActions::deleteVersion(OpenRepository& repository, int32_t id)
 {
     if (const VersionStatus open = checkOpen(repository); open != VersionStatus::Ok)
         return open;
     if (!repository.find(id))
         return VersionStatus::NoVersion;
-    if (baselineLocked(repository))
+    if (is_locked_baseline(repository))
         return VersionStatus::BaselineLocked;
     const int rc = repository.store->deleterecord(id);
     if (rc != DBM_OK) {
         debug_print("delete record %d error %d\n", id, rc);
         return VersionStatus::DeleteFailed;
     }
-    if (refetch(repository) != DBM_OK) {
+    if (refetch_records(repository) != DBM_OK) {
         // The version is gone from the store, so it goes from the records too.
-        for (auto it = repository.records.begin(); it != repository.records.end(); ++it) {
-            if (it->id == id) {
-                repository.records.erase(it);
-                break;
-            }
-        }
+        std::erase_if(repository.records, [id](const dbm_record& r) { return r.id == id; });
         return VersionStatus::RecordsUnreadable;
     }
     return VersionStatus::Ok;

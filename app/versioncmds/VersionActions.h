@@ -22,8 +22,6 @@ class VersionActions {
 public:
     // NoRepository, StoreNotOpen or Ok.
     static VersionStatus checkOpen(const OpenRepository& repository);
-    // True for a baseline repository whose lock file exists now.
-    static bool baselineLocked(const OpenRepository& repository);
 
     // The file Check Out and Get Latest Version write: the chosen path, with the stored name's
     // extension (its text from the last '.') appended when the path holds no '.' at all.
@@ -37,9 +35,6 @@ public:
     // Marks the version deleted, re-checking a baseline's lock first, then fetches the records
     // again. On a failure the records are left as they were.
     static VersionStatus deleteVersion(OpenRepository& repository, int32_t id);
-
-    // Fetches the live records again; on a failure the records are left as they were.
-    static int refetch(OpenRepository& repository);
 
     // The versions whose file name equals `fileName` exactly, newest (last stored) first.
     static std::vector<dbm_record> versionsNewestFirst(const std::vector<dbm_record>& records,

@@ -2,17 +2,9 @@
 #include "VersionCheckIn.h"
 
 #include "BaselineFiles.h"
+#include "RecordRefresh.h"
 
 #include <utility>
-
-size_t path_characters(const std::string& utf8)
-{
-    size_t n = 0;
-    for (unsigned char c : utf8)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
 
 VersionCheckIn::VersionCheckIn(Home home, OpenRepository& repository)
     : m_home(std::move(home)), m_repository(repository)
@@ -27,7 +19,7 @@ AddStatus VersionCheckIn::checkRepository(const OpenRepository& repository)
         return AddStatus::NoRepository;
     if (!repository.isOpen())
         return AddStatus::StoreNotOpen;
-    if (repository.isBaseline() && IsBaselineLocked(repository.dbFolder, repository.name) == 1)
+    if (is_locked_baseline(repository))
         return AddStatus::BaselineLocked;
     return AddStatus::Ok;
 }
@@ -39,7 +31,7 @@ AddStatus VersionCheckIn::prepare(const std::string& path)
     m_fileName = checked_in_name(path);
     if (path.empty())
         return AddStatus::EmptyPath;
-    if (path_characters(path) > MAX_CHECKIN_PATH)
+    if (utf8_length(path) > MAX_CHECKIN_PATH)
         return AddStatus::PathTooLong;
     if (const AddStatus open = checkRepository(m_repository); open != AddStatus::Ok)
         return open;
@@ -102,15 +94,10 @@ AddResult VersionCheckIn::commit(const std::string& memo, bool addToWatchList, b
     if (result.watch == WatchUpkeep::NotListable && !addToWatchList)
         result.watch = WatchUpkeep::Untouched;
 
-    if (refetch) {
-        std::vector<dbm_record> records;
-        if (m_repository.store->fetchrecord(records) == DBM_OK)
-            m_repository.records = std::move(records);
-        else {
-            // The version is stored: it is shown even though the others could not be read again.
-            result.recordsUnreadable = true;
-            m_repository.records.push_back(result.record);
-        }
+    if (refetch && refetch_records(m_repository) != DBM_OK) {
+        // The version is stored: it is shown even though the others could not be read again.
+        result.recordsUnreadable = true;
+        m_repository.records.push_back(result.record);
     }
     m_source.reset();
     return result;

@@ -43,8 +43,6 @@ struct AddResult {
     bool ok() const { return status == AddStatus::Ok; }
 };
 
-// Characters (not bytes) of a UTF-8 path, as the path limit counts them.
-size_t path_characters(const std::string& utf8);
 class VersionCheckIn {
 public:
     // `repository` is the frame's open repository; it must outlive this object.

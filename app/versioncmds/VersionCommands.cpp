@@ -3,6 +3,7 @@
 
 #include "CReportView.h"
 #include "Prompt.h"
+#include "RecordRefresh.h"
 #include "VersionActions.h"
 #include "VersionCheckIn.h"
 
@@ -24,11 +25,6 @@ std::string toPath(const QString& path)
 QString fromPath(const std::string& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-QString countText(const OpenRepository& repository)
-{
-    return QStringLiteral("Files Count:") + QString::number(repository.records.size());
 }
 
 bool exists(const std::string& path)
@@ -87,7 +83,7 @@ void VersionCommands::showRecords(const OpenRepository& repository, std::optiona
             m_host.report->focusRecord(*focus);
     }
     if (m_host.setStatusText)
-        m_host.setStatusText(2, countText(repository));
+        m_host.setStatusText(2, CReportView::filesCountText(repository.records.size()));
 }
 
 void VersionCommands::error(const std::string& text) const
@@ -167,7 +163,7 @@ void VersionCommands::addMultipleFile()
     }
 
     // Fetched once for the whole selection, also when it was cancelled.
-    if (VersionActions::refetch(*repo) != DBM_OK) {
+    if (refetch_records(*repo) != DBM_OK) {
         repo->records.insert(repo->records.end(), added.begin(), added.end());
         warnings.insert("The repository cannot be read again!");
     }
@@ -183,7 +179,7 @@ void VersionCommands::deleteFile()
         return;
     const int32_t id = record->id;
     const std::string fileName = record->fname;
-    if (VersionActions::baselineLocked(*repo)) {
+    if (is_locked_baseline(*repo)) {
         error(VersionActions::message(VersionStatus::BaselineLocked, {}, repo->name));
         return;
     }

@@ -27,9 +27,10 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 CMoveFile::CMoveFile(QWidget* parent, Request request)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_request(std::move(request)), m_nTargetKind(m_request.srcKind),
-      m_strTargetDataBase(m_request.srcDataBase)
+      m_request(std::move(request))
 {
+    m_target.kind = m_request.srcKind;
+    m_target.dataBase = m_request.srcDataBase;
     setObjectName(QStringLiteral("CMoveFile"));
     setWindowTitle(QStringLiteral("Move File"));
     setModal(true);
@@ -69,9 +70,9 @@ CMoveFile::CMoveFile(QWidget* parent, Request request)
     m_repositoryCombo->setGeometry(du.h(7), du.v(73), du.h(195), m_repositoryCombo->sizeHint().height());
     setFixedSize(du.h(229), du.v(118));
 
-    (m_nTargetKind == RepositoryKind::Baseline ? m_baselineRadio : m_versionRadio)->setChecked(true);
+    (m_target.kind == RepositoryKind::Baseline ? m_baselineRadio : m_versionRadio)->setChecked(true);
     FillDataBaseCombo();
-    FillRepositoryCombo(m_nTargetKind);
+    FillRepositoryCombo();
 
     connect(m_versionRadio, &QRadioButton::clicked, this, &CMoveFile::OnVersionRepository);
     connect(m_baselineRadio, &QRadioButton::clicked, this, &CMoveFile::OnBaseLineRepository);
@@ -80,16 +81,6 @@ CMoveFile::CMoveFile(QWidget* parent, Request request)
     connect(m_cancel, &QPushButton::clicked, this, &CMoveFile::reject);
 
     CFlatCtrl::applyTo(this);
-}
-
-MoveTarget CMoveFile::target() const
-{
-    MoveTarget t;
-    t.kind = m_nTargetKind;
-    t.dataBase = m_strTargetDataBase;
-    t.folder = m_strTargetPath;
-    t.repository = m_strTargetRepository;
-    return t;
 }
 
 void CMoveFile::FillDataBaseCombo()
@@ -107,7 +98,7 @@ void CMoveFile::FillDataBaseCombo()
     for (const MoveDataBase* db : shown) {
         // Each entry carries its own folder, so two entries of one name never mix up.
         m_dataBaseCombo->addItem(qs(db->name), qs(db->location));
-        if (db->name == m_strTargetDataBase)
+        if (db->name == m_target.dataBase)
             selected = m_dataBaseCombo->count() - 1;
     }
     // The source database is offered first; when its group is hidden, the first one shown is.
@@ -115,23 +106,24 @@ void CMoveFile::FillDataBaseCombo()
         selected = 0;
     m_dataBaseCombo->setCurrentIndex(selected);
     if (selected >= 0) {
-        m_strTargetDataBase = m_dataBaseCombo->itemText(selected).toStdString();
-        m_strTargetPath = m_dataBaseCombo->itemData(selected).toString().toStdString();
+        m_target.dataBase = m_dataBaseCombo->itemText(selected).toStdString();
+        m_target.folder = m_dataBaseCombo->itemData(selected).toString().toStdString();
     } else {
-        m_strTargetPath.clear();
+        m_target.folder.clear();
     }
 }
 
-void CMoveFile::FillRepositoryCombo(RepositoryKind kind)
+void CMoveFile::FillRepositoryCombo()
 {
     m_repositoryCombo->clear();
-    if (m_strTargetPath.empty())
+    if (m_target.folder.empty())
         return;
-    const std::string folder = kind == RepositoryKind::Baseline ? baseline_folder(m_strTargetPath) : m_strTargetPath;
+    const RepositoryKind kind = m_target.kind;
+    const std::string folder = kind == RepositoryKind::Baseline ? baseline_folder(m_target.folder) : m_target.folder;
     QStringList names;
     for (const std::string& name : list_repositories(folder)) {
         const bool isSource = name == m_request.srcRepository && kind == m_request.srcKind &&
-                              m_strTargetDataBase == m_request.srcDataBase;
+                              m_target.dataBase == m_request.srcDataBase;
         if (!isSource)
             names << qs(name);
     }
@@ -142,34 +134,33 @@ void CMoveFile::FillRepositoryCombo(RepositoryKind kind)
 
 void CMoveFile::OnVersionRepository()
 {
-    m_nTargetKind = RepositoryKind::Version;
-    FillRepositoryCombo(m_nTargetKind);
+    m_target.kind = RepositoryKind::Version;
+    FillRepositoryCombo();
 }
 
 void CMoveFile::OnBaseLineRepository()
 {
-    m_nTargetKind = RepositoryKind::Baseline;
-    FillRepositoryCombo(m_nTargetKind);
+    m_target.kind = RepositoryKind::Baseline;
+    FillRepositoryCombo();
 }
 
 void CMoveFile::OnSelchangeDataBaseList(int index)
 {
     if (index < 0)
         return;
-    m_strTargetDataBase = m_dataBaseCombo->itemText(index).toStdString();
-    m_strTargetPath = m_dataBaseCombo->itemData(index).toString().toStdString();
-    FillRepositoryCombo(m_nTargetKind);
+    m_target.dataBase = m_dataBaseCombo->itemText(index).toStdString();
+    m_target.folder = m_dataBaseCombo->itemData(index).toString().toStdString();
+    FillRepositoryCombo();
 }
 
 void CMoveFile::accept()
 {
     if (m_repositoryCombo->currentIndex() < 0)
         return;
-    m_strTargetRepository = m_repositoryCombo->currentText().toStdString();
-    const VersionMover::Status status =
-        VersionMover::checkTarget(target(), m_request.versionName, m_request.srcBase);
+    m_target.repository = m_repositoryCombo->currentText().toStdString();
+    const VersionMover::Status status = VersionMover::checkTarget(m_target, m_request.versionName, m_request.srcBase);
     if (status != VersionMover::Status::Ok) {
-        Prompt::error(this, qs(VersionMover::message(status, m_strTargetRepository)));
+        Prompt::error(this, qs(VersionMover::message(status, m_target.repository)));
         return;
     }
     QDialog::accept();

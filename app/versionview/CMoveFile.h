@@ -32,12 +32,8 @@ public:
 
     CMoveFile(QWidget* parent, Request request);
 
-    // The target after the dialog was confirmed.
-    MoveTarget target() const;
-    RepositoryKind targetKind() const { return m_nTargetKind; }
-    const std::string& targetPath() const { return m_strTargetPath; }
-    const std::string& targetRepository() const { return m_strTargetRepository; }
-    const std::string& targetDataBase() const { return m_strTargetDataBase; }
+    // The target chosen so far; its repository is set when the dialog is confirmed.
+    const MoveTarget& target() const { return m_target; }
 
     QComboBox* repositoryCombo() const { return m_repositoryCombo; }
     QComboBox* dataBaseCombo() const { return m_dataBaseCombo; }
@@ -55,13 +51,10 @@ private:
     void OnBaseLineRepository();
     void OnSelchangeDataBaseList(int index);
     void FillDataBaseCombo();
-    void FillRepositoryCombo(RepositoryKind kind);
+    void FillRepositoryCombo();
 
     Request m_request;
-    RepositoryKind m_nTargetKind;
-    std::string m_strTargetPath;
-    std::string m_strTargetRepository;
-    std::string m_strTargetDataBase;
+    MoveTarget m_target;
 
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -3,11 +3,6 @@
 
 #include "RecordRefresh.h"
 
-bool VersionMemo::isLocked(const OpenRepository& repo)
-{
-    return is_locked_baseline(repo);
-}
-
 std::string VersionMemo::memoOf(const OpenRepository& repo, int32_t id)
 {
     const dbm_record* record = repo.find(id);

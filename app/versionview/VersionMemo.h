@@ -22,8 +22,6 @@ public:
         std::string memo;   // the memo as the store holds it now (Ok, RefetchFailed)
     };
 
-    // A locked baseline's versions stay as they are.
-    static bool isLocked(const OpenRepository& repo);
     // The memo of version `id`, or empty when there is none.
     static std::string memoOf(const OpenRepository& repo, int32_t id);
 

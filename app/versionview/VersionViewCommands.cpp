@@ -6,6 +6,7 @@
 #include "CSearch.h"
 #include "DesktopOpener.h"
 #include "Prompt.h"
+#include "RecordRefresh.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void rebuildReport(const VersionViewContext& context)
     if (context.report)
         context.report->setRecords(context.repository->records);
     if (context.setPaneText)
-        context.setPaneText(2, QStringLiteral("Files Count:%1").arg(context.repository->records.size()));
+        context.setPaneText(2, CReportView::filesCountText(context.repository->records.size()));
 }
 
 }  // namespace
@@ -98,16 +99,13 @@ VersionMemo::Status VersionViewCommands::addMemo(const VersionViewContext& conte
         return VersionMemo::Status::NoVersion;
     OpenRepository& repo = *context.repository;
     const std::string& name = repo.name;
-    if (!repo.isOpen()) {
-        Prompt::error(context.parent, qs(VersionMemo::message(VersionMemo::Status::NotOpen, name)));
-        return VersionMemo::Status::NotOpen;
-    }
-    // Asked before the dialog, so no memo is typed in vain; the store change asks again.
-    if (VersionMemo::isLocked(repo)) {
-        Prompt::error(context.parent, qs(VersionMemo::message(VersionMemo::Status::Locked, name)));
-        return VersionMemo::Status::Locked;
-    }
     const int32_t id = record->id;
+    // Asked before the dialog, so no memo is typed in vain; the store change asks again.
+    if (const auto ready = version_change_check(repo, id, VersionMemo::Status::Locked);
+        ready != VersionMemo::Status::Ok) {
+        Prompt::error(context.parent, qs(VersionMemo::message(ready, name)));
+        return ready;
+    }
     const QString initial = QString::fromUtf8(record->memo);
     if (!m_memoDialog)
         return VersionMemo::Status::NoVersion;
@@ -152,15 +150,13 @@ VersionMover::Status VersionViewCommands::moveFile(const VersionViewContext& con
     if (!record)
         return VersionMover::Status::NoVersion;
     OpenRepository& repo = *context.repository;
-    if (!repo.isOpen()) {
-        Prompt::error(context.parent, qs(VersionMover::message(VersionMover::Status::NotOpen, repo.name)));
-        return VersionMover::Status::NotOpen;
-    }
-    if (repo.isBaseline() && VersionMemo::isLocked(repo)) {
-        Prompt::error(context.parent, qs(VersionMover::message(VersionMover::Status::SourceLocked, repo.name)));
-        return VersionMover::Status::SourceLocked;
-    }
     const int32_t id = record->id;
+    // Asked before the dialog; the move asks again.
+    if (const auto ready = version_change_check(repo, id, VersionMover::Status::SourceLocked);
+        ready != VersionMover::Status::Ok) {
+        Prompt::error(context.parent, qs(VersionMover::message(ready, repo.name)));
+        return ready;
+    }
 
     CMoveFile::Request request;
     request.srcRepository = repo.name;

@@ -1,29 +1,7 @@
 // Extraction of a version to the temporary folder for viewing.
 #include "VersionViewer.h"
 
-#include <cerrno>
-#include <sys/stat.h>
-
-namespace {
-
-// 0 when `folder` is a folder now (made if missing), else an errno value.
-int ensure_folder(const std::string& folder)
-{
-    struct stat st;
-    if (::stat(folder.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    if (errno != ENOENT)
-        return errno;
-    if (::mkdir(folder.c_str(), 0777) == 0)
-        return 0;
-    const int err = errno;
-    // Made meanwhile by someone else is as good.
-    if (err == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return 0;
-    return err;
-}
-
-}  // namespace
+#include "TempFolder.h"
 
 bool VersionViewer::usableFileName(const std::string& name)
 {
@@ -53,7 +31,7 @@ VersionViewer::Result VersionViewer::extract(const OpenRepository& repo, int32_t
         result.status = Status::PathTooLong;
         return result;
     }
-    if (int err = ensure_folder(folder); err != 0) {
+    if (int err = make_temp_folder(folder); err != 0) {
         result.status = Status::TempFolderFailed;
         result.error = err;
         return result;

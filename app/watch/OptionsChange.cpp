@@ -6,19 +6,12 @@
 
 namespace {
 
-std::string with_trailing_slash(const std::string& folder)
-{
-    if (!folder.empty() && folder.back() == '/')
-        return folder;
-    return folder + "/";
-}
-
 void make_current(OptionsChange& change, const OptionsState& state, int index)
 {
     for (size_t i = 0; i < change.groups.size(); ++i)
         change.groups[i].special = static_cast<int>(i) == index;
     change.currentDb = index;
-    change.dataRoot = with_trailing_slash(state.locations[static_cast<size_t>(index)]);
+    change.dataRoot = database_root(state.locations[static_cast<size_t>(index)]);
     change.groups[static_cast<size_t>(index)].expanded = true;
     change.selectRootsOf = index;
 }
@@ -108,16 +101,21 @@ int write_options(const std::string& iniPath, const OptionsChange& change)
     return first;
 }
 
-void apply_options_to_panel(CTaskPanel& panel, const OptionsChange& change)
+void apply_groups_to_panel(CTaskPanel& panel, const std::vector<DataBaseGroupState>& groups)
 {
-    for (size_t i = 0; i < change.groups.size(); ++i) {
+    for (size_t i = 0; i < groups.size(); ++i) {
         CTaskPanelGroup* group = panel.group(static_cast<int>(i));
         if (!group)
             continue;
-        group->setShown(change.groups[i].shown);
-        group->setExpanded(change.groups[i].expanded);
-        group->setSpecial(change.groups[i].special);
+        group->setShown(groups[i].shown);
+        group->setExpanded(groups[i].expanded);
+        group->setSpecial(groups[i].special);
     }
+}
+
+void apply_options_to_panel(CTaskPanel& panel, const OptionsChange& change)
+{
+    apply_groups_to_panel(panel, change.groups);
     if (change.themeChanged)
         panel.setTheme(change.theme);
     panel.update();

@@ -1,5 +1,7 @@
 // What OK in the Options dialog changes: the two settings, config.ini, the database groups and the current database.
 #pragma once
+#include "DataBaseGroupState.h"
+
 #include <string>
 #include <vector>
 
@@ -9,14 +11,6 @@ class CTaskPanel;
 constexpr int ThemeOffice2000 = 0;
 constexpr int ThemeWinXP = 2;
 constexpr int ThemeWinXPClassic = 6;
-
-struct DataBaseGroupState {
-    bool shown = true;
-    bool expanded = true;
-    bool special = false;   // highlighted: the current database's group
-
-    bool operator==(const DataBaseGroupState&) const = default;
-};
 
 // The main window's state when OK is pressed.
 struct OptionsState {
@@ -54,5 +48,7 @@ OptionsChange decide_options(const OptionsState& state, const OptionsChoice& cho
 // write that failed (the others are still tried).
 int write_options(const std::string& iniPath, const OptionsChange& change);
 
+// Gives the panel's groups, in index order, these states.
+void apply_groups_to_panel(CTaskPanel& panel, const std::vector<DataBaseGroupState>& groups);
 // Gives the panel the groups' states and, when it changed, the theme.
 void apply_options_to_panel(CTaskPanel& panel, const OptionsChange& change);

@@ -57,6 +57,11 @@ bool Prompt::confirm(QWidget* parent, const QString& caption, const QString& tex
     return current().message(parent, caption, text, Icon::Question, Buttons::OkCancel) == Answer::Ok;
 }
 
+Prompt::Answer Prompt::firstButton(Buttons buttons)
+{
+    return (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel) ? Answer::Yes : Answer::Ok;
+}
+
 Prompt::Answer DialogPrompt::message(QWidget* parent, const QString& caption, const QString& text,
                                      Icon icon, Buttons buttons)
 {

@@ -34,6 +34,10 @@ public:
     // Shorthands for the boxes every part of the programs shows.
     static void error(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("ERROR!"));
     static bool confirm(QWidget* parent, const QString& caption, const QString& text);  // OK/Cancel
+
+protected:
+    // What a prompt with nobody to ask answers: the first button, Ok or Yes.
+    static Answer firstButton(Buttons buttons);
 };
 
 // The real dialogs of Qt.

@@ -38,23 +38,11 @@ Prompt::Answer ScriptedPrompt::message(QWidget*, const QString& caption, const Q
         m_answers.pop_front();
         return a;
     }
-    // Unscripted questions take the first button.
-    return (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel) ? Answer::Yes : Answer::Ok;
+    return firstButton(buttons);
 }
 
-QString ScriptedPrompt::openFile(QWidget*, const QString& caption, const QString& folder, const QString&)
+QStringList ScriptedPrompt::nextFiles()
 {
-    m_calls.append(Call{QStringLiteral("openFile"), caption, folder});
-    if (m_files.empty())
-        return {};
-    QStringList f = m_files.front();
-    m_files.pop_front();
-    return f.value(0);
-}
-
-QStringList ScriptedPrompt::openFiles(QWidget*, const QString& caption, const QString& folder, const QString&)
-{
-    m_calls.append(Call{QStringLiteral("openFiles"), caption, folder});
     if (m_files.empty())
         return {};
     QStringList f = m_files.front();
@@ -62,14 +50,22 @@ QStringList ScriptedPrompt::openFiles(QWidget*, const QString& caption, const QS
     return f;
 }
 
+QString ScriptedPrompt::openFile(QWidget*, const QString& caption, const QString& folder, const QString&)
+{
+    m_calls.append(Call{QStringLiteral("openFile"), caption, folder});
+    return nextFiles().value(0);
+}
+
+QStringList ScriptedPrompt::openFiles(QWidget*, const QString& caption, const QString& folder, const QString&)
+{
+    m_calls.append(Call{QStringLiteral("openFiles"), caption, folder});
+    return nextFiles();
+}
+
 QString ScriptedPrompt::saveFile(QWidget*, const QString& caption, const QString& suggested, const QString&)
 {
     m_calls.append(Call{QStringLiteral("saveFile"), caption, suggested});
-    if (m_files.empty())
-        return {};
-    QStringList f = m_files.front();
-    m_files.pop_front();
-    return f.value(0);
+    return nextFiles().value(0);
 }
 
 QString ScriptedPrompt::folder(QWidget*, const QString& caption, const QString& start)

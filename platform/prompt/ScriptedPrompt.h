@@ -43,6 +43,9 @@ public:
     QString folder(QWidget* parent, const QString& caption, const QString& start) override;
 
 private:
+    // The next queued answer of a file dialog; empty (cancelled) when none is queued.
+    QStringList nextFiles();
+
     Prompt* m_previous = nullptr;
     QList<Call> m_calls;
     std::deque<Answer> m_answers;

@@ -65,6 +65,17 @@ protected:
         page->baselineTree()->setCurrentItem(item);
         ASSERT_TRUE(frame.openRepository().isOpen());
     }
+    // Adds the folder `third` as database "Third" through Edit DataBase List.
+    void addThird(CMainFrame& frame)
+    {
+        auto shown = whenShown<CEdit_DataBaseList>([this](CEdit_DataBaseList* dialog) {
+            dialog->setDataBaseAsker([this](QWidget*) { return DataBaseEntry{"Third", third}; });
+            dialog->addButton()->click();
+            dialog->okButton()->click();
+        });
+        frame.commands()->action(cmd::EditDataBaseList)->trigger();
+        ASSERT_TRUE(*shown);
+    }
 };
 
 TEST_F(ListsFrameTest, DeletingAListedNameRemovesItsVersionFromTheOpenBaseline)
@@ -106,18 +117,21 @@ TEST_F(ListsFrameTest, LockAndUnLockFollowTheLockFile)
     EXPECT_TRUE(enabled(*frame, cmd::Lock));
     EXPECT_FALSE(enabled(*frame, cmd::UnLock));
 
-    frame->commands()->action(cmd::Lock)->trigger();
-    EXPECT_TRUE(fileExists(lockFile));
-    EXPECT_EQ(CVersionTreeView::Image::Locked, tree->imageOf(item));
-    EXPECT_FALSE(enabled(*frame, cmd::Lock));
-    EXPECT_TRUE(enabled(*frame, cmd::UnLock));
-    EXPECT_FALSE(enabled(*frame, cmd::EditFileList));
-
-    frame->commands()->action(cmd::UnLock)->trigger();
-    EXPECT_FALSE(fileExists(lockFile));
-    EXPECT_EQ(CVersionTreeView::Image::Open, tree->imageOf(item));
-    EXPECT_TRUE(enabled(*frame, cmd::Lock));
-    EXPECT_FALSE(enabled(*frame, cmd::UnLock));
+    struct Step {
+        int command;
+        bool locked;
+        CVersionTreeView::Image image;
+    };
+    for (const Step& step : {Step{cmd::Lock, true, CVersionTreeView::Image::Locked},
+                             Step{cmd::UnLock, false, CVersionTreeView::Image::Open}}) {
+        SCOPED_TRACE(step.command);
+        frame->commands()->action(step.command)->trigger();
+        EXPECT_EQ(step.locked, fileExists(lockFile));
+        EXPECT_EQ(step.image, tree->imageOf(item));
+        EXPECT_EQ(!step.locked, enabled(*frame, cmd::Lock));
+        EXPECT_EQ(step.locked, enabled(*frame, cmd::UnLock));
+        EXPECT_EQ(!step.locked, enabled(*frame, cmd::EditFileList));
+    }
 
     // On the Version tab the three commands are off.
     frame->currentPage()->setCurrentIndex(0);
@@ -132,13 +146,7 @@ TEST_F(ListsFrameTest, AnAddedDatabaseGetsAPageWithItsRepositories)
     auto frame = makeFrame();
     const int groups = frame->taskPanel()->groupCount();
 
-    auto shown = whenShown<CEdit_DataBaseList>([this](CEdit_DataBaseList* dialog) {
-        dialog->setDataBaseAsker([this](QWidget*) { return DataBaseEntry{"Third", third}; });
-        dialog->addButton()->click();
-        dialog->okButton()->click();
-    });
-    frame->commands()->action(cmd::EditDataBaseList)->trigger();
-    ASSERT_TRUE(*shown);
+    ASSERT_NO_FATAL_FAILURE(addThird(*frame));
 
     ASSERT_EQ(groups + 1, frame->taskPanel()->groupCount());
     const int index = frame->dataBaseCount() - 1;
@@ -160,13 +168,7 @@ TEST_F(ListsFrameTest, AddingWhileNoDatabaseIsCurrentMakesItCurrent)
     ASSERT_EQ(-1, frame->state().currentDb);
     ASSERT_FALSE(enabled(*frame, cmd::CreateRepository));
 
-    auto shown = whenShown<CEdit_DataBaseList>([this](CEdit_DataBaseList* dialog) {
-        dialog->setDataBaseAsker([this](QWidget*) { return DataBaseEntry{"Third", third}; });
-        dialog->addButton()->click();
-        dialog->okButton()->click();
-    });
-    frame->commands()->action(cmd::EditDataBaseList)->trigger();
-    ASSERT_TRUE(*shown);
+    ASSERT_NO_FATAL_FAILURE(addThird(*frame));
 
     EXPECT_EQ(1, frame->state().currentDb);
     EXPECT_EQ(third + "/", frame->state().dataRoot);

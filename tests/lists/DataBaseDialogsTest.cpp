@@ -1,7 +1,7 @@
 // Offscreen tests of Edit DataBase List and Add DataBase with scripted answers.
 #include "CAdd_DataBase.h"
 #include "CEdit_DataBaseList.h"
-#include "FakeDataBasePages.h"
+#include "DataBaseListFixture.h"
 #include "ScriptedPrompt.h"
 #include "TempDir.h"
 
@@ -94,14 +94,12 @@ TEST(AddDataBase, OkRefusesWhatCannotBeAddedAndStaysOpen)
 
 // A home with database.list naming one database whose folder exists and one whose folder is
 // gone; the pages hold what the main window builds from it: the default one and the first.
-class EditDataBaseListTest : public ::testing::Test {
+class EditDataBaseListTest : public DataBaseListFixture {
 protected:
     void SetUp() override
     {
-        ::mkdir(projects.c_str(), 0777);
-        ::mkdir(archive.c_str(), 0777);
+        DataBaseListFixture::SetUp();
         writeFileBytes(listPath, "Projects|" + projects + "|\r\nGone|" + elsewhere.file("gone") + "|\r\n");
-        pages.addShown("Default DataBase", home.file("data"));
         pages.addShown("Projects", projects);
         pages.current = 1;
         pages.openDb = 1;
@@ -121,12 +119,6 @@ protected:
         return names;
     }
 
-    TempDir home;
-    TempDir elsewhere;
-    std::string listPath = home.file("database.list");
-    std::string projects = elsewhere.file("projects");
-    std::string archive = elsewhere.file("archive");
-    FakeDataBasePages pages;
     ScriptedPrompt prompt;
 };
 

@@ -1,6 +1,6 @@
 // Tests of adding and removing databases: database.list, the pages and the current database.
 #include "DataBaseListEditor.h"
-#include "FakeDataBasePages.h"
+#include "DataBaseListFixture.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -86,24 +86,16 @@ TEST(DataBaseRemovalPlan, TheCurrentDatabaseMovesToTheFirstGroupStillShown)
     }
 }
 
-// A home's conf folder and two database folders elsewhere.
-class DataBaseListEditorTest : public ::testing::Test {
+// The editor over the shared home, with the default database current.
+class DataBaseListEditorTest : public DataBaseListFixture {
 protected:
     void SetUp() override
     {
-        pages.addShown("Default DataBase", home.file("data"));
+        DataBaseListFixture::SetUp();
         pages.current = 0;
-        ::mkdir(projects.c_str(), 0777);
-        ::mkdir(archive.c_str(), 0777);
     }
     std::string listBytes() const { return readFileBytes(listPath); }
 
-    TempDir home;
-    TempDir elsewhere;
-    std::string listPath = home.file("database.list");
-    std::string projects = elsewhere.file("projects");
-    std::string archive = elsewhere.file("archive");
-    FakeDataBasePages pages;
     DataBaseListEditor editor{listPath, pages};
 };
 

@@ -5,6 +5,7 @@
 #include "BaselineFiles.h"
 #include "RevisionCounter.h"
 #include "WatchList.h"
+#include "utf8_cut.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "VersionActions.h"
 
 #include "BaselineFiles.h"
+#include "RecordRefresh.h"
 #include "VersionHome.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ protected:
         EXPECT_EQ(repo.store->appendrecord(bytes.data(), static_cast<int64_t>(bytes.size()), name.c_str(),
                                            memo.c_str(), &out, revision),
                   DBM_OK);
-        EXPECT_EQ(VersionActions::refetch(repo), DBM_OK);
+        EXPECT_EQ(refetch_records(repo), DBM_OK);
         return out.id;
     }
 

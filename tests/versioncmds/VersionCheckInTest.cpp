@@ -126,8 +126,8 @@ TEST_F(VersionCheckInTest, PathOf900CharactersIsTakenAnd901Refused)
 
 TEST_F(VersionCheckInTest, PathLimitCountsCharactersNotBytes)
 {
-    EXPECT_EQ(path_characters("/tmp/\xC3\xA9t\xC3\xA9"), 8u);
-    EXPECT_EQ(path_characters(""), 0u);
+    EXPECT_EQ(utf8_length("/tmp/\xC3\xA9t\xC3\xA9"), 8u);
+    EXPECT_EQ(utf8_length(""), 0u);
 }
 
 TEST_F(VersionCheckInTest, RefusesUnreadableFilesBeforeTheMemo)

@@ -70,12 +70,12 @@ TEST_F(CMoveFileTest, OffersShownDatabasesAndOtherRepositoriesSorted)
 
     // The same name of the other kind, or in another database, is offered.
     dialog.baselineRadio()->click();
-    EXPECT_EQ(dialog.targetKind(), RepositoryKind::Baseline);
+    EXPECT_EQ(dialog.target().kind, RepositoryKind::Baseline);
     EXPECT_EQ(items(dialog.repositoryCombo()), (QStringList{"docs", "frozen", "release"}));
     dialog.versionRadio()->click();
     dialog.dataBaseCombo()->setCurrentIndex(1);
-    EXPECT_EQ(dialog.targetDataBase(), "projects");
-    EXPECT_EQ(dialog.targetPath(), projects);
+    EXPECT_EQ(dialog.target().dataBase, "projects");
+    EXPECT_EQ(dialog.target().folder, projects);
     EXPECT_EQ(items(dialog.repositoryCombo()), (QStringList{"docs"}));
 
     dialog.okButton()->click();

@@ -23,7 +23,7 @@ Prompt::Answer LogPrompt::message(QWidget*, const QString& caption, const QStrin
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
         log.write((line + QLatin1Char('\n')).toUtf8());
     }
-    return (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel) ? Answer::Yes : Answer::Ok;
+    return firstButton(buttons);
 }
 
 QString LogPrompt::openFile(QWidget*, const QString&, const QString&, const QString&)

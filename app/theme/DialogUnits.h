@@ -1,4 +1,4 @@
-// Dialog units of a font, so that the version dialogs keep their designed proportions.
+// Dialog units of a font, so that dialogs laid out in them keep their designed proportions.
 #pragma once
 #include <QFont>
 #include <QFontMetrics>
