@@ -1,0 +1,62 @@
+// The one interface through which the calendar opens, reads, changes and saves its events.
+#pragma once
+#include "CalendarEvent.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cal {
+
+struct StoreResult {
+    bool ok = true;
+    std::string error;   // names the cause when !ok
+    static StoreResult failure(std::string why) { return StoreResult{false, std::move(why)}; }
+    explicit operator bool() const { return ok; }
+};
+
+// Kinds of store, and the name a failure message gives each.
+constexpr int MemoryStoreKind = 1;
+constexpr int DatabaseStoreKind = 2;
+constexpr int MapiStoreKind = 3;
+const char* store_kind_name(int kind);
+
+class CalendarStore {
+public:
+    virtual ~CalendarStore() = default;
+
+    virtual int kind() const = 0;
+    virtual std::string connectionString() const = 0;
+    // Reads an existing store; a missing or unreadable one is a failure that names the cause.
+    virtual StoreResult open() = 0;
+    // Makes a new, empty store and opens it.
+    virtual StoreResult create() = 0;
+    virtual StoreResult save() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    virtual const CalendarOptions& options() const = 0;
+    virtual void setOptions(const CalendarOptions& options) = 0;
+    virtual std::vector<Schedule> schedules() const = 0;
+    virtual void setSchedules(std::vector<Schedule> schedules) = 0;
+
+    // Single events and series masters (with their patterns and exceptions), in store order.
+    virtual std::vector<StoredEvent> storedEvents() const = 0;
+    virtual std::optional<StoredEvent> storedEvent(EventId id) const = 0;
+    // What the views show in [from, to): single events, occurrences and changed exceptions.
+    virtual std::vector<CalendarEvent> events(Minutes from, Minutes to) const = 0;
+
+    // Adds a single event or a series; the store numbers the event (and its pattern) and
+    // writes the numbers back into `stored`.
+    virtual StoreResult addEvent(StoredEvent& stored) = 0;
+    // Changes what the event shows: a single event or master in place; an occurrence or an
+    // exception becomes (or stays) an exception of its series.
+    virtual StoreResult changeEvent(const CalendarEvent& event) = 0;
+    // Replaces a whole stored event: a series' new pattern, or a series made single.
+    virtual StoreResult changeSeries(const StoredEvent& stored) = 0;
+    // Removes a single event or a whole series; an occurrence or exception is removed from
+    // its series only.
+    virtual StoreResult deleteEvent(const CalendarEvent& event) = 0;
+};
+
+}  // namespace cal

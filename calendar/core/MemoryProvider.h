@@ -1,0 +1,52 @@
+// A calendar store that keeps every event in memory; file stores build on it.
+#pragma once
+#include "CalendarStore.h"
+
+#include <map>
+
+namespace cal {
+
+class MemoryProvider : public CalendarStore {
+public:
+    explicit MemoryProvider(std::string connection = "Provider=Memory;");
+
+    int kind() const override { return MemoryStoreKind; }
+    std::string connectionString() const override { return m_connection; }
+    StoreResult open() override;
+    StoreResult create() override;
+    StoreResult save() override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+
+    const CalendarOptions& options() const override { return m_options; }
+    void setOptions(const CalendarOptions& options) override { m_options = options; }
+    std::vector<Schedule> schedules() const override { return m_schedules; }
+    void setSchedules(std::vector<Schedule> schedules) override { m_schedules = std::move(schedules); }
+
+    std::vector<StoredEvent> storedEvents() const override;
+    std::optional<StoredEvent> storedEvent(EventId id) const override;
+    std::vector<CalendarEvent> events(Minutes from, Minutes to) const override;
+
+    StoreResult addEvent(StoredEvent& stored) override;
+    StoreResult changeEvent(const CalendarEvent& event) override;
+    StoreResult changeSeries(const StoredEvent& stored) override;
+    StoreResult deleteEvent(const CalendarEvent& event) override;
+
+protected:
+    // Puts a read event back under its own numbers (for stores that load a file).
+    void restore(StoredEvent stored);
+    void clearEvents();
+
+    std::string m_connection;
+    bool m_open = false;
+    CalendarOptions m_options;
+    std::vector<Schedule> m_schedules;
+    std::map<EventId, StoredEvent> m_events;
+    EventId m_nextEventId = 1;
+    std::uint32_t m_nextPatternId = 1;
+
+private:
+    StoredEvent* master_of(const CalendarEvent& event);
+};
+
+}  // namespace cal
