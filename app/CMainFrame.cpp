@@ -976,8 +976,8 @@ void CMainFrame::moveFile()
 
 int CMainFrame::showHelpTopics()
 {
-    // A missing help file or viewer shows the user nothing; only the log hears of it.
-    const int rc = HelpCommands::showHelpTopics(QString::fromStdString(m_state.home.root()));
+    // A missing help file shows the user nothing; a failing opener is shown with its cause.
+    const int rc = HelpCommands::showHelpTopics(QString::fromStdString(m_state.home.root()), this);
     if (rc != 0)
         debug_print("help topics: not opened (%d)\n", rc);
     return rc;

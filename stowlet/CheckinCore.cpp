@@ -132,7 +132,7 @@ CheckinResult CheckinCore::checkIn(const CheckinRequest& request) const
 
     result.watch = upkeep_watch_list(m_home.confFile("watch.list"), request.filePath, source.mtime(),
                                      request.addToWatchList);
-    if (result.watch == WatchOutcome::Failed && result.warning.empty())
-        result.warning = "The file was checked in, but the watch list cannot be written!";
+    if (const std::string watch = watch_upkeep_warning(result.watch); !watch.empty())
+        result.warning += (result.warning.empty() ? "" : "\n") + watch;
     return result;
 }

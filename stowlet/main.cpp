@@ -1,5 +1,6 @@
 // Stowlet, the check-in program: checks the file named on its command line into a chosen repository.
 #include "CStowletDlg.h"
+#include "CheckinArgument.h"
 #include "Home.h"
 #include "Launcher.h"
 #include "LogPrompt.h"
@@ -21,6 +22,14 @@ int main(int argc, char** argv)
     const std::unique_ptr<LogPrompt> log = LogPrompt::fromEnvironment();
     if (log)
         Prompt::install(log.get());
+
+    // A file no repository could take is refused before the dialog asks for anything.
+    const std::string refusal = checkin_file_refusal(filePath);
+    if (!refusal.empty()) {
+        Prompt::error(nullptr, QString::fromStdString(refusal));
+        Prompt::install(nullptr);
+        return 1;
+    }
 
     Home home;
     const HomeStatus status = Home::fromEnvironment(home);

@@ -18,7 +18,11 @@ CAdd_DataBase::CAdd_DataBase(QWidget* parent) : QDialog(parent)
     m_nameEdit->setObjectName(QStringLiteral("edit1001"));
     m_locationEdit = new QLineEdit(this);
     m_locationEdit->setObjectName(QStringLiteral("edit1017"));
+    // Only "..." sets the location, so the box wears the face colour of a box that takes no typing.
     m_locationEdit->setReadOnly(true);
+    QPalette readOnlyLook = m_locationEdit->palette();
+    readOnlyLook.setColor(QPalette::Base, readOnlyLook.color(QPalette::Window));
+    m_locationEdit->setPalette(readOnlyLook);
     m_browse = new QPushButton(QStringLiteral("..."), this);
     m_browse->setFixedWidth(32);
     m_ok = new QPushButton(QStringLiteral("OK"), this);

@@ -90,9 +90,6 @@ AddResult VersionCheckIn::commit(const std::string& memo, bool addToWatchList, b
     result.counterNotWritten = append.counterNotWritten;
 
     result.watch = upkeep_watch_list(m_home.confFile("watch.list"), m_path, m_source->mtime(), addToWatchList);
-    // Without the box a path no line can hold asks for nothing, so nothing is reported.
-    if (result.watch == WatchUpkeep::NotListable && !addToWatchList)
-        result.watch = WatchUpkeep::Untouched;
 
     if (refetch && refetch_records(m_repository) != DBM_OK) {
         // The version is stored: it is shown even though the others could not be read again.
@@ -150,8 +147,8 @@ std::string VersionCheckIn::warning(const AddResult& result)
     };
     if (result.counterNotWritten)
         add("The file was checked in, but the revision counter cannot be written!");
-    if (result.watch == WatchUpkeep::Failed)
-        add("The file was checked in, but the watch list cannot be written!");
+    if (const std::string watch = watch_upkeep_warning(result.watch); !watch.empty())
+        add(watch.c_str());
     if (result.recordsUnreadable)
         add("The file was checked in, but the repository cannot be read again!");
     return text;

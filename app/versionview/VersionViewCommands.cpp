@@ -8,6 +8,8 @@
 #include "Prompt.h"
 #include "RecordRefresh.h"
 
+#include <QPointer>
+
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -35,14 +37,18 @@ void rebuildReport(const VersionViewContext& context)
 }  // namespace
 
 VersionViewCommands::VersionViewCommands()
-    : m_opener(&VersionViewCommands::desktopOpen), m_keywordDialog(&VersionViewCommands::runSearchDialog),
+    : m_keywordDialog(&VersionViewCommands::runSearchDialog),
       m_memoDialog(&VersionViewCommands::runMemoDialog), m_moveDialog(&VersionViewCommands::runMoveDialog)
 {
 }
 
-bool VersionViewCommands::desktopOpen(const QString& path)
+bool VersionViewCommands::desktopOpen(QWidget* parent, const std::string& path)
 {
-    return DesktopOpener::open(path) == DesktopOpener::Opened;
+    // The opener may end after the window that asked is gone.
+    const QPointer<QWidget> owner(parent);
+    return DesktopOpener::open(qs(path), [owner, path](const QString& cause) {
+        Prompt::error(owner.data(), qs(VersionViewer::openFailedMessage(path, cause.toStdString())));
+    }) == DesktopOpener::Opened;
 }
 
 std::optional<QString> VersionViewCommands::runSearchDialog(QWidget* parent)
@@ -86,7 +92,11 @@ VersionViewCommands::ViewOutcome VersionViewCommands::viewFile(const VersionView
         return outcome;
     }
     // Only the file written just now is handed on, never an older one of the same name.
-    outcome.opened = m_opener && m_opener(qs(outcome.extract.path));
+    if (!m_opener) {
+        outcome.opened = desktopOpen(context.parent, outcome.extract.path);
+        return outcome;
+    }
+    outcome.opened = m_opener(qs(outcome.extract.path));
     if (!outcome.opened)
         Prompt::error(context.parent, qs(VersionViewer::openFailedMessage(outcome.extract.path)));
     return outcome;

@@ -29,8 +29,9 @@ struct VersionViewContext {
 
 class VersionViewCommands {
 public:
-    // Opens a file with the desktop's default application; false when that failed.
-    // The default hands the file to DesktopOpener, so DesktopOpener::install reaches it too.
+    // Opens a file with the desktop's default application; false when that failed. Without one
+    // the file goes to DesktopOpener (so DesktopOpener::install reaches it too), whose failure,
+    // at once or when the opener ends, is shown with its cause.
     using FileOpener = std::function<bool(const QString& path)>;
     // The keyword dialog: nullopt when cancelled.
     using KeywordDialog = std::function<std::optional<QString>(QWidget* parent)>;
@@ -44,7 +45,7 @@ public:
         bool opened = false;   // the opener was called with the fresh file and reported success
     };
 
-    // The desktop opener, CSearch, CInputMemo and CMoveFile.
+    // The desktop's opener, CSearch, CInputMemo and CMoveFile.
     VersionViewCommands();
 
     void setOpener(FileOpener opener) { m_opener = std::move(opener); }
@@ -52,7 +53,8 @@ public:
     void setMemoDialog(MemoDialog dialog) { m_memoDialog = std::move(dialog); }
     void setMoveDialog(MoveDialog dialog) { m_moveDialog = std::move(dialog); }
 
-    static bool desktopOpen(const QString& path);
+    // Hands the file to DesktopOpener; a failure is shown over `parent` whenever it is known.
+    static bool desktopOpen(QWidget* parent, const std::string& path);
     static std::optional<QString> runSearchDialog(QWidget* parent);
     static QString runMemoDialog(QWidget* parent, const QString& initial);
     static std::optional<MoveTarget> runMoveDialog(QWidget* parent, const CMoveFile::Request& request);

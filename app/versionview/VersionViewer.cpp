@@ -68,7 +68,9 @@ std::string VersionViewer::message(const Result& result)
     return "The file cannot be viewed!";
 }
 
-std::string VersionViewer::openFailedMessage(const std::string& path)
+std::string VersionViewer::openFailedMessage(const std::string& path, const std::string& cause)
 {
-    return "The file " + path + " cannot be opened!";
+    if (cause.empty())
+        return "The file " + path + " cannot be opened!";
+    return "The file " + path + " cannot be opened: " + cause + "!";
 }

@@ -39,6 +39,7 @@ public:
 
     // The "ERROR!" text for a failed result; empty for Ok and NoVersion.
     static std::string message(const Result& result);
-    // The "ERROR!" text when the desktop could not open the extracted file.
-    static std::string openFailedMessage(const std::string& path);
+    // The "ERROR!" text when the desktop could not open the extracted file, naming the cause
+    // when it is known.
+    static std::string openFailedMessage(const std::string& path, const std::string& cause = std::string());
 };

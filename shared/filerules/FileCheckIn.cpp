@@ -98,9 +98,10 @@ CheckInAppend append_checked_in_file(mylib_dbm& store, const std::string& counte
 
 WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& path, int64_t mtime, bool add)
 {
-    // A watch-list line is "path|time": a path holding a bar or a line end cannot be one.
+    // A watch-list line is "path|time": a path holding a bar or a line end cannot be one, and
+    // only a check-in that asked for the list is told so.
     if (filerules::has_bar_or_line_break(path))
-        return WatchUpkeep::NotListable;
+        return add ? WatchUpkeep::NotListable : WatchUpkeep::Untouched;
 
     WatchUpkeep upkeep = WatchUpkeep::Untouched;
     struct stat st;
@@ -121,4 +122,20 @@ WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& pa
     if (added == -2)
         return upkeep == WatchUpkeep::Refreshed ? upkeep : WatchUpkeep::AlreadyListed;
     return WatchUpkeep::Failed;
+}
+
+std::string watch_upkeep_warning(WatchUpkeep upkeep)
+{
+    switch (upkeep) {
+    case WatchUpkeep::Failed:
+        return "The file was checked in, but the watch list cannot be written!";
+    case WatchUpkeep::NotListable:
+        return "The file was checked in, but it was not put on the watch list: its path holds '|' or a line end!";
+    case WatchUpkeep::Untouched:
+    case WatchUpkeep::Refreshed:
+    case WatchUpkeep::Added:
+    case WatchUpkeep::AlreadyListed:
+        break;
+    }
+    return {};
 }

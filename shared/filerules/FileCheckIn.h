@@ -77,5 +77,7 @@ CheckInAppend append_checked_in_file(mylib_dbm& store, const std::string& counte
 
 // After a version of `path` was stored: renews its watch-list line when the list exists and the
 // line holds a time older than mtime, then adds the path when `add` is set. A path no line can
-// hold is left out of the list.
+// hold is left out of the list, NotListable when adding was asked.
 WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& path, int64_t mtime, bool add);
+// What to tell the user after a check-in whose watch-list upkeep ended so; empty when nothing.
+std::string watch_upkeep_warning(WatchUpkeep upkeep);

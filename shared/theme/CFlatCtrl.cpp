@@ -143,7 +143,8 @@ void CFlatCtrl::paintEvent(QPaintEvent*)
     p.fillRect(0, h - 1, w, 1, bottomRight);
     p.fillRect(w - 1, 0, 1, h, bottomRight);
     if (controlBorderWidth() > 1 && w > 2 && h > 2) {
-        const QColor window(QGuiApplication::palette().color(QPalette::Active, QPalette::Base).rgb());
+        // The control's own background, so that a read-only edit's face colour reaches its frame.
+        const QColor window(parentWidget()->palette().color(QPalette::Active, QPalette::Base).rgb());
         p.setPen(window);
         p.setBrush(Qt::NoBrush);
         p.drawRect(1, 1, w - 3, h - 3);

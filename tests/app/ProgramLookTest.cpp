@@ -49,12 +49,13 @@ class HelpMenuTest : public FrameTest {
 protected:
     ScriptedPrompt prompt;
     QStringList opened;
+    bool failing = false;
 
     void SetUp() override
     {
         DesktopOpener::install([this](const QString& target) {
             opened << target;
-            return int(DesktopOpener::Opened);
+            return int(failing ? DesktopOpener::CannotStart : DesktopOpener::Opened);
         });
     }
     void TearDown() override { DesktopOpener::install({}); }
@@ -73,6 +74,19 @@ TEST_F(HelpMenuTest, HelpTopicsAndWebPageGoToTheDesktopOpener)
     const QStringList expected = {QString::fromStdString(home.path("bin/help.chm")), CNAboutDlg::webAddress()};
     EXPECT_EQ(opened, expected);
     EXPECT_TRUE(prompt.calls().isEmpty());
+}
+
+TEST_F(HelpMenuTest, HelpTopicsShowsAFailingOpenerOverTheFrame)
+{
+    writeFileBytes(home.path("bin/help.chm"), "<!DOCTYPE html><html></html>");
+    auto frame = makeFrame();
+    failing = true;
+    frame->commands()->action(32811)->trigger();
+    ASSERT_EQ(prompt.messages().size(), 1);
+    EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
+    EXPECT_EQ(prompt.messages()[0].text.toStdString(),
+              "The help file " + home.path("bin/help.chm") +
+                  " cannot be opened: the desktop opener xdg-open cannot be started!");
 }
 
 TEST_F(HelpMenuTest, MissingHelpFileOpensNothingAndShowsNothing)

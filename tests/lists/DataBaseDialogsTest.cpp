@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -45,6 +46,31 @@ TEST(AddDataBase, BrowsingSetsTheLocationAndCreatesNothing)
     dialog.cancelButton()->click();
     EXPECT_EQ(QDialog::Rejected, dialog.result());
     EXPECT_FALSE(isFolder(where.file("baseline")));
+}
+
+TEST(AddDataBase, LocationBoxLooksReadOnlyAndIgnoresTyping)
+{
+    ScriptedPrompt prompt;
+    CAdd_DataBase dialog;
+    dialog.show();
+    QLineEdit* location = dialog.locationEdit();
+    QLineEdit* name = dialog.nameEdit();
+    location->setFocus();
+    QTest::keyClicks(location, "/typed/folder");
+    EXPECT_TRUE(location->text().isEmpty());
+
+    // Inside the flat frame the name box shows the edit background and the location box the
+    // dialog's face colour, frame rings included.
+    const QImage nameLook = name->grab().toImage();
+    const QImage locationLook = location->grab().toImage();
+    const QRgb face = dialog.palette().color(QPalette::Active, QPalette::Window).rgb();
+    const QRgb editBackground = dialog.palette().color(QPalette::Active, QPalette::Base).rgb();
+    ASSERT_NE(face, editBackground);
+    for (int x : {1, 3, locationLook.width() / 2}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(locationLook.pixel(x, locationLook.height() / 2), face);
+        EXPECT_EQ(nameLook.pixel(x, nameLook.height() / 2), editBackground);
+    }
 }
 
 TEST(AddDataBase, OkRefusesWhatCannotBeAddedAndStaysOpen)

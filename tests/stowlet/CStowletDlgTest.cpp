@@ -116,6 +116,23 @@ TEST_F(StowletDialog, OpensWithTheDefaultsAndChecksInTheChosenRepository)
     EXPECT_NE(readFileBytes(home.conf("watch.list")).find(file + "|"), std::string::npos);
 }
 
+TEST_F(StowletDialog, TickedWatchBoxOnAnUnlistablePathIsReportedAfterTheCheckIn)
+{
+    const std::string barred = home.document("a|b.txt", "bytes");
+    CStowletDlg dialog(Home(home.home()), barred);
+    dialog.show();
+    auto* watch = control<QCheckBox>(dialog, "IDC_ADD_TO_WATCH_LIST");
+    ASSERT_TRUE(watch);
+    EXPECT_TRUE(watch->isChecked());
+    QTest::mouseClick(control<QPushButton>(dialog, "IDOK"), Qt::LeftButton);
+    EXPECT_EQ(prompt.messageTexts(),
+              QStringList{"The file was checked in, but it was not put on the watch list: its path holds '|' or a line "
+                          "end!"});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(readFileBytes(home.data() + "/Alpha.cag"), "bytes");
+    EXPECT_FALSE(fileExists(home.conf("watch.list")));
+}
+
 TEST_F(StowletDialog, MemoHoldsAtMostTheRecordsBytes)
 {
     CStowletDlg dialog(Home(home.home()), file);

@@ -341,6 +341,24 @@ TEST_F(StowletWatchList, PathWithABarIsCheckedInButNotWatched)
     EXPECT_FALSE(fileExists(list()));
 }
 
+TEST_F(StowletWatchList, UnlistablePathIsReportedOnlyWhenTheBoxAskedForTheList)
+{
+    const std::string notListed =
+        "The file was checked in, but it was not put on the watch list: its path holds '|' or a line end!";
+    for (const char* name : {"a|b.txt", "line\nend.txt", "carriage\rreturn.txt"}) {
+        const std::string doc = home.document(name, "bytes");
+        for (bool box : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (box ? " with the box" : " without the box"));
+            const CheckinResult r = core.checkIn(request(RepositoryKind::Version, "alpha", doc, "", box));
+            ASSERT_TRUE(r.ok()) << r.message;
+            EXPECT_STREQ(r.record.fname, name);
+            EXPECT_EQ(r.watch, box ? WatchOutcome::NotListable : WatchOutcome::Untouched);
+            EXPECT_EQ(r.warning, box ? notListed : std::string());
+            EXPECT_FALSE(fileExists(list()));
+        }
+    }
+}
+
 TEST_F(StowletCore, DataBasesFollowShowDefaultAndTheList)
 {
     const std::string docs = home.root() + "/Docs";

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -117,6 +118,39 @@ TEST(StowletProcess, WithoutAHomeItShowsTheErrorAndCreatesNothing)
         const std::string shown = readFileBytes(log);
         EXPECT_EQ(shown.rfind("ERROR!\t", 0), 0u) << shown;
         EXPECT_NE(shown.find(c.text), std::string::npos) << shown;
+        auto after = StowletHome::snapshot(home.root());
+        after.erase("prompt.log");
+        EXPECT_EQ(after, before);
+    }
+}
+
+TEST(StowletProcess, RefusesAFileNoRepositoryCouldTakeBeforeShowingTheDialog)
+{
+    StowletHome home;
+    const std::string log = home.root() + "/prompt.log";
+    const std::string folder = home.root() + "/docs";
+    const std::string fifo = home.root() + "/docs/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {home.root() + "/docs/missing.doc", "there is no such file"},
+        {home.root() + "/docs/missing/inner.doc", "there is no such file"},
+        {folder, "it is a folder"},
+        {fifo, "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::remove(log.c_str());
+        const auto before = StowletHome::snapshot(home.root());
+        // Without the refusal the dialog would wait for a click and the run would be killed.
+        const ProcessRun run = runStowlet({"-f", c.path}, {"FENNIMO_HOME=" + home.home(), "TESSALY_PROMPT_LOG=" + log},
+                                          folder);
+        EXPECT_TRUE(run.finished);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_EQ(readFileBytes(log), "ERROR!\tThe file " + c.path + " cannot be checked in: " + c.reason + "!\n");
         auto after = StowletHome::snapshot(home.root());
         after.erase("prompt.log");
         EXPECT_EQ(after, before);

@@ -1,12 +1,14 @@
 // Help Topics, the web-page command, the desktop opener seam and the help file that ships with the programs.
 #include "CNAboutDlg.h"
 #include "DesktopOpener.h"
+#include "FakeDesktopOpener.h"
 #include "HelpCommands.h"
 #include "ScriptedPrompt.h"
 #include "TempDir.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,14 +56,64 @@ TEST_F(HelpCommandsTest, MissingHelpFileStartsNothingAndShowsNothing)
     EXPECT_TRUE(prompt.calls().isEmpty());
 }
 
-TEST_F(HelpCommandsTest, OpenerFailureIsReturnedWithoutMessage)
+TEST_F(HelpCommandsTest, OpenerFailureIsShownForHelpTopicsOnly)
 {
     putHelpFile();
     openResult = DesktopOpener::CannotStart;
     EXPECT_EQ(HelpCommands::showHelpTopics(home), DesktopOpener::CannotStart);
+    ASSERT_EQ(prompt.messages().size(), 1);
+    EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
+    EXPECT_EQ(prompt.messages()[0].text.toStdString(),
+              "The help file " + temp.file("bin/help.chm") +
+                  " cannot be opened: the desktop opener xdg-open cannot be started!");
+    prompt.clear();
     EXPECT_EQ(HelpCommands::openWebPage(), DesktopOpener::CannotStart);
     EXPECT_EQ(opened.size(), 2);
     EXPECT_TRUE(prompt.calls().isEmpty());
+}
+
+// The desktop's own opener, played by a script on PATH: its exit status is waited for without
+// holding up the caller, and a failure is shown with the cause it stands for.
+TEST_F(HelpCommandsTest, TheDesktopOpenersExitStatusDecidesWhetherAFailureIsShown)
+{
+    putHelpFile();
+    DesktopOpener::install({});
+    const std::string help = temp.file("bin/help.chm");
+    struct Case {
+        int exitCode;
+        bool present;
+        const char* shown;   // empty: nothing is shown
+    };
+    const Case cases[] = {
+        {0, true, ""},
+        {3, true, "no program to open it was found (xdg-open: no method available)"},
+        {4, true, "the program that opens it failed (xdg-open: no method available)"},
+        {9, true, "the desktop opener xdg-open ended with code 9 (xdg-open: no method available)"},
+        {0, false, "the desktop opener xdg-open cannot be started"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        prompt.clear();
+        FakeDesktopOpener opener(c.exitCode, "xdg-open: no method available", c.present);
+        const int started = HelpCommands::showHelpTopics(home);
+        EXPECT_EQ(started, c.present ? DesktopOpener::Opened : DesktopOpener::CannotStart);
+        if (c.present) {
+            // Nothing is known before the opener ends.
+            EXPECT_TRUE(prompt.calls().isEmpty());
+            QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(opener.target()), QString::fromStdString(help), 10000);
+            // An opener that succeeded is never reported, however long one waits.
+            QTest::qWait(c.shown[0] ? 0 : 300);
+            QTRY_COMPARE_WITH_TIMEOUT(prompt.messages().size(), c.shown[0] ? 1 : 0, 10000);
+        }
+        if (c.shown[0]) {
+            ASSERT_EQ(prompt.messages().size(), 1);
+            EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
+            EXPECT_EQ(prompt.messages()[0].text.toStdString(),
+                      "The help file " + help + " cannot be opened: " + c.shown + "!");
+        } else {
+            EXPECT_TRUE(prompt.calls().isEmpty());
+        }
+    }
 }
 
 TEST_F(HelpCommandsTest, WebPageOpensTheMakersAddress)

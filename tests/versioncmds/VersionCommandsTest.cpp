@@ -134,6 +134,26 @@ TEST_F(VersionCommandsTest, AddFileStoresTheVersionWithMemoAndWatchLine)
     EXPECT_EQ(watched[0].path, path);
 }
 
+TEST_F(VersionCommandsTest, AddFileWithTheWatchBoxOnAnUnlistablePathSaysSoAfterStoringIt)
+{
+    open("docs");
+    for (const char* name : {"a|b.doc", "two\nlines.doc"}) {
+        for (bool watch : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (watch ? " watched" : " not watched"));
+            prompt.clear();
+            const size_t before = h.stored().size();
+            addFile(h.file(name, "draft"), "memo", watch);
+            EXPECT_EQ(h.stored().size(), before + 1);
+            EXPECT_STREQ(h.stored().back().fname, name);
+            EXPECT_EQ(prompt.messageTexts(),
+                      watch ? QStringList{"The file was checked in, but it was not put on the watch list: its path "
+                                          "holds '|' or a line end!"}
+                            : QStringList{});
+            EXPECT_FALSE(fileExists(h.watchList()));
+        }
+    }
+}
+
 TEST_F(VersionCommandsTest, AddFileThroughTheRealMemoDialogClosedWithEsc)
 {
     open("docs");

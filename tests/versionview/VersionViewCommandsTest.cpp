@@ -5,6 +5,7 @@
 #include "CInputMemo.h"
 #include "CReportView.h"
 #include "DesktopOpener.h"
+#include "FakeDesktopOpener.h"
 #include "ScriptedPrompt.h"
 #include "VersionViewHome.h"
 
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -133,12 +135,28 @@ TEST_F(VersionViewCommandsTest, DefaultOpenerIsTheDesktopOpener)
     EXPECT_TRUE(plain.viewFile(context).opened);
     EXPECT_EQ(targets, QStringList{QString::fromStdString(t.home().temp() + "/b.doc")});
 
-    // A failure to start the opener is a failure to view.
+    // A failure to start the opener is a failure to view, shown with its cause.
     result = DesktopOpener::CannotStart;
     EXPECT_FALSE(plain.viewFile(context).opened);
     DesktopOpener::install({});
     ASSERT_EQ(prompt.messages().size(), 1);
-    EXPECT_EQ(prompt.messages()[0].text.toStdString(), "The file " + t.home().temp() + "/b.doc cannot be opened!");
+    EXPECT_EQ(prompt.messages()[0].text.toStdString(),
+              "The file " + t.home().temp() + "/b.doc cannot be opened: the desktop opener xdg-open cannot be started!");
+}
+
+TEST_F(VersionViewCommandsTest, DesktopOpenerEndingWithAFailureIsShownWhenItEnds)
+{
+    VersionViewCommands plain;
+    FakeDesktopOpener opener(3, "xdg-open: no method available for opening it");
+    ASSERT_TRUE(report.focusRecord(1));
+    const std::string path = t.home().temp() + "/b.doc";
+    EXPECT_TRUE(plain.viewFile(context).opened);
+    QTRY_COMPARE_WITH_TIMEOUT(prompt.messages().size(), 1, 10000);
+    EXPECT_EQ(opener.target(), path);
+    EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
+    EXPECT_EQ(prompt.messages()[0].text.toStdString(),
+              "The file " + path +
+                  " cannot be opened: no program to open it was found (xdg-open: no method available for opening it)!");
 }
 
 TEST_F(VersionViewCommandsTest, AddMemoStoresTheTextAndRebuildsTheReport)
