@@ -1,7 +1,6 @@
 // The Options dialog's OK: settings that changed, the default database shown or hidden, the current database.
 #include "OptionsChange.h"
 
-#include "CTaskPanel.h"
 #include "ConfigIni.h"
 
 namespace {
@@ -99,24 +98,4 @@ int write_options(const std::string& iniPath, const OptionsChange& change)
             first = rc;
     }
     return first;
-}
-
-void apply_groups_to_panel(CTaskPanel& panel, const std::vector<DataBaseGroupState>& groups)
-{
-    for (size_t i = 0; i < groups.size(); ++i) {
-        CTaskPanelGroup* group = panel.group(static_cast<int>(i));
-        if (!group)
-            continue;
-        group->setShown(groups[i].shown);
-        group->setExpanded(groups[i].expanded);
-        group->setSpecial(groups[i].special);
-    }
-}
-
-void apply_options_to_panel(CTaskPanel& panel, const OptionsChange& change)
-{
-    apply_groups_to_panel(panel, change.groups);
-    if (change.themeChanged)
-        panel.setTheme(change.theme);
-    panel.update();
 }

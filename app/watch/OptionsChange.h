@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-class CTaskPanel;
-
 // The task-panel theme numbers the dialog offers.
 constexpr int ThemeOffice2000 = 0;
 constexpr int ThemeWinXP = 2;
@@ -47,8 +45,3 @@ OptionsChange decide_options(const OptionsState& state, const OptionsChoice& cho
 // Writes the settings that changed, and only those, to config.ini. 0, or the errno of the first
 // write that failed (the others are still tried).
 int write_options(const std::string& iniPath, const OptionsChange& change);
-
-// Gives the panel's groups, in index order, these states.
-void apply_groups_to_panel(CTaskPanel& panel, const std::vector<DataBaseGroupState>& groups);
-// Gives the panel the groups' states and, when it changed, the theme.
-void apply_options_to_panel(CTaskPanel& panel, const OptionsChange& change);

@@ -2,6 +2,7 @@
 #include "OptionsCommand.h"
 
 #include "COption.h"
+#include "CTaskPanel.h"
 #include "debug_print.h"
 
 std::optional<OptionsChoice> run_option_dialog(QWidget* parent, int showDefault, int theme)
@@ -24,4 +25,24 @@ std::optional<OptionsOutcome> run_options_command(QWidget* parent, const Options
     if (outcome.writeStatus != 0)
         debug_print("cannot write the options to %s: %d\n", iniPath.c_str(), outcome.writeStatus);
     return outcome;
+}
+
+void apply_groups_to_panel(CTaskPanel& panel, const std::vector<DataBaseGroupState>& groups)
+{
+    for (size_t i = 0; i < groups.size(); ++i) {
+        CTaskPanelGroup* group = panel.group(static_cast<int>(i));
+        if (!group)
+            continue;
+        group->setShown(groups[i].shown);
+        group->setExpanded(groups[i].expanded);
+        group->setSpecial(groups[i].special);
+    }
+}
+
+void apply_options_to_panel(CTaskPanel& panel, const OptionsChange& change)
+{
+    apply_groups_to_panel(panel, change.groups);
+    if (change.themeChanged)
+        panel.setTheme(change.theme);
+    panel.update();
 }

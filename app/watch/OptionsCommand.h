@@ -1,4 +1,4 @@
-// The Option command from the dialog's answer to config.ini, apart from the window it is applied to.
+// The Option command from the dialog's answer to config.ini, and what it changes applied to the task panel.
 #pragma once
 #include "OptionsChange.h"
 
@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+class CTaskPanel;
 class QWidget;
 
 // Runs the Options dialog for the two settings; nothing when it was cancelled.
@@ -22,3 +23,8 @@ struct OptionsOutcome {
 // Nothing when the dialog was cancelled.
 std::optional<OptionsOutcome> run_options_command(QWidget* parent, const OptionsState& state,
                                                   const std::string& iniPath, const OptionsDialogRunner& runner);
+
+// Gives the panel's groups, in index order, these states.
+void apply_groups_to_panel(CTaskPanel& panel, const std::vector<DataBaseGroupState>& groups);
+// Gives the panel the groups' states and, when it changed, the theme.
+void apply_options_to_panel(CTaskPanel& panel, const OptionsChange& change);
