@@ -1,0 +1,466 @@
+// The messaging threads. Every wait polls the run's wake descriptor too, so stop() ends them at
+// once; every socket a run opens is closed by that run.
+#include "MessagingEngine.h"
+
+#include "debug_print.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+const char* const IM_UDP_FAILED_MESSAGE =
+    "Can not create udp listen port,the function of chatting by IM is disfunction!";
+const char* const IM_TCP_FAILED_MESSAGE =
+    "Can not create tcp listen port,the function of sending file by IM is disfunction!";
+const char* const IM_KEEPALIVE_FAILED_MESSAGE = "Send login packet error!";
+
+namespace {
+
+std::string dotted(const in_addr& a)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
+}
+
+std::string field_text(const char* field, size_t room)
+{
+    return std::string(field, strnlen(field, room));
+}
+
+unsigned interface_holding(const std::string& address)
+{
+    unsigned index = 0;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return 0;
+    for (ifaddrs* i = list; i && index == 0; i = i->ifa_next)
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET
+            && dotted(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr) == address)
+            index = if_nametoindex(i->ifa_name);
+    freeifaddrs(list);
+    return index;
+}
+
+}  // namespace
+
+std::string im_login_name()
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    const char* user = std::getenv("USER");
+    return user ? user : "";
+}
+
+bool im_find_local_address(std::string* address, unsigned* interfaceIndex)
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return false;
+    bool found = false;
+    for (ifaddrs* i = list; i && !found; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
+            continue;
+        if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK))
+            continue;
+        *address = dotted(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr);
+        *interfaceIndex = if_nametoindex(i->ifa_name);
+        found = true;
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+// One run of the messaging thread and the threads it starts.
+struct MessagingEngine::Run {
+    int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> finished{false};
+    std::mutex sleepMutex;
+    std::condition_variable sleeper;
+    std::thread listener;
+    std::thread keepAlive;
+
+    ~Run()
+    {
+        if (wake >= 0)
+            ::close(wake);
+    }
+    void requestStop()
+    {
+        {
+            std::lock_guard lock(sleepMutex);
+            stopping = true;
+        }
+        sleeper.notify_all();
+        uint64_t one = 1;
+        (void)!::write(wake, &one, sizeof one);
+    }
+    // Sleeps up to `interval`; false when woken to stop.
+    bool sleepFor(std::chrono::milliseconds interval)
+    {
+        std::unique_lock lock(sleepMutex);
+        return !sleeper.wait_for(lock, interval, [this] { return stopping.load(); });
+    }
+};
+
+MessagingEngine::MessagingEngine(MessagingEvents& events, MessagingSettings settings)
+    : m_events(events), m_settings(std::move(settings))
+{
+}
+
+MessagingEngine::~MessagingEngine()
+{
+    stop();
+}
+
+void MessagingEngine::start()
+{
+    std::lock_guard life(m_lifecycle);
+    if (m_run && !m_run->finished)
+        return;
+    if (m_runThread.joinable())
+        m_runThread.join();  // a failed run that ended by itself
+    auto run = std::make_shared<Run>();
+    {
+        std::lock_guard lock(m_mutex);
+        m_run = run;
+    }
+    m_runThread = std::thread(&MessagingEngine::runThread, this, run);
+}
+
+void MessagingEngine::stop()
+{
+    std::lock_guard life(m_lifecycle);
+    std::shared_ptr<Run> run;
+    {
+        std::lock_guard lock(m_mutex);
+        run = m_run;
+    }
+    if (!run)
+        return;
+    sendUdp(IM_LOGOUT, m_settings.broadcastAddress.c_str());  // nothing when there is no socket
+    run->requestStop();
+    if (m_runThread.joinable())
+        m_runThread.join();
+    m_online = false;
+    std::lock_guard lock(m_mutex);
+    m_run.reset();
+}
+
+bool MessagingEngine::isRunning() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_run && !m_run->finished;
+}
+
+std::string MessagingEngine::userName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_userName;
+}
+
+std::string MessagingEngine::localAddress() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_localAddress;
+}
+
+std::vector<OnlineUser> MessagingEngine::onlineUsers() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_users;
+}
+
+int MessagingEngine::sendChat(const std::string& ip, const std::string& text)
+{
+    if (!mylib_is_dotted_ipv4(ip.c_str()))
+        return EINVAL;
+    return sendUdp(IM_CHAT, ip.c_str(), &text);
+}
+
+int MessagingEngine::sendUdp(uint32_t type, const char* address, const std::string* content)
+{
+    std::lock_guard lock(m_mutex);  // the socket stays open while it is used
+    if (m_udpSocket == MYLIB_INVALID_SOCKET)
+        return -1;
+    im_body body{};
+    im_set_name(body, m_userName.data(), m_userName.size());
+    im_set_ip(body, m_localAddress.data(), m_localAddress.size());
+    if (content)
+        im_set_content(body, content->data(), content->size());
+    unsigned char packet[IM_MAX_PACKET];
+    size_t n = im_encode(type, body, packet);
+    return mylib_socket_udp_send_all_from(m_udpSocket, packet, static_cast<int>(n), nullptr, IM_TIMEOUT,
+                                          address, m_settings.udpPort, m_source);
+}
+
+void MessagingEngine::runThread(std::shared_ptr<Run> run)
+{
+    std::string name = m_settings.userName.empty() ? im_login_name() : m_settings.userName;
+    std::string address = m_settings.localAddress;
+    unsigned interfaceIndex = 0;
+    bool hasAddress = address.empty() ? im_find_local_address(&address, &interfaceIndex)
+                                      : (interfaceIndex = interface_holding(address), true);
+    {
+        std::lock_guard lock(m_mutex);
+        m_userName = name;
+        m_localAddress = hasAddress ? address : std::string();
+        m_source = mylib_udp_source{};
+        inet_pton(AF_INET, address.c_str(), &m_source.address);
+        m_source.interfaceIndex = interfaceIndex;
+    }
+    if (!hasAddress) {
+        m_online = false;
+        m_events.onlineChanged(false);
+        run->finished = true;
+        return;
+    }
+
+    run->listener = std::thread(&MessagingEngine::listenThread, this, run);
+
+    mylib_socket_t udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(static_cast<uint16_t>(m_settings.udpPort));
+    int on = 1;
+    if (udp < 0 || ::bind(udp, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0
+        || ::setsockopt(udp, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        debug_print("udp socket failed: %d\n", errno);
+        if (udp >= 0)
+            ::close(udp);
+        if (!run->stopping)
+            m_events.failed(IM_UDP_FAILED_MESSAGE);
+        endRun(*run);
+        return;
+    }
+    int sendBuffer = 65536;
+    ::setsockopt(udp, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    {
+        std::lock_guard lock(m_mutex);
+        m_udpSocket = udp;
+    }
+    if (run->stopping)
+        return endRun(*run);
+    if (sendUdp(IM_LOGIN, m_settings.broadcastAddress.c_str()) != MYLIB_SOCKET_OK) {
+        m_events.failed(IM_UDP_FAILED_MESSAGE);
+        endRun(*run);
+        return;
+    }
+    m_online = true;
+    m_events.onlineChanged(true);
+    run->keepAlive = std::thread(&MessagingEngine::keepAliveThread, this, run);
+    receiveLoop(*run);
+    endRun(*run);
+}
+
+void MessagingEngine::endRun(Run& run)
+{
+    run.requestStop();
+    if (run.listener.joinable())
+        run.listener.join();
+    if (run.keepAlive.joinable())
+        run.keepAlive.join();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_udpSocket != MYLIB_INVALID_SOCKET)
+            ::close(m_udpSocket);
+        m_udpSocket = MYLIB_INVALID_SOCKET;
+    }
+    run.finished = true;
+}
+
+void MessagingEngine::receiveLoop(Run& run)
+{
+    std::vector<unsigned char> buffer(IM_UDP_BUFFER);
+    mylib_socket_t udp;
+    {
+        std::lock_guard lock(m_mutex);
+        udp = m_udpSocket;
+    }
+    while (!run.stopping) {
+        pollfd fds[2] = {{udp, POLLIN, 0}, {run.wake, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents)
+            break;
+        // Drain what is waiting; the socket does not block.
+        for (int i = 0; i < 64 && !run.stopping; ++i) {
+            int size = static_cast<int>(buffer.size());
+            sockaddr_in from{};
+            int result = mylib_socket_udp_recv_from(udp, buffer.data(), &size, 0, &from);
+            if (result == EAGAIN || result == EWOULDBLOCK)
+                break;
+            if (result != MYLIB_SOCKET_OK)
+                continue;  // an empty or failed datagram: read the next
+            im_packet packet;
+            if (im_decode_udp(buffer.data(), static_cast<size_t>(size), &packet) == 0)
+                handleDatagram(packet, from);
+        }
+    }
+}
+
+void MessagingEngine::handleDatagram(const im_packet& packet, const sockaddr_in& from)
+{
+    if (packet.type != IM_LOGIN && packet.type != IM_LOGOUT && packet.type != IM_CHAT)
+        return;
+    OnlineUser user{field_text(packet.body.user_name, sizeof packet.body.user_name),
+                    field_text(packet.body.user_ip, sizeof packet.body.user_ip)};
+    // A sender speaks only for its own address.
+    if (!mylib_is_dotted_ipv4(user.ip.c_str()) || user.ip != dotted(from.sin_addr))
+        return;
+    if (packet.type == IM_CHAT) {
+        m_events.chatReceived(user, field_text(packet.body.content, sizeof packet.body.content));
+        return;
+    }
+    bool changed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = std::find(m_users.begin(), m_users.end(), user);
+        if (packet.type == IM_LOGIN && found == m_users.end()) {
+            size_t fromAddress = std::count_if(m_users.begin(), m_users.end(),
+                                               [&](const OnlineUser& u) { return u.ip == user.ip; });
+            if (fromAddress < m_settings.rowsPerAddress) {
+                m_users.push_back(user);
+                changed = true;
+            }
+        } else if (packet.type == IM_LOGOUT && found != m_users.end()) {
+            m_users.erase(found);
+            changed = true;
+        }
+    }
+    if (changed) {
+        if (packet.type == IM_LOGIN)
+            m_events.userAdded(user);
+        else
+            m_events.userRemoved(user);
+    }
+}
+
+void MessagingEngine::keepAliveThread(std::shared_ptr<Run> run)
+{
+    while (!run->stopping) {
+        if (sendUdp(IM_LOGIN, m_settings.broadcastAddress.c_str()) != MYLIB_SOCKET_OK) {
+            if (!run->stopping)
+                m_events.failed(IM_KEEPALIVE_FAILED_MESSAGE);
+            return;
+        }
+        if (!run->sleepFor(m_settings.keepAliveInterval))
+            return;
+    }
+}
+
+namespace {
+
+// An accepted connection waiting for its first packet.
+struct PendingConnection {
+    mylib_socket_t socket;
+    std::chrono::steady_clock::time_point deadline;
+    std::vector<unsigned char> bytes;
+    size_t need = 4;
+};
+
+}  // namespace
+
+void MessagingEngine::listenThread(std::shared_ptr<Run> run)
+{
+    mylib_socket_t listener = MYLIB_INVALID_SOCKET;
+    if (mylib_socket_listen(&listener, m_settings.tcpPort, 100) != MYLIB_SOCKET_OK) {
+        if (!run->stopping)
+            m_events.failed(IM_TCP_FAILED_MESSAGE);
+        return;
+    }
+    mylib_socket_set_nonblocking(listener, true);
+    std::vector<PendingConnection> pending;
+    auto drop = [](PendingConnection& c) {
+        mylib_socket_close(c.socket);
+        c.socket = MYLIB_INVALID_SOCKET;
+    };
+
+    while (!run->stopping) {
+        std::vector<pollfd> fds{{run->wake, POLLIN, 0}, {listener, POLLIN, 0}};
+        auto now = std::chrono::steady_clock::now();
+        long long wait = -1;
+        for (const PendingConnection& c : pending) {
+            fds.push_back({c.socket, POLLIN, 0});
+            long long left = std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline - now).count() + 1;
+            wait = wait < 0 ? std::max(0LL, left) : std::min(wait, std::max(0LL, left));
+        }
+        if (::poll(fds.data(), fds.size(), static_cast<int>(wait)) < 0)
+            continue;
+        if (fds[0].revents)
+            break;
+        now = std::chrono::steady_clock::now();
+
+        for (size_t i = 0; i < pending.size(); ++i) {
+            PendingConnection& c = pending[i];
+            if (fds[i + 2].revents) {
+                size_t have = c.bytes.size();
+                c.bytes.resize(c.need);
+                ssize_t n = ::recv(c.socket, c.bytes.data() + have, c.need - have, 0);
+                if (n <= 0) {
+                    c.bytes.resize(have);
+                    if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                        drop(c);
+                    continue;
+                }
+                c.bytes.resize(have + static_cast<size_t>(n));
+                if (c.bytes.size() < c.need)
+                    continue;
+                long size = im_tcp_packet_size(c.bytes.data(), c.bytes.size());
+                if (size < 0) {
+                    drop(c);  // a length past the body buffer: read no further
+                    continue;
+                }
+                if (static_cast<size_t>(size) > c.bytes.size()) {
+                    c.need = static_cast<size_t>(size);
+                    continue;
+                }
+                im_packet packet;
+                if (im_decode_tcp(c.bytes.data(), c.bytes.size(), &packet) == 0 && packet.type == IM_FILE_REQUEST) {
+                    FileOffer offer{field_text(packet.body.content, sizeof packet.body.content),
+                                    field_text(packet.body.user_name, sizeof packet.body.user_name),
+                                    packet.body.file_length, c.socket};
+                    mylib_socket_set_nonblocking(c.socket, false);
+                    if (m_events.fileOffered(offer)) {
+                        c.socket = MYLIB_INVALID_SOCKET;  // handed on
+                        continue;
+                    }
+                    send_file_answer(c.socket, IM_ANSWER_REJECT);
+                }
+                drop(c);
+            } else if (now >= c.deadline) {
+                drop(c);
+            }
+        }
+        std::erase_if(pending, [](const PendingConnection& c) { return c.socket == MYLIB_INVALID_SOCKET; });
+
+        if (fds[1].revents) {
+            for (;;) {
+                int s = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (s < 0)
+                    break;  // nothing more waiting, or a failed accept: poll again
+                if (pending.size() >= m_settings.pendingConnections) {
+                    ::close(s);
+                    continue;
+                }
+                pending.push_back({s, now + m_settings.firstPacketTimeout, {}, 4});
+            }
+        }
+    }
+    for (PendingConnection& c : pending)
+        drop(c);
+    mylib_socket_close(listener);
+}

@@ -1,0 +1,271 @@
+// The messaging engine between instances, each in a network namespace of its own joined by a bridge.
+#include "NetnsLab.h"
+#include "im_packet.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kHost = IM_HOST_BINARY;
+const std::string kOwn = "192.0.2.254";  // the test's own address on the bridge
+
+std::vector<std::string> host_args(const std::string& name, std::vector<std::string> more = {})
+{
+    std::vector<std::string> args{kHost, "--name", name, "--keepalive", "700"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+#define REQUIRE_LAB(lab) ASSERT_TRUE((lab).ok()) << "cannot build the test network: " << (lab).error()
+
+std::unique_ptr<LabProcess> start_online(NetnsLab& lab, const std::string& address, const std::string& name,
+                                         std::vector<std::string> more = {})
+{
+    auto p = lab.start(address, host_args(name, std::move(more)));
+    EXPECT_TRUE(p) << lab.error();
+    if (p) {
+        EXPECT_EQ(p->waitFor("online"), "online 1") << "instance " << name;
+    }
+    return p;
+}
+
+std::string users_of(LabProcess& p)
+{
+    p.send("users");
+    return p.waitFor("users");
+}
+
+// Polls `users` until it equals `expected` or the time is up.
+std::string wait_users(LabProcess& p, const std::string& expected, std::chrono::milliseconds timeout = 5s)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string got;
+    while (std::chrono::steady_clock::now() < deadline) {
+        got = users_of(p);
+        if (got == expected)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    return got;
+}
+
+// A UDP socket of the test itself, on the bridge.
+struct TestUdp {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ~TestUdp() { ::close(fd); }
+    void send(uint32_t type, const std::string& name, const std::string& ip, const std::string& to,
+              const std::string& content = "")
+    {
+        im_body b{};
+        im_set_name(b, name.data(), name.size());
+        im_set_ip(b, ip.data(), ip.size());
+        im_set_content(b, content.data(), content.size());
+        unsigned char packet[IM_MAX_PACKET];
+        size_t n = im_encode(type, b, packet);
+        EXPECT_EQ(mylib_socket_udp_send_all(fd, packet, static_cast<int>(n), nullptr, 1000000, to.c_str(), IM_UDP_PORT), 0);
+    }
+};
+
+// Connects, trying again while the listener (started beside the login) is not yet listening.
+int connect_to(const std::string& ip, int port)
+{
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        int s = MYLIB_INVALID_SOCKET;
+        mylib_socket_create(&s);
+        if (mylib_socket_connect(s, ip.c_str(), port) == 0)
+            return s;
+        ::close(s);
+        std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+}
+
+// Reads until the peer closes or the time-out passes; the bytes read, and whether it closed.
+std::pair<std::string, bool> read_until_closed(int s, mylib_timeout_t timeout)
+{
+    std::string got;
+    char buffer[256];
+    for (;;) {
+        int size = sizeof buffer;
+        int r = mylib_socket_recv(s, buffer, &size, timeout);
+        if (r == MYLIB_SOCKET_PEER_CLOSED || r == ECONNRESET)
+            return {got, true};
+        if (r != 0)
+            return {got, false};
+        got.append(buffer, static_cast<size_t>(size));
+    }
+}
+
+}  // namespace
+
+TEST(MessagingBetweenNamespaces, TwoInstancesListEachOtherChatAndLogOut)
+{
+    NetnsLab lab;
+    REQUIRE_LAB(lab);
+    auto a = start_online(lab, "192.0.2.1", "ann");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->waitFor("add"), "add ann 192.0.2.1") << "an instance lists itself";
+    auto b = start_online(lab, "192.0.2.2", "bob");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(wait_users(*a, "users ann@192.0.2.1 bob@192.0.2.2"), "users ann@192.0.2.1 bob@192.0.2.2")
+        << "the second instance is listed by the first at once";
+    EXPECT_EQ(wait_users(*b, "users bob@192.0.2.2 ann@192.0.2.1"), "users bob@192.0.2.2 ann@192.0.2.1")
+        << "and lists the first at the first one's next keep-alive";
+
+    a->send("chat 192.0.2.2 hello bob, ünïcode");
+    EXPECT_EQ(a->waitFor("sent"), "sent 0");
+    EXPECT_EQ(b->waitFor("chat"), "chat ann 192.0.2.1 hello bob, ünïcode");
+    b->send("chat 192.0.2.1 hi ann");
+    EXPECT_EQ(a->waitFor("chat"), "chat bob 192.0.2.2 hi ann");
+    // A line longer than one packet arrives as what one packet carries.
+    a->send("chat 192.0.2.2 " + std::string(1500, 'x'));
+    EXPECT_EQ(b->waitFor("chat"), "chat ann 192.0.2.1 " + std::string(1024, 'x'));
+
+    b->send("stop");
+    EXPECT_EQ(b->waitFor("stopped"), "stopped") << "stop wakes and joins every thread";
+    EXPECT_EQ(a->waitFor("remove"), "remove bob 192.0.2.2");
+    EXPECT_EQ(users_of(*a), "users ann@192.0.2.1");
+    EXPECT_EQ(b->finish(), 0);
+    EXPECT_EQ(a->finish(), 0);
+}
+
+TEST(MessagingBetweenNamespaces, ThreeInstancesAndTheSecondLogsOut)
+{
+    NetnsLab lab;
+    REQUIRE_LAB(lab);
+    auto a = start_online(lab, "192.0.2.1", "ann");
+    auto b = start_online(lab, "192.0.2.2", "bob");
+    auto c = start_online(lab, "192.0.2.3", "cay");
+    ASSERT_TRUE(a && b && c);
+    for (LabProcess* p : {a.get(), b.get(), c.get()}) {
+        std::string users;
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            users = users_of(*p);
+            if (std::count(users.begin(), users.end(), '@') == 3)
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        for (const char* who : {"ann@192.0.2.1", "bob@192.0.2.2", "cay@192.0.2.3"})
+            EXPECT_NE(users.find(who), std::string::npos) << users;
+    }
+    EXPECT_EQ(b->finish(), 0);  // end of input: the host stops the engine, which logs out
+    EXPECT_EQ(wait_users(*a, "users ann@192.0.2.1 cay@192.0.2.3").find("bob"), std::string::npos);
+    std::string left = wait_users(*c, "users cay@192.0.2.3 ann@192.0.2.1");
+    EXPECT_TRUE(left == "users cay@192.0.2.3 ann@192.0.2.1" || left == "users ann@192.0.2.1 cay@192.0.2.3") << left;
+}
+
+TEST(MessagingBetweenNamespaces, SendersSpeakOnlyForTheirOwnAddressWithinACap)
+{
+    NetnsLab lab(kOwn);
+    REQUIRE_LAB(lab);
+    auto a = start_online(lab, "192.0.2.1", "ann");
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->waitFor("add"), "add ann 192.0.2.1");
+    TestUdp udp;
+    udp.send(IM_LOGIN, "mallory", "192.0.2.77", "192.0.2.1");       // another host's address
+    udp.send(IM_LOGIN, "mallory", "192.0.2.254 ", "192.0.2.1");     // not a dotted address
+    udp.send(IM_LOGOUT, "ann", "192.0.2.1", "192.0.2.1");            // someone else's logout
+    udp.send(IM_CHAT, "ann", "192.0.2.1", "192.0.2.1", "forged");    // someone else's line
+    udp.send(IM_LOGIN, "same", "192.0.2.254", "192.0.2.1");
+    udp.send(IM_LOGIN, "same", "192.0.2.254", "192.0.2.1");          // listed once
+    for (int i = 0; i < 30; ++i)
+        udp.send(IM_LOGIN, "flood" + std::to_string(i), "192.0.2.254", "192.0.2.1");
+    udp.send(IM_CHAT, "same", "192.0.2.254", "192.0.2.1", "real");
+    ASSERT_EQ(a->waitFor("chat"), "chat same 192.0.2.254 real");
+
+    std::string users = users_of(*a);
+    EXPECT_EQ(users.find("mallory"), std::string::npos) << users;
+    EXPECT_NE(users.find("ann@192.0.2.1"), std::string::npos) << users;
+    EXPECT_EQ(std::count(users.begin(), users.end(), '@'), 1 + 16) << "rows per address are capped: " << users;
+    for (const std::string& line : a->lines())
+        EXPECT_EQ(line.find("forged"), std::string::npos);
+    EXPECT_EQ(a->finish(), 0);
+}
+
+TEST(MessagingBetweenNamespaces, ListenerRejectsOffersAndASilentConnectionBlocksNothing)
+{
+    NetnsLab lab(kOwn);
+    REQUIRE_LAB(lab);
+    auto a = start_online(lab, "192.0.2.1", "ann", {"--first-packet", "1500"});
+    ASSERT_TRUE(a);
+
+    int silent = connect_to("192.0.2.1", IM_TCP_PORT);
+    ASSERT_GE(silent, 0);
+
+    // An offer behind the silent connection is answered at once: no taker yet, so a reject.
+    int offer = connect_to("192.0.2.1", IM_TCP_PORT);
+    ASSERT_GE(offer, 0);
+    im_body b{};
+    im_set_name(b, "tess", 4);
+    im_set_ip(b, "192.0.2.1", 9);
+    im_set_content(b, "plan.doc", 8);
+    b.file_length = 25000;
+    ASSERT_EQ(send_file_request(offer, b), 0);
+    im_packet answer;
+    ASSERT_EQ(read_im_tcp_message(offer, &answer, 3000000), 0);
+    EXPECT_EQ(answer.type, IM_FILE_ANSWER);
+    EXPECT_EQ(answer.body.user_name[0], IM_ANSWER_REJECT);
+    EXPECT_TRUE(read_until_closed(offer, 3000000).second);
+    ::close(offer);
+
+    // Other first packets are dropped with their connection.
+    struct Case { const char* what; std::string bytes; };
+    unsigned char chat[IM_MAX_PACKET];
+    size_t chatSize = im_encode(IM_CHAT, b, chat);
+    const std::vector<Case> cases = {
+        {"a chat packet", std::string(reinterpret_cast<char*>(chat), chatSize)},
+        {"a length past the body buffer", std::string("\xFF\xFF\xFF\xFF", 4) + std::string(100, 'z')},
+        {"a short length", std::string("\x00\x00\x00\x02", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int s = connect_to("192.0.2.1", IM_TCP_PORT);
+        ASSERT_GE(s, 0);
+        int total = 0;
+        mylib_socket_send_all(s, c.bytes.data(), static_cast<int>(c.bytes.size()), &total, 1000000);
+        auto [got, closed] = read_until_closed(s, 3000000);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(got.empty());
+        ::close(s);
+    }
+
+    // The silent connection is closed when its time for a first packet is over.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(read_until_closed(silent, 5000000).second);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    ::close(silent);
+    EXPECT_EQ(a->finish(), 0);
+}
+
+TEST(MessagingBetweenNamespaces, NoAddressStaysOfflineAndAFailedStartCanBeRetried)
+{
+    NetnsLab lab;
+    REQUIRE_LAB(lab);
+    auto lonely = lab.start("", host_args("lone"));
+    ASSERT_TRUE(lonely) << lab.error();
+    EXPECT_EQ(lonely->waitFor("online"), "online 0") << "only loopback: offline";
+    lonely->send("chat 192.0.2.2 anyone");
+    EXPECT_EQ(lonely->waitFor("sent"), "sent -1");
+    EXPECT_EQ(lonely->finish(), 0);
+
+    auto held = lab.start("192.0.2.5", host_args("held", {"--hold-udp-port"}));
+    ASSERT_TRUE(held) << lab.error();
+    EXPECT_EQ(held->waitFor("failed"),
+              "failed Can not create udp listen port,the function of chatting by IM is disfunction!");
+    held->send("release-udp-port");
+    ASSERT_EQ(held->waitFor("released"), "released");
+    held->send("start");
+    EXPECT_EQ(held->waitFor("online"), "online 1") << "the failed start closed its sockets, so it runs again";
+    EXPECT_EQ(held->waitFor("add"), "add held 192.0.2.5");
+    for (const std::string& line : held->lines())
+        EXPECT_EQ(line.find("tcp listen port"), std::string::npos) << "the listener of the failed run was closed";
+    EXPECT_EQ(held->finish(), 0);
+}

@@ -1,0 +1,63 @@
+// Network namespaces for tests of several instances: a bridge in the test's own namespace and one
+// namespace per instance, joined to it by a veth pair, with documentation-range addresses and no
+// default route.
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+// A program running in a namespace of its own, spoken to by lines.
+class LabProcess {
+public:
+    LabProcess(pid_t pid, int input, int output);
+    ~LabProcess();
+    LabProcess(const LabProcess&) = delete;
+    LabProcess& operator=(const LabProcess&) = delete;
+
+    void send(const std::string& line);
+    // Waits for the next unread line that starts with `prefix`, skipping others; empty on time-out.
+    std::string waitFor(const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Every line seen so far.
+    std::vector<std::string> lines() const;
+    // Closes the input and waits for the exit; the exit status, or -1 after a kill on time-out.
+    int finish(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+private:
+    void readLines();
+    pid_t m_pid;
+    int m_input;
+    int m_output;
+    std::thread m_reader;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::vector<std::string> m_lines;
+    size_t m_read = 0;
+    bool m_closed = false;
+    bool m_exited = false;
+};
+
+class NetnsLab {
+public:
+    // Makes the bridge, with `ownAddress` on it (empty: none) so the test itself can reach the
+    // instances. ok() is false, with a message that says why, when namespaces or links cannot be made.
+    explicit NetnsLab(const std::string& ownAddress = "");
+    ~NetnsLab();
+
+    bool ok() const { return m_error.empty(); }
+    const std::string& error() const { return m_error; }
+
+    // Starts `argv` in a new network namespace whose interface `eth0` holds `address`/24 and is
+    // joined to the bridge; with an empty address the namespace holds only loopback.
+    std::unique_ptr<LabProcess> start(const std::string& address, const std::vector<std::string>& argv);
+
+private:
+    std::string m_bridge;
+    std::string m_error;
+    int m_count = 0;
+};
