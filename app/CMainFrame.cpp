@@ -345,7 +345,7 @@ void CMainFrame::createPopupMenus()
         auto* menu = new QMenu(this);
         menu->setObjectName(QStringLiteral("Menu%1").arg(menuId));
         for (int id : popup_menu_layout(menuId))
-            menu->addAction(m_commands->action(id));
+            menu->addAction(m_commands->popupAction(id));
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
         m_popupMenus.emplace(menuId, menu);
     }
@@ -1048,6 +1048,11 @@ bool CMainFrame::systemTrayAvailable() const
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+void CMainFrame::showTrayBalloon(const QString& title, const QString& text)
+{
+    m_trayIcon->showMessage(title, text, QSystemTrayIcon::Information);
+}
+
 void CMainFrame::hideToTray()
 {
     if (!systemTrayAvailable()) {
@@ -1056,8 +1061,7 @@ void CMainFrame::hideToTray()
         return;
     }
     m_trayIcon->show();
-    m_trayIcon->showMessage(QString::fromLatin1(BalloonTitle), QString::fromLatin1(BalloonText),
-                            QSystemTrayIcon::Information);
+    showTrayBalloon(QString::fromLatin1(BalloonTitle), QString::fromLatin1(BalloonText));
     hide();
     m_hiddenToTray = true;
 }

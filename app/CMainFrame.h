@@ -176,6 +176,8 @@ public:
 protected:
     // Whether the desktop shows tray icons now.
     virtual bool systemTrayAvailable() const;
+    // Shows the tray icon's information balloon.
+    virtual void showTrayBalloon(const QString& title, const QString& text);
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

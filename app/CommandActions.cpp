@@ -22,7 +22,29 @@ CommandActions::CommandActions(QObject* parent) : QObject(parent)
         // Menus keep their texts only; the pictures belong to the toolbar.
         a->setIconVisibleInMenu(false);
         m_actions.emplace(info.id, a);
+        if (!info.popupText.empty())
+            m_popupActions.emplace(info.id, makePopupStandIn(a, QString::fromStdString(info.popupText)));
     }
+}
+
+QAction* CommandActions::makePopupStandIn(QAction* command, const QString& caption)
+{
+    auto* standIn = new QAction(caption, this);
+    const int id = idOf(command);
+    standIn->setObjectName(QStringLiteral("ID_%1_popup").arg(id));
+    standIn->setData(id);
+    standIn->setStatusTip(command->statusTip());
+    standIn->setEnabled(command->isEnabled());
+    // The command's one handler and one enable rule stay on the command's own action.
+    connect(standIn, &QAction::triggered, command, [command] { command->trigger(); });
+    connect(command, &QAction::enabledChanged, standIn, &QAction::setEnabled);
+    return standIn;
+}
+
+QAction* CommandActions::popupAction(int id) const
+{
+    auto it = m_popupActions.find(id);
+    return it == m_popupActions.end() ? action(id) : it->second;
 }
 
 QAction* CommandActions::action(int id) const

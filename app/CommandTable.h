@@ -8,6 +8,7 @@ struct CommandInfo {
     std::string text;      // caption in menus, with its '&' mnemonic
     std::string tip;       // text shown for the command on the toolbar and in tips
     bool checkable = false;
+    std::string popupText; // caption in the popup menus of the trees and the report; empty: `text`
 };
 
 // Every command, each id once.

@@ -344,13 +344,16 @@ TEST_F(MainFrameTest, CloseWithoutTrayMinimisesAndExitEndsInOrder)
 
 namespace {
 
-// The frame on a desktop that shows tray icons.
+// The frame on a desktop that shows tray icons; the balloons it asks for are kept.
 class TrayFrame : public CMainFrame {
 public:
     using CMainFrame::CMainFrame;
 
+    QStringList balloons;   // "title|text" each
+
 protected:
     bool systemTrayAvailable() const override { return true; }
+    void showTrayBalloon(const QString& title, const QString& text) override { balloons << title + "|" + text; }
 };
 
 }  // namespace
@@ -366,6 +369,8 @@ TEST_F(MainFrameTest, CloseHidesToTrayAndTrayBringsItBack)
     EXPECT_TRUE(frame.isHiddenToTray());
     EXPECT_TRUE(frame.trayIcon()->isVisible());
     EXPECT_EQ(frame.trayIcon()->toolTip(), "Tessaly");
+    EXPECT_EQ(frame.balloons, QStringList{"Tessaly is still running here|You can operate it by dobule-click your mouse "
+                                          "left-button or right-button"});
     EXPECT_FALSE(frame.isShutDown());
     // Hidden is not "not shown": the database groups and the pages keep their state.
     EXPECT_TRUE(frame.taskPanel()->group(0)->isShown());
@@ -382,10 +387,43 @@ TEST_F(MainFrameTest, CloseHidesToTrayAndTrayBringsItBack)
 
     frame.commands()->action(32812)->trigger();
     EXPECT_TRUE(frame.isHiddenToTray());
+    EXPECT_EQ(frame.balloons.size(), 2);   // every hiding shows the balloon again
     frame.raiseWindow();   // a second start while hidden
     EXPECT_TRUE(frame.isVisible());
 
     frame.commands()->action(32807)->trigger();
     EXPECT_TRUE(frame.isShutDown());
     EXPECT_FALSE(frame.trayIcon()->isVisible());
+}
+
+TEST_F(MainFrameTest, OnlyADoubleClickOnTheTrayIconBringsTheWindowBack)
+{
+    TrayFrame frame(Home(home.root()), 0);
+    frame.show();
+    ASSERT_TRUE(waitFor([&] { return frame.isVisible(); }));
+    frame.close();
+    ASSERT_TRUE(frame.isHiddenToTray());
+
+    for (QSystemTrayIcon::ActivationReason other :
+         {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context, QSystemTrayIcon::Unknown}) {
+        SCOPED_TRACE(int(other));
+        emit frame.trayIcon()->activated(other);
+        EXPECT_FALSE(frame.isVisible());
+        EXPECT_TRUE(frame.isHiddenToTray());
+    }
+    emit frame.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_FALSE(frame.isHiddenToTray());
+    EXPECT_TRUE(frame.trayIcon()->isVisible());
+    EXPECT_EQ(frame.balloons.size(), 1);
+    // A double click on the icon of a window already shown leaves it shown.
+    emit frame.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(frame.isVisible());
+
+    // A minimised window comes back to its normal state.
+    frame.showMinimized();
+    frame.close();
+    emit frame.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_FALSE(frame.isMinimized());
 }

@@ -463,6 +463,64 @@ TEST_F(RepositoryFrameTest, CommandStatesFollowTheSelectionAndTheLock)
     EXPECT_EQ(frame->popupMenu(167)->actions().at(0), frame->commands()->action(32771));
 }
 
+TEST_F(RepositoryFrameTest, PopupMenusShowTheirOwnCaptionsAndRunTheMenuBarsCommands)
+{
+    makeStore(data(), RepositoryKind::Version, "docs", {{"a.txt", "", 1}});
+    auto frame = makeFrame();
+    const auto captions = [&](int menuId) {
+        QStringList out;
+        for (const QAction* a : frame->popupMenu(menuId)->actions())
+            out << a->text();
+        return out.join(" | ").toStdString();
+    };
+    const struct {
+        int menu;
+        const char* items;
+    } menus[] = {
+        {166, "&Create Repository"},
+        {167, "&Create Repository | &Add File... | &Find... | Find &Next | &Edit Watch List"},
+        {168, "&Create Repository | &Rename Repository | &Delete Repository | &Add File... | &Find... | Find &Next | "
+              "&Edit Watch List"},
+        {270, "&Create Repository | &Add File... | &Find... | Find &Next | Edi&t File List | &Lock | &UnLock | "
+              "&Edit Watch List"},
+        {271, "&Create Repository | &Delete Repository | &Add File... | &Find... | Find &Next | Edi&t File List | "
+              "&Lock | &UnLock | &Edit Watch List"},
+        {269, "&Check Out | &Get Latest Version | &View File... | &Add Memo | V&iew Change Log | &Find... | Find &Next | "
+              "&Edit Watch List | &Delete... | &Move... | &Send By E-Mail"},
+    };
+    for (const auto& m : menus)
+        EXPECT_EQ(captions(m.menu), m.items) << m.menu;
+    // The menu bar keeps its own captions.
+    for (const auto& [id, text] : std::vector<std::pair<int, const char*>>{{32774, "&Add File"},
+                                                                         {32780, "&Find"},
+                                                                         {32785, "&Edit File List"},
+                                                                         {32777, "&View File"},
+                                                                         {32775, "&Delete"},
+                                                                         {32776, "&Move"},
+                                                                         {32789, "S&end By E-Mail"}})
+        EXPECT_EQ(frame->commands()->action(id)->text().toStdString(), text) << id;
+
+    // A popup item with a caption of its own runs the command's one handler and follows its one
+    // enable rule.
+    select(frame->dataBasePage(0)->versionTree(), "docs");
+    QAction* viewItem = frame->popupMenu(269)->actions().at(2);
+    QAction* view = frame->commands()->action(32777);
+    ASSERT_NE(viewItem, view);
+    EXPECT_EQ(CommandActions::idOf(viewItem), 32777);
+    int ran = 0;
+    QObject::connect(view, &QAction::triggered, frame.get(), [&] { ++ran; });
+    EXPECT_FALSE(view->isEnabled());
+    EXPECT_FALSE(viewItem->isEnabled());
+    ASSERT_TRUE(frame->reportView()->focusRecord(frame->openRepository().records.at(0).id));
+    EXPECT_TRUE(view->isEnabled());
+    EXPECT_TRUE(viewItem->isEnabled());
+    frame->versionViewCommands()->setOpener([](const QString&) { return true; });
+    viewItem->trigger();
+    EXPECT_EQ(ran, 1);
+    // Every popup shows the same item for a command.
+    EXPECT_EQ(frame->popupMenu(168)->actions().at(3), frame->popupMenu(167)->actions().at(1));
+}
+
 TEST_F(RepositoryFrameTest, BrokenOrMissingRepositoryXmlAtALaterStart)
 {
     makeStore(data(), RepositoryKind::Version, "docs");
