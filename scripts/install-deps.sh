@@ -4,7 +4,7 @@ set -eu
 
 PACKAGES="cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev \
 libpoco-dev libexpat1-dev qt6-base-dev libgl-dev iproute2 util-linux xdg-utils \
-xvfb xauth fonts-dejavu-core"
+xvfb xauth fonts-dejavu-core desktop-file-utils"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,0 +1,64 @@
+// The module of a server library: counts, class lookup and registration.
+#include "ServerModule.h"
+
+#include "Hooks.h"
+
+ComModule::ComModule(std::vector<ClassEntry> objectMap, RegistrarScript script, std::vector<TypeLibInfo> typeLibs)
+    : m_objectMap(std::move(objectMap)), m_script(std::move(script)), m_typeLibs(std::move(typeLibs))
+{
+}
+
+HRESULT ComModule::canUnloadNow() const
+{
+    return m_objects == 0 && m_locks == 0 ? S_OK : S_FALSE;
+}
+
+HRESULT ComModule::getClassObject(const CLSID* clsid, const IID* iid, void** out) const
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (!clsid || !iid)
+        return E_INVALIDARG;
+    for (const ClassEntry& entry : m_objectMap) {
+        if (entry.clsid == *clsid)
+            return entry.createFactory(*iid, out);
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+HRESULT ComModule::registerServer(const void* addressInLibrary) const
+{
+    const std::string path = modulePath(addressInLibrary);
+    if (path.empty())
+        return E_UNEXPECTED;
+    Registry registry;
+    HRESULT hr = registerScript(registry, m_script, {{"MODULE", path}});
+    for (const TypeLibInfo& lib : m_typeLibs) {
+        if (SUCCEEDED(hr))
+            hr = registerTypeLib(registry, lib, path);
+    }
+    comTrace("register %s: %s", path.c_str(), hresultText(hr).c_str());
+    return hr;
+}
+
+HRESULT ComModule::unregisterServer(const void* addressInLibrary) const
+{
+    const std::string path = modulePath(addressInLibrary);
+    if (path.empty())
+        return E_UNEXPECTED;
+    Registry registry;
+    HRESULT hr = unregisterScript(registry, m_script, {{"MODULE", path}});
+    for (const TypeLibInfo& lib : m_typeLibs) {
+        if (SUCCEEDED(hr))
+            hr = unregisterTypeLib(registry, lib);
+    }
+    comTrace("unregister %s: %s", path.c_str(), hresultText(hr).c_str());
+    return hr;
+}
+
+ComModule& hostModule()
+{
+    static ComModule module({}, {});
+    return module;
+}

@@ -1,0 +1,55 @@
+// regsvr: registers or unregisters a component library by calling its export, and prints the result.
+#include "Hresult.h"
+#include "ServerModule.h"
+
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+
+namespace {
+int usage()
+{
+    std::fprintf(stderr, "usage: regsvr [-u] <library>\n");
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool unregister = false;
+    std::string library;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-u") == 0 && !unregister && library.empty())
+            unregister = true;
+        else if (std::strcmp(argv[i], "--") == 0 && i + 1 == argc - 1 && library.empty())
+            library = argv[++i];
+        else if (argv[i][0] != '-' && library.empty())
+            library = argv[i];
+        else
+            return usage();
+    }
+    if (library.empty())
+        return usage();
+    // A name without a slash would be searched on the library path; the user means a file.
+    if (library.find('/') == std::string::npos)
+        library = "./" + library;
+
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* error = ::dlerror();
+        std::fprintf(stderr, "regsvr: cannot load %s: %s\n", library.c_str(), error ? error : "unknown error");
+        return 1;
+    }
+    const char* exportName = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+    auto* entry = reinterpret_cast<DllRegisterServerFn>(::dlsym(handle, exportName));
+    if (!entry) {
+        std::fprintf(stderr, "regsvr: %s does not export %s\n", library.c_str(), exportName);
+        ::dlclose(handle);
+        return 1;
+    }
+    const HRESULT hr = entry();
+    std::printf("%s in %s: %s\n", exportName, library.c_str(), hresultText(hr).c_str());
+    ::dlclose(handle);
+    return SUCCEEDED(hr) ? 0 : 1;
+}

@@ -1,0 +1,115 @@
+// explorer-host's window: lists files and builds their context menu from the handlers.
+#include "ExplorerWindow.h"
+
+#include "ContextMenuHost.h"
+#include "Hooks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QStatusBar>
+#include <memory>
+
+namespace {
+constexpr unsigned FirstCommandId = 1;
+constexpr unsigned LastCommandId = 0x7FFF;
+
+QIcon iconOf(const HBITMAP& image)
+{
+    if (!image || image->width <= 0 || image->height <= 0)
+        return QIcon();
+    QImage picture(image->rgb.data(), image->width, image->height, image->width * 3, QImage::Format_RGB888);
+    return QIcon(QPixmap::fromImage(picture.copy()));
+}
+}  // namespace
+
+ExplorerWindow::ExplorerWindow(const std::vector<std::string>& places, QWidget* parent)
+    : QMainWindow(parent), m_files(new QListWidget(this))
+{
+    setWindowTitle(QStringLiteral("explorer-host"));
+    setCentralWidget(m_files);
+    m_files->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_files->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_files, &QListWidget::customContextMenuRequested, this, &ExplorerWindow::showContextMenu);
+
+    std::vector<std::string> shown = places.empty() ? std::vector<std::string>{QDir::currentPath().toStdString()} : places;
+    for (const std::string& place : shown) {
+        const QFileInfo info(QString::fromStdString(place));
+        if (info.isDir()) {
+            for (const QFileInfo& entry : QDir(info.absoluteFilePath()).entryInfoList(QDir::Files, QDir::Name)) {
+                auto* item = new QListWidgetItem(entry.fileName(), m_files);
+                item->setData(Qt::UserRole, entry.absoluteFilePath());
+            }
+        } else {
+            auto* item = new QListWidgetItem(info.fileName(), m_files);
+            item->setData(Qt::UserRole, info.absoluteFilePath());
+        }
+    }
+    if (m_files->count() > 0)
+        m_files->setCurrentRow(0);
+
+    setMessageBoxHook([this](const std::string& caption, const std::string& text, unsigned flags) {
+        const bool withCancel = (flags & 0xF) == MB_OKCANCEL;
+        const auto answer = QMessageBox::warning(
+            this, QString::fromStdString(caption), QString::fromStdString(text),
+            withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
+        return answer == QMessageBox::Ok ? IDOK : IDCANCEL;
+    });
+    statusBar()->showMessage(tr("Right-click a file for its context menu."));
+    resize(520, 320);
+}
+
+ExplorerWindow::~ExplorerWindow()
+{
+    setMessageBoxHook(nullptr);
+}
+
+void ExplorerWindow::showContextMenu(const QPoint& at)
+{
+    std::vector<std::string> selection;
+    for (const QListWidgetItem* item : m_files->selectedItems())
+        selection.push_back(item->data(Qt::UserRole).toString().toStdString());
+    if (selection.empty())
+        return;
+
+    // Each handler gets its own range of ids, as a file manager hands them out.
+    const Registry registry;
+    std::vector<std::unique_ptr<ContextMenuHandler>> handlers;
+    QMenu menu(this);
+    unsigned first = FirstCommandId;
+    for (const auto& entry : fileContextMenuHandlers(registry)) {
+        auto handler = std::make_unique<ContextMenuHandler>();
+        if (FAILED(handler->create(m_loader, entry.clsid)) || FAILED(handler->initialize(selection, true)))
+            continue;
+        Menu items;
+        const HRESULT hr = handler->query(items, 0, first, LastCommandId, CMF_NORMAL);
+        if (FAILED(hr) || items.count() == 0)
+            continue;
+        ContextMenuHandler* target = handler.get();
+        const unsigned base = first;
+        for (const Menu::Item& item : items.items()) {
+            QAction* action = menu.addAction(iconOf(item.image), QString::fromStdString(item.text));
+            const unsigned offset = item.id - base;
+            std::string help;
+            if (SUCCEEDED(target->helpText(offset, true, 256, help)))
+                action->setStatusTip(QString::fromStdString(help));
+            connect(action, &QAction::triggered, this, [this, target, offset] {
+                const HRESULT r = target->invokeOffset(offset);
+                statusBar()->showMessage(tr("Command %1: %2").arg(offset).arg(QString::fromStdString(hresultText(r))));
+            });
+        }
+        first += static_cast<unsigned>(hresultCode(hr));
+        handlers.push_back(std::move(handler));
+    }
+    if (menu.isEmpty())
+        menu.addAction(tr("(no commands for this selection)"))->setEnabled(false);
+    menu.exec(m_files->viewport()->mapToGlobal(at));
+    handlers.clear();
+    m_loader.freeUnusedLibraries();
+}

@@ -1,0 +1,15 @@
+// Runs a program with an argument vector and collects its exit code and standard output.
+#pragma once
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+};
+
+ProcessResult runProgram(const std::vector<std::string>& argv);
+// Waits up to `seconds` for a file to exist with content ending in `end` (empty: any content).
+bool waitForFile(const std::string& path, double seconds);
+// The strings of a block of NUL-terminated strings (a /proc command line, a recorded argv).
+std::vector<std::string> splitNulTerminated(const std::string& bytes);
