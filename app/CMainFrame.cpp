@@ -17,6 +17,7 @@
 #include "CommandIds.h"
 #include "CommandTable.h"
 #include "CurrentDatabase.h"
+#include "EmailCommand.h"
 #include "FrameLayout.h"
 #include "HelpCommands.h"
 #include "IntegrationKeys.h"
@@ -907,6 +908,7 @@ void CMainFrame::connectCommands()
     connect(m_commands->action(cmd::Find), &QAction::triggered, this, [this] { findInMemo(false); });
     connect(m_commands->action(cmd::FindNext), &QAction::triggered, this, [this] { findInMemo(true); });
     connect(m_commands->action(cmd::MoveFile), &QAction::triggered, this, &CMainFrame::moveFile);
+    connect(m_commands->action(cmd::SendByEMail), &QAction::triggered, this, &CMainFrame::sendByEmail);
 }
 
 void CMainFrame::createVersionCommands()
@@ -924,6 +926,7 @@ void CMainFrame::createVersionCommands()
     host.revisionCounterChanged = [this](int32_t next) { m_nGlobalId = next; };
     m_versionCommands = std::make_unique<VersionCommands>(std::move(host));
     m_versionView = std::make_unique<VersionViewCommands>();
+    m_email = std::make_unique<EmailCommand>();
 }
 
 VersionViewContext CMainFrame::versionViewContext()
@@ -959,6 +962,16 @@ void CMainFrame::findInMemo(bool next)
     const RepositoryKind kind = page ? page->currentKind() : m_open.kind;
     m_versionView->find(versionViewContext(), kind, next);
     updateCommandStates();
+}
+
+void CMainFrame::sendByEmail()
+{
+    EmailContext context;
+    context.parent = this;
+    context.repository = m_pStore ? &m_open : nullptr;
+    context.focusedId = reportView()->focusedRecordId();
+    context.home = m_state.home;
+    m_email->run(context);
 }
 
 void CMainFrame::moveFile()

@@ -38,6 +38,7 @@ class StatusPane;
 class VersionCommands;
 class VersionViewCommands;
 struct VersionViewContext;
+class EmailCommand;
 class WatchListMonitor;
 struct MenuEntry;
 
@@ -144,6 +145,8 @@ public:
     void addMemo();
     void findInMemo(bool next);
     void moveFile();
+    // Send By E-Mail: the focused version to the recipients picked, through the desktop's mail client.
+    void sendByEmail();
 
     // The Help menu: the help file and the web page on the desktop (their results; no message
     // either way), and the About box.
@@ -281,6 +284,7 @@ private:
     std::map<int, QMenu*> m_popupMenus;       // owned through Qt parents
     std::unique_ptr<VersionCommands> m_versionCommands;
     std::unique_ptr<VersionViewCommands> m_versionView;
+    std::unique_ptr<EmailCommand> m_email;
 
     bool m_trayAvailable = false;
     bool m_hiddenToTray = false;
