@@ -3,7 +3,7 @@
 set -eu
 
 PACKAGES="cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev \
-libpoco-dev libexpat1-dev qt6-base-dev libgl-dev iproute2 util-linux xdg-utils \
+libpoco-dev libexpat1-dev qt6-base-dev libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite libgl-dev iproute2 util-linux xdg-utils \
 xvfb xauth fonts-dejavu-core desktop-file-utils"
 
 missing=""

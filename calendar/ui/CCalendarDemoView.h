@@ -1,0 +1,95 @@
+// The calendar view of the "Calendar and Plan" page: the calendar control with its commands,
+// popup menus, keys and mouse rules, delete confirmation, glyphs, custom drawing and looks.
+#pragma once
+#include "CCalendarDoc.h"
+#include "CalendarControl.h"
+#include "ViewRules.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CDummy_FormView;
+class CMyRemindersDialog;
+class QMenu;
+class QScrollBar;
+
+namespace calui {
+class CalendarController;
+class RemindersManager;
+}
+
+// The one reminders window of the program; null before the first calendar view's initial
+// update and after the view is gone.
+extern CMyRemindersDialog* g_remindersDlg;
+
+class CCalendarDemoView : public QWidget {
+    Q_OBJECT
+public:
+    // `confFolder` is the configuration folder under the home folder, where the store lives.
+    explicit CCalendarDemoView(const QString& confFolder, QWidget* parent = nullptr);
+    ~CCalendarDemoView() override;
+
+    void OnInitialUpdate();
+    void ApplyTimeScale();
+    void SetCalendarTheme(int theme);
+    void ShowRemindersDialog();
+    bool OpenDataProvider(const QString& connection);
+    void AddNewEvent();
+    // Saves the store once; the program's end calls it, and so does the destructor.
+    void SaveDataProvider();
+
+    // Commands of the view, by id, and their update rules.
+    static const std::vector<int>& commandIds();
+    bool OnCommand(int id);   // false for an id the view does not handle
+    std::optional<cal::ItemState> OnUpdateCommand(int id) const;
+
+    void OnAddNewEvent() { AddNewEvent(); }
+    void OnViewReminders();
+    void OnDayView();
+    void OnWorkWeekView();
+    void OnWeekView();
+    void OnMonthView();
+    void OnTimeScale(int minutes);
+    void OnCalendarPageSetup();
+    void OnCalendarPrintPreview();
+    void OnCalendarPrint();
+
+    // Notifications of the control.
+    void OnMouseKeyNotify(int code, int param1);
+    void OnBeforeEditOperation(int operation, const std::vector<cal::CalendarEvent>& events, bool& handled);
+    void OnPrePopulate(cal::Day day, std::vector<cal::CalendarEvent>& events);
+    void OnBeforeDrawThemeObject(calui::DrawObject& object);
+
+    calui::CalendarControl* calendarControl() const { return m_wndCalendar; }
+    QScrollBar* scrollBar() const { return m_wndScrollBar; }
+    int scrollBarStyle() const { return m_scrollBarStyle; }
+    int timeScale() const { return m_nTimeScale; }
+    calui::RemindersManager* remindersManager() const { return m_reminders; }
+    CDummy_FormView* formView() const;
+
+    // Shows a popup menu and returns the chosen command id (0 for none). Tests put their
+    // own in place to choose from the menu.
+    using PopupRunner = std::function<int(QMenu& menu, const QPoint& globalPos)>;
+    static PopupRunner setPopupRunner(PopupRunner runner);
+
+signals:
+    // The active view, the scale or the reminders state changed: menu states may differ.
+    void commandStatesChanged();
+
+private:
+    void openEvent(const cal::CalendarEvent& event);
+    int runPopup(QMenu& menu, const QPoint& globalPos);
+    void switchView(cal::ViewType type, bool applyScale);
+
+    calui::CalendarControl* m_wndCalendar;
+    calui::CalendarController* m_calendarController;
+    QScrollBar* m_wndScrollBar;
+    int m_scrollBarStyle = 6;
+    CCalendarDoc m_calendarDoc;
+    int m_nTimeScale = -1;
+    calui::RemindersManager* m_reminders;
+    bool m_saved = false;
+};

@@ -1,0 +1,517 @@
+// The one layout and painting of the calendar views, used on screen, for hit-testing and in print.
+#include "CalendarPainter.h"
+
+#include "Recurrence.h"
+
+#include <QDate>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace calui {
+
+using namespace cal;
+
+namespace {
+
+struct Look {
+    QColor background, workHours, nonWork, grid, hourLine, header, headerText, todayHeader,
+        otherMonth, selection, eventBorder, nowMark, timeColumn;
+};
+
+Look look_for(bool themed)
+{
+    if (themed)
+        return {QColor(255, 255, 255), QColor(255, 255, 255), QColor(230, 237, 247), QColor(213, 225, 244),
+                QColor(141, 174, 217), QColor(191, 219, 255), QColor(21, 66, 139), QColor(247, 208, 112),
+                QColor(165, 191, 225), QColor(41, 76, 122), QColor(93, 140, 201), QColor(235, 137, 0),
+                QColor(227, 239, 255)};
+    return {QColor(255, 255, 255), QColor(255, 255, 213), QColor(255, 244, 188), QColor(243, 228, 177),
+            QColor(234, 208, 152), QColor(212, 208, 200), QColor(0, 0, 0), QColor(255, 236, 170),
+            QColor(240, 240, 240), QColor(10, 36, 106), QColor(0, 0, 0), QColor(255, 0, 0),
+            QColor(212, 208, 200)};
+}
+
+int line_height(const QFont& font) { return QFontMetrics(font).height() + 4; }
+
+bool spans_days(const CalendarEvent& e)
+{
+    return e.allDay || e.end - e.start >= MinutesPerDay ||
+           (e.end > e.start && day_of(e.start) != day_of(e.end - 1));
+}
+
+bool on_day(const CalendarEvent& e, Day d) { return overlaps(e.start, e.end, start_of(d), start_of(d + 1)); }
+
+// Events of one day for a cell list: long ones first, then by start.
+std::vector<int> events_of_day(const ViewContent& c, Day d)
+{
+    std::vector<int> out;
+    for (int i = 0; i < static_cast<int>(c.events.size()); ++i)
+        if (on_day(c.events[i], d))
+            out.push_back(i);
+    std::stable_sort(out.begin(), out.end(), [&](int a, int b) {
+        const bool la = spans_days(c.events[a]), lb = spans_days(c.events[b]);
+        if (la != lb)
+            return la;
+        return c.events[a].start < c.events[b].start;
+    });
+    return out;
+}
+
+bool is_selected(const ViewContent& c, const CalendarEvent& e)
+{
+    return std::find(c.selectedEvents.begin(), c.selectedEvents.end(), key_of(e)) != c.selectedEvents.end();
+}
+
+void cell_list(const ViewContent& c, ViewGeometry& g, DayBox& box, int lineH)
+{
+    const std::vector<int> list = events_of_day(c, box.day);
+    const int fit = std::max(0, box.area.height() / lineH);
+    int shown = static_cast<int>(list.size());
+    if (shown > fit) {
+        shown = std::max(0, fit - 1);
+        box.hidden = static_cast<int>(list.size()) - shown;
+        box.more = QRect(box.rect.right() - 14, box.rect.bottom() - 10, 12, 8);
+    }
+    for (int i = 0; i < shown; ++i)
+        g.boxes.push_back({QRect(box.area.left() + 2, box.area.top() + i * lineH, box.area.width() - 4, lineH - 2),
+                           list[i], box.day, true});
+}
+
+void paint_glyphs(QPainter& p, const CalendarEvent& e, QRect& text)
+{
+    // Drawn from the right end of the event's box: recurrence, then the custom icons.
+    const int size = std::min(10, text.height() - 2);
+    if (size <= 3)
+        return;
+    auto next = [&] {
+        QRect r(text.right() - size, text.top() + (text.height() - size) / 2, size, size);
+        text.setRight(text.right() - size - 2);
+        return r;
+    };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (e.state == RecurrenceState::Occurrence || e.state == RecurrenceState::Exception) {
+        const QRect r = next();
+        p.setPen(QPen(QColor(40, 40, 40), 1.2));
+        p.drawArc(r.adjusted(1, 1, -1, -1), 30 * 16, 300 * 16);
+        if (e.state == RecurrenceState::Exception)
+            p.drawLine(r.topLeft(), r.bottomRight());
+    }
+    for (int id : e.customIcons) {
+        if (id != ReminderGlyph && id != MeetingGlyph && id != PrivateGlyph)
+            continue;
+        const QRect r = next();
+        p.setPen(QPen(QColor(40, 40, 40), 1));
+        if (id == ReminderGlyph) {   // a bell
+            QPainterPath bell;
+            bell.moveTo(r.left() + 1, r.bottom() - 2);
+            bell.quadTo(r.left() + 2, r.top(), r.center().x(), r.top());
+            bell.quadTo(r.right() - 2, r.top(), r.right() - 1, r.bottom() - 2);
+            bell.closeSubpath();
+            p.setBrush(QColor(255, 214, 0));
+            p.drawPath(bell);
+            p.drawEllipse(QPoint(r.center().x(), r.bottom() - 1), 1, 1);
+        } else if (id == MeetingGlyph) {   // two people
+            p.setBrush(QColor(120, 160, 220));
+            p.drawEllipse(QRect(r.left(), r.top() + 1, size / 2, size / 2));
+            p.drawEllipse(QRect(r.left() + size / 2, r.top() + 1, size / 2, size / 2));
+            p.drawRect(QRect(r.left(), r.top() + size / 2 + 1, size - 1, size / 2 - 1));
+        } else {   // a key
+            p.setBrush(QColor(200, 200, 200));
+            p.drawEllipse(QRect(r.left(), r.top(), size / 2, size / 2));
+            p.drawLine(r.left() + size / 2, r.top() + size / 4, r.right(), r.bottom());
+        }
+    }
+    p.restore();
+}
+
+}  // namespace
+
+EventKey key_of(const CalendarEvent& e)
+{
+    return {e.id, e.state == RecurrenceState::Normal || e.state == RecurrenceState::Master ? 0 : e.originalStart};
+}
+
+QString time_text(Minutes t)
+{
+    const int m = minute_of_day(t);
+    return QStringLiteral("%1:%2").arg(m / 60).arg(m % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString date_text(Day day, const char* format)
+{
+    const Date d = date_from_day(day);
+    return QLocale::c().toString(QDate(d.year, d.month, d.day), QString::fromLatin1(format));
+}
+
+QColor label_colour(int label)
+{
+    const auto& labels = calendar_labels();
+    if (label < 0 || label >= static_cast<int>(labels.size()))
+        return QColor(255, 255, 255);
+    return QColor::fromRgb(labels[label].rgb);
+}
+
+ViewGeometry layout_view(const ViewContent& c, const QRect& area, const QFont& font)
+{
+    ViewGeometry g;
+    g.bounds = area;
+    const QFontMetrics fm(font);
+    const int lineH = line_height(font);
+    const int count = std::max(1, c.days.count);
+
+    if (is_day_view(c.type)) {
+        const int headerH = fm.height() + 8;
+        const int timeW = fm.horizontalAdvance(QStringLiteral("00:00")) + 18;
+        // Long events go into the all-day strip as bars across their days, one row each.
+        std::vector<int> bars;
+        for (int i = 0; i < static_cast<int>(c.events.size()); ++i)
+            if (spans_days(c.events[i]))
+                bars.push_back(i);
+        std::vector<Day> rowEnds;
+        std::vector<int> barRow(bars.size());
+        for (std::size_t b = 0; b < bars.size(); ++b) {
+            const CalendarEvent& e = c.events[bars[b]];
+            const Day first = std::max(day_of(e.start), c.days.first);
+            const Day last = std::min(day_of(std::max(e.start, e.end - 1)), c.days.first + count - 1);
+            auto free = std::find_if(rowEnds.begin(), rowEnds.end(), [&](Day end) { return end < first; });
+            if (free == rowEnds.end()) {
+                barRow[b] = static_cast<int>(rowEnds.size());
+                rowEnds.push_back(last);
+            } else {
+                barRow[b] = static_cast<int>(free - rowEnds.begin());
+                *free = last;
+            }
+        }
+        const int allDayH = 4 + lineH * std::max<int>(1, static_cast<int>(rowEnds.size()));
+        const int top = area.top() + headerH + allDayH;
+        g.timeColumn = QRect(area.left(), top, timeW, std::max(0, area.bottom() - top + 1));
+        g.body = QRect(area.left() + timeW, top, std::max(0, area.width() - timeW), g.timeColumn.height());
+        const int scale = std::max(1, c.scaleMinutes);
+        const int rows = (1440 + scale - 1) / scale;
+        g.contentHeight = rows * c.rowHeight;
+        const int colW = g.body.width() / count;
+        for (int i = 0; i < count; ++i) {
+            DayBox d;
+            d.day = c.days.first + i;
+            const int left = g.body.left() + i * colW;
+            const int width = i == count - 1 ? g.body.right() - left + 1 : colW;
+            d.header = QRect(left, area.top(), width, headerH);
+            d.allDay = QRect(left, area.top() + headerH, width, allDayH);
+            d.area = QRect(left, top, width, g.body.height());
+            d.rect = QRect(left, area.top(), width, area.height());
+            g.days.push_back(d);
+        }
+        for (std::size_t b = 0; b < bars.size(); ++b) {
+            const CalendarEvent& e = c.events[bars[b]];
+            const Day first = std::max(day_of(e.start), c.days.first);
+            const Day last = std::min(day_of(std::max(e.start, e.end - 1)), c.days.first + count - 1);
+            if (last < first)
+                continue;
+            const QRect& a = g.days[first - c.days.first].allDay;
+            const QRect& z = g.days[last - c.days.first].allDay;
+            g.boxes.push_back({QRect(a.left() + 2, a.top() + 2 + barRow[b] * lineH, z.right() - a.left() - 4, lineH - 2),
+                               bars[b], first, true});
+        }
+        const auto y_of = [&](Minutes minutesIntoDay) {
+            return g.body.top() + static_cast<int>(minutesIntoDay * c.rowHeight / scale) - c.scrollPixels;
+        };
+        for (DayBox& d : g.days) {
+            std::vector<int> timed;
+            std::vector<TimeSpan> spans;
+            for (int i = 0; i < static_cast<int>(c.events.size()); ++i) {
+                const CalendarEvent& e = c.events[i];
+                if (spans_days(e) || !on_day(e, d.day))
+                    continue;
+                timed.push_back(i);
+                spans.push_back({std::max(e.start, start_of(d.day)), std::min(e.end, start_of(d.day + 1))});
+            }
+            const auto places = layout_side_by_side(spans);
+            const int usable = std::max(8, d.area.width() - 10);
+            for (std::size_t k = 0; k < timed.size(); ++k) {
+                const Minutes s = spans[k].start - start_of(d.day);
+                const Minutes e = spans[k].end - start_of(d.day);
+                const int y1 = y_of(s);
+                const int y2 = std::max(y1 + std::max(6, c.rowHeight / 2), y_of(e));
+                const int x1 = d.area.left() + 2 + usable * places[k].column / places[k].columns;
+                const int x2 = d.area.left() + 2 + usable * (places[k].column + 1) / places[k].columns;
+                g.boxes.push_back({QRect(x1, y1, std::max(4, x2 - x1 - 2), y2 - y1 - 1), timed[k], d.day, false});
+            }
+        }
+        return g;
+    }
+
+    if (c.type == ViewType::Week) {
+        const int colW = area.width() / 2;
+        const int rowH = area.height() / 3;
+        for (int i = 0; i < 7; ++i) {
+            DayBox d;
+            d.day = c.days.first + i;
+            QRect r;
+            if (i < 3)
+                r = QRect(area.left(), area.top() + i * rowH, colW, i == 2 ? area.height() - 2 * rowH : rowH);
+            else if (i < 5)
+                r = QRect(area.left() + colW, area.top() + (i - 3) * rowH, area.width() - colW, rowH);
+            else {
+                const int half = (area.height() - 2 * rowH) / 2;
+                r = QRect(area.left() + colW, area.top() + 2 * rowH + (i - 5) * half, area.width() - colW,
+                          i == 5 ? half : area.height() - 2 * rowH - half);
+            }
+            d.rect = r;
+            d.header = QRect(r.left(), r.top(), r.width(), fm.height() + 4);
+            d.area = QRect(r.left(), d.header.bottom() + 1, r.width(), r.bottom() - d.header.bottom());
+            cell_list(c, g, d, lineH);
+            g.days.push_back(d);
+        }
+        return g;
+    }
+
+    // Month: a row of weekday names, then one row per week.
+    const int headH = fm.height() + 6;
+    const int weeks = std::max(1, count / 7);
+    const int colW = area.width() / 7;
+    const int rowH = (area.height() - headH) / weeks;
+    for (int i = 0; i < weeks * 7; ++i) {
+        DayBox d;
+        d.day = c.days.first + i;
+        const int col = i % 7, row = i / 7;
+        const int w = col == 6 ? area.width() - 6 * colW : colW;
+        const int h = row == weeks - 1 ? area.height() - headH - (weeks - 1) * rowH : rowH;
+        d.rect = QRect(area.left() + col * colW, area.top() + headH + row * rowH, w, h);
+        d.header = QRect(d.rect.left(), d.rect.top(), w, fm.height() + 2);
+        d.area = QRect(d.rect.left(), d.header.bottom() + 1, w, d.rect.bottom() - d.header.bottom());
+        cell_list(c, g, d, lineH);
+        g.days.push_back(d);
+    }
+    return g;
+}
+
+void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const QFont& font, const DrawHook& hook)
+{
+    const Look look = look_for(c.themed);
+    p.save();
+    p.setFont(font);
+    p.fillRect(g.bounds, look.background);
+    const QFontMetrics fm(font);
+    QFont bold = font;
+    bold.setBold(true);
+
+    const auto call_hook = [&](DrawObject& o) {
+        if (hook)
+            hook(o);
+    };
+    const auto paint_event_box = [&](const EventBox& box, int kind) {
+        const CalendarEvent& e = c.events[box.index];
+        const bool selected = is_selected(c, e);
+        DrawObject o{kind, &e, box.day, selected, {font, font, {}, {}, {}}};
+        call_hook(o);
+        p.save();
+        p.setClipRect(g.bounds);
+        QColor fill = label_colour(e.label);
+        p.setBrush(fill);
+        p.setPen(QPen(selected ? look.selection : look.eventBorder, selected ? 2 : 1));
+        p.drawRect(box.rect);
+        // Busy status strip on the left of day-view events.
+        if (!box.horizontal) {
+            static const QColor busy[] = {QColor(255, 255, 255), QColor(130, 180, 255), QColor(0, 80, 200), QColor(120, 0, 120)};
+            p.fillRect(QRect(box.rect.left() + 1, box.rect.top() + 1, 4, box.rect.height() - 1),
+                       busy[std::clamp(e.busyStatus, 0, 3)]);
+        }
+        QRect text = box.rect.adjusted(box.horizontal ? 3 : 7, 1, -3, -1);
+        paint_glyphs(p, e, text);
+        p.setPen(Qt::black);
+        QString label = QString::fromStdString(e.subject);
+        if (!e.location.empty())
+            label += QStringLiteral(" (%1)").arg(QString::fromStdString(e.location));
+        if (box.horizontal && !spans_days(e) && c.type != ViewType::WorkWeek && c.type != ViewType::Day)
+            label = time_text(e.start) + QLatin1Char(' ') + label;
+        p.setFont(selected ? o.style.selectedSubjectFont : o.style.subjectFont);
+        p.drawText(text, Qt::AlignLeft | (box.horizontal ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextWordWrap, label);
+        p.restore();
+    };
+
+    if (is_day_view(c.type)) {
+        const int scale = std::max(1, c.scaleMinutes);
+        const auto y_of = [&](Minutes m) { return g.body.top() + static_cast<int>(m * c.rowHeight / scale) - c.scrollPixels; };
+        // Time rows, shaded outside the working hours and on days off.
+        p.save();
+        p.setClipRect(g.body.united(g.timeColumn));
+        for (const DayBox& d : g.days) {
+            const bool workDay = (c.options.workWeekMask >> weekday(d.day)) & 1;
+            p.fillRect(d.area, look.nonWork);
+            if (workDay) {
+                const int y1 = y_of(c.options.workDayStart), y2 = y_of(c.options.workDayEnd);
+                p.fillRect(QRect(d.area.left(), y1, d.area.width(), y2 - y1), look.workHours);
+            }
+            if (c.selectedTime && !c.selectedTimeAllDay) {
+                const Minutes s = std::max(c.selectedTime->start, start_of(d.day));
+                const Minutes e = std::min(c.selectedTime->end, start_of(d.day + 1));
+                if (s < e)
+                    p.fillRect(QRect(d.area.left(), y_of(s - start_of(d.day)), d.area.width(),
+                                     y_of(e - start_of(d.day)) - y_of(s - start_of(d.day))),
+                               QColor(look.selection.red(), look.selection.green(), look.selection.blue(), 90));
+            }
+        }
+        const int rows = (1440 + scale - 1) / scale;
+        int firstRow = std::max(0, c.scrollPixels / std::max(1, c.rowHeight) - 1);
+        p.fillRect(g.timeColumn, look.timeColumn);
+        for (int r = firstRow; r <= rows; ++r) {
+            const int y = g.body.top() + r * c.rowHeight - c.scrollPixels;
+            if (y > g.body.bottom())
+                break;
+            const int minute = r * scale;
+            const bool hour = minute % 60 == 0;
+            p.setPen(hour ? look.hourLine : look.grid);
+            p.drawLine(g.body.left(), y, g.body.right(), y);
+            if (hour || scale >= 60) {
+                p.setPen(look.headerText);
+                p.drawLine(g.timeColumn.left() + 4, y, g.timeColumn.right() - 4, y);
+                p.drawText(QRect(g.timeColumn.left(), y + 1, g.timeColumn.width() - 6, c.rowHeight),
+                           Qt::AlignRight | Qt::AlignTop, time_text(minute));
+            }
+        }
+        for (const DayBox& d : g.days) {
+            p.setPen(look.hourLine);
+            p.drawLine(d.area.left(), g.body.top(), d.area.left(), g.body.bottom());
+        }
+        p.restore();
+        // Day headers and all-day strips.
+        for (const DayBox& d : g.days) {
+            const bool today = c.now && day_of(*c.now) == d.day;
+            p.fillRect(d.header, today ? look.todayHeader : look.header);
+            p.setPen(look.hourLine);
+            p.drawRect(d.header.adjusted(0, 0, -1, -1));
+            p.setPen(look.headerText);
+            p.drawText(d.header, Qt::AlignCenter, date_text(d.day, c.days.count > 3 ? "ddd d" : "d MMMM"));
+            p.fillRect(d.allDay, c.selectedTime && c.selectedTimeAllDay &&
+                                         overlaps(start_of(d.day), start_of(d.day + 1), c.selectedTime->start, c.selectedTime->end)
+                                     ? look.selection.lighter(250)
+                                     : look.timeColumn);
+            p.setPen(look.hourLine);
+            p.drawRect(d.allDay.adjusted(0, 0, -1, -1));
+        }
+        p.fillRect(QRect(g.bounds.left(), g.bounds.top(), g.timeColumn.width(), g.body.top() - g.bounds.top()), look.header);
+        for (const EventBox& box : g.boxes)
+            if (box.horizontal)
+                paint_event_box(box, DrawDayViewEvent);
+        p.save();
+        p.setClipRect(g.body);
+        for (const EventBox& box : g.boxes)
+            if (!box.horizontal)
+                paint_event_box(box, DrawDayViewEvent);
+        // The current-time mark.
+        if (c.now && c.options.dayViewCurrentTimeMarkVisible)
+            for (const DayBox& d : g.days)
+                if (day_of(*c.now) == d.day) {
+                    const int y = y_of(minute_of_day(*c.now));
+                    p.setPen(QPen(look.nowMark, 2));
+                    p.drawLine(d.area.left(), y, d.area.right(), y);
+                }
+        p.restore();
+        p.restore();
+        return;
+    }
+
+    const bool month = c.type == ViewType::Month;
+    if (month) {
+        const int headH = g.days.empty() ? 0 : g.days.front().rect.top() - g.bounds.top();
+        for (int i = 0; i < 7 && i < static_cast<int>(g.days.size()); ++i) {
+            const QRect r(g.days[i].rect.left(), g.bounds.top(), g.days[i].rect.width(), headH);
+            p.fillRect(r, look.header);
+            p.setPen(look.headerText);
+            p.drawText(r, Qt::AlignCenter, date_text(g.days[i].day, "dddd"));
+        }
+    }
+    for (const DayBox& d : g.days) {
+        const Date date = date_from_day(d.day);
+        const bool inMonth = !month || (date.month == c.month.month && date.year == c.month.year);
+        const bool selected = c.selectedTime &&
+                              overlaps(start_of(d.day), start_of(d.day + 1), c.selectedTime->start, c.selectedTime->end);
+        DrawObject o{month ? DrawMonthViewDay : 0, nullptr, d.day, selected,
+                     {font, font, inMonth ? look.workHours : look.otherMonth, look.header, look.selection.lighter(300)}};
+        if (month)
+            call_hook(o);
+        p.fillRect(d.rect, selected ? o.style.selectedBackground : o.style.lightBackground);
+        const bool today = c.now && day_of(*c.now) == d.day;
+        p.fillRect(d.header, today ? look.todayHeader : o.style.darkBackground);
+        p.setPen(look.headerText);
+        QFont headerFont = font;
+        headerFont.setBold(date.day == 1 || !month);
+        p.setFont(headerFont);
+        p.drawText(d.header.adjusted(4, 0, -4, 0), month ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter,
+                   date_text(d.day, month ? (date.day == 1 ? "d MMM" : "d") : "dddd, MMMM d"));
+        p.setFont(font);
+        p.setPen(look.hourLine);
+        p.drawRect(d.rect.adjusted(0, 0, -1, -1));
+        if (d.hidden > 0) {
+            QPolygon arrow;
+            arrow << d.more.topLeft() << d.more.topRight() << QPoint(d.more.center().x(), d.more.bottom());
+            p.setBrush(look.headerText);
+            p.setPen(Qt::NoPen);
+            p.drawPolygon(arrow);
+            p.setBrush(Qt::NoBrush);
+        }
+    }
+    for (const EventBox& box : g.boxes)
+        paint_event_box(box, month ? DrawMonthViewEvent : DrawWeekViewEvent);
+    p.restore();
+}
+
+HitInfo hit_test(const ViewContent& c, const ViewGeometry& g, const QPoint& pt)
+{
+    HitInfo h;
+    if (!g.bounds.contains(pt))
+        return h;
+    for (auto it = g.boxes.rbegin(); it != g.boxes.rend(); ++it) {
+        if (!it->rect.contains(pt) || (!it->horizontal && !g.body.contains(pt)))
+            continue;
+        h.eventIndex = it->index;
+        h.day = it->day;
+        h.code = HitEvent;
+        const CalendarEvent& e = c.events[it->index];
+        if (!it->horizontal) {
+            if (pt.y() <= it->rect.top() + 3 && e.start >= start_of(it->day))
+                h.code |= HitEventResizeBegin;
+            else if (pt.y() >= it->rect.bottom() - 3 && e.end <= start_of(it->day + 1))
+                h.code |= HitEventResizeEnd;
+        } else if (is_day_view(c.type)) {
+            if (pt.x() <= it->rect.left() + 3)
+                h.code |= HitEventResizeBegin;
+            else if (pt.x() >= it->rect.right() - 3)
+                h.code |= HitEventResizeEnd;
+        }
+        h.code |= is_day_view(c.type) && !it->horizontal ? HitDayArea : HitAllDayArea;
+        h.time = e.start;
+        return h;
+    }
+    for (const DayBox& d : g.days) {
+        if (!d.rect.contains(pt))
+            continue;
+        h.day = d.day;
+        h.time = start_of(d.day);
+        if (d.hidden > 0 && d.more.adjusted(-2, -2, 2, 2).contains(pt))
+            h.code = HitMoreMark | HitAllDayArea;
+        else if (d.header.contains(pt))
+            h.code = HitDayHeader;
+        else if (is_day_view(c.type) && d.allDay.contains(pt))
+            h.code = HitAllDayArea;
+        else if (is_day_view(c.type) && d.area.contains(pt)) {
+            const int scale = std::max(1, c.scaleMinutes);
+            const int row = (pt.y() - g.body.top() + c.scrollPixels) / std::max(1, c.rowHeight);
+            h.time = start_of(d.day) + std::clamp(row * scale, 0, 1440 - 1);
+            h.code = HitDayArea;
+        } else
+            h.code = HitAllDayArea;
+        return h;
+    }
+    if (g.timeColumn.contains(pt))
+        h.code = HitTimeScale;
+    return h;
+}
+
+}  // namespace calui

@@ -1,0 +1,102 @@
+// The recurrence and event dialogs: every pattern kind round trip, validation, occurrence or series.
+#include "CalendarViewTestSupport.h"
+#include "EventPropertiesDialog.h"
+#include "RecurrenceDialog.h"
+#include "ScriptedPrompt.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+using namespace cal;
+
+TEST(RecurrenceDialog, EveryPatternKindAndEndComesBackUnchanged)
+{
+    const Day start = day(2024, 2, 29);
+    std::vector<RecurrencePattern> patterns = {
+        RecurrencePattern::daily(3).startingOn(start),
+        RecurrencePattern::everyWeekday().startingOn(start).endingAfter(7),
+        RecurrencePattern::weekly(2, 2 | 16).startingOn(start).endingOn(day(2024, 6, 1)),
+        RecurrencePattern::monthly(3, 29).startingOn(start),
+        RecurrencePattern::monthNth(1, LastOccurrence, WeekdaysMask).startingOn(start).endingAfter(12),
+        RecurrencePattern::yearly(2, 29).startingOn(start).endingOn(day(2032, 3, 1)),
+        RecurrencePattern::yearNth(4, 16, 11).startingOn(start),
+    };
+    for (RecurrencePattern p : patterns) {
+        p.startTime = 9 * 60 + 30;
+        p.durationMinutes = 90;
+        if (p.type == RecurrenceType::Daily && p.data1)
+            p.data2 = 1;
+        calui::RecurrenceDialog dialog(p, 0, 0);
+        EXPECT_EQ(dialog.pattern(), p) << static_cast<int>(p.type);
+    }
+}
+
+TEST(RecurrenceDialog, RefusesAWeekWithoutDaysAndAnEndBeforeTheStart)
+{
+    ScriptedPrompt prompt;
+    calui::RecurrenceDialog weekly(RecurrencePattern::weekly(1, 0).startingOn(day(2024, 1, 1)), 0, 0);
+    weekly.accept();
+    EXPECT_NE(weekly.result(), QDialog::Accepted);
+    calui::RecurrenceDialog ended(RecurrencePattern::daily(1).startingOn(day(2024, 1, 5)).endingOn(day(2024, 1, 1)), 0, 0);
+    ended.accept();
+    EXPECT_NE(ended.result(), QDialog::Accepted);
+    EXPECT_EQ(prompt.messages().size(), 2u);
+}
+
+TEST(EventDialog, AddMakesAWeeklySeriesAndRefusesAnEndBeforeTheStart)
+{
+    CalendarPage page;
+    page.control()->selectTime(at(2024, 2, 27, 15), at(2024, 2, 27, 16), false);
+    calui::EventPropertiesDialog dialog(page.control(), true, page.view(), std::nullopt);
+    dialog.findChild<QLineEdit*>("Subject")->setText("gym");
+    calui::RecurrenceDialog recurrence(std::nullopt, at(2024, 2, 27, 15), at(2024, 2, 27, 16));
+    auto p = recurrence.pattern();
+    EXPECT_EQ(p.type, RecurrenceType::Weekly);
+    EXPECT_EQ(p.data2, 1 << 2);   // the event's Tuesday
+    dialog.setPattern(p.endingAfter(3));
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    const auto shown = page.store().events(at(2024, 2, 1), at(2024, 4, 1));
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2].start, at(2024, 3, 12, 15));
+    EXPECT_EQ(shown[2].subject, "gym");
+
+    ScriptedPrompt prompt;
+    CalendarEvent reversed;
+    reversed.start = at(2024, 2, 27, 15);
+    reversed.end = at(2024, 2, 27, 14);
+    calui::EventPropertiesDialog backwards(page.control(), true, page.view(), reversed);
+    backwards.accept();
+    EXPECT_NE(backwards.result(), QDialog::Accepted);
+    EXPECT_EQ(prompt.messageTexts(), QStringList{"The end time you entered occurs before the start time."});
+}
+
+TEST(EventDialog, AnOccurrenceOpensAsOccurrenceOrSeries)
+{
+    CalendarPage page;
+    page.add("class", at(2024, 2, 26, 18), at(2024, 2, 26, 19), 3, RecurrencePattern::daily(1).endingAfter(5));
+    const auto occurrences = page.store().events(at(2024, 2, 28), at(2024, 2, 29));
+    ASSERT_EQ(occurrences.size(), 1u);
+    ScriptedPrompt prompt;
+    prompt.answer(Prompt::Answer::Yes);   // this occurrence
+    prompt.answer(Prompt::Answer::No);    // the series
+    page.fill = [](QDialog& d) { d.findChild<QLineEdit*>("Subject")->setText("class (room 2)"); };
+    page.dialogAnswer = QDialog::Accepted;
+    calui::EventPropertiesDialog::editEvent(page.control(), page.view(), occurrences[0]);
+    auto week = page.store().events(at(2024, 2, 26), at(2024, 3, 2));
+    ASSERT_EQ(week.size(), 5u);
+    EXPECT_EQ(week[2].subject, "class (room 2)");
+    EXPECT_EQ(week[2].state, RecurrenceState::Exception);
+    EXPECT_EQ(week[3].subject, "class");
+
+    page.fill = [](QDialog& d) { d.findChild<QLineEdit*>("Subject")->setText("evening class"); };
+    calui::EventPropertiesDialog::editEvent(page.control(), page.view(), week[3]);
+    week = page.store().events(at(2024, 2, 26), at(2024, 3, 2));
+    ASSERT_EQ(week.size(), 5u);
+    EXPECT_EQ(week[0].subject, "evening class");
+    EXPECT_EQ(week[2].subject, "class (room 2)");   // the exception stays
+    EXPECT_EQ(page.dialogs[1].event.state, RecurrenceState::Master);
+}
