@@ -1,0 +1,363 @@
+// The two ends of a file transfer over one TCP connection, with waits that a cancel ends at once.
+#include "FileTransfer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace transfer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// 0 when `fd` is ready, MYLIB_SOCKET_TIMED_OUT at the deadline, Cancelled when the wake-up came,
+// otherwise errno.
+int wait_ready(int fd, short events, int wake, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+        const int r = ::poll(p, 2, static_cast<int>(left < 0 ? 0 : left));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (p[1].revents)
+            return Cancelled;
+        if (r == 0)
+            return MYLIB_SOCKET_TIMED_OUT;
+        return MYLIB_SOCKET_OK;   // ready, or an error the next call reports
+    }
+}
+
+Clock::time_point deadline_after(mylib_timeout_t timeout)
+{
+    return Clock::now() + std::chrono::microseconds(timeout);
+}
+
+// The whole buffer out on a non-blocking socket within the time-out; never raises SIGPIPE.
+int send_all(int fd, const char* data, size_t size, int wake, mylib_timeout_t timeout)
+{
+    const Clock::time_point deadline = deadline_after(timeout);
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return errno;
+        if (const int w = wait_ready(fd, POLLOUT, wake, deadline); w != MYLIB_SOCKET_OK)
+            return w;
+    }
+    return MYLIB_SOCKET_OK;
+}
+
+// Exactly `size` bytes from a non-blocking socket within the time-out.
+int recv_all(int fd, char* buffer, size_t size, int wake, mylib_timeout_t timeout)
+{
+    const Clock::time_point deadline = deadline_after(timeout);
+    while (size > 0) {
+        const ssize_t n = ::recv(fd, buffer, size, 0);
+        if (n > 0) {
+            buffer += n;
+            size -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0)
+            return MYLIB_SOCKET_PEER_CLOSED;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return errno;
+        if (const int w = wait_ready(fd, POLLIN, wake, deadline); w != MYLIB_SOCKET_OK)
+            return w;
+    }
+    return MYLIB_SOCKET_OK;
+}
+
+// A non-blocking connection to address:port within the time-out.
+int connect_to(const std::string& address, int port, int wake, mylib_timeout_t timeout, Descriptor& out)
+{
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1)
+        return MYLIB_SOCKET_NO_ADDRESS;
+    out.reset(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (out.get() < 0)
+        return MYLIB_SOCKET_CREATE_FAILED;
+    if (::connect(out.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0)
+        return MYLIB_SOCKET_OK;
+    if (errno != EINPROGRESS && errno != EINTR)
+        return errno;
+    if (const int w = wait_ready(out.get(), POLLOUT, wake, deadline_after(timeout)); w != MYLIB_SOCKET_OK)
+        return w;
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (::getsockopt(out.get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+        return errno;
+    return error;
+}
+
+// One packet of the offer's connection, read within the time-out.
+int read_packet(int fd, int wake, im_packet& packet)
+{
+    std::vector<unsigned char> bytes(4);
+    if (int rc = recv_all(fd, reinterpret_cast<char*>(bytes.data()), 4, wake, Timeout); rc != MYLIB_SOCKET_OK)
+        return rc;
+    const long size = im_tcp_packet_size(bytes.data(), bytes.size());
+    if (size < static_cast<long>(IM_HEADER_SIZE))
+        return -1;
+    bytes.resize(static_cast<size_t>(size));
+    if (int rc = recv_all(fd, reinterpret_cast<char*>(bytes.data()) + 4, bytes.size() - 4, wake, Timeout);
+        rc != MYLIB_SOCKET_OK)
+        return rc;
+    return im_decode_tcp(bytes.data(), bytes.size(), &packet);
+}
+
+int write_all(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// The permissions a newly created file gets in this process: 0666 less the umask.
+mode_t new_file_mode()
+{
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        std::fclose(f);
+    }
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+int block_count(int64_t length)
+{
+    return length <= 0 ? 0 : static_cast<int>((length + BlockSize - 1) / BlockSize);
+}
+
+std::string safe_file_name(const std::string& offered)
+{
+    const size_t slash = offered.find_last_of("/\\");
+    std::string name;
+    for (const char c : slash == std::string::npos ? offered : offered.substr(slash + 1))
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
+            name.push_back(c);
+    if (name.empty() || name == "." || name == "..")
+        return "received-file";
+    return name;
+}
+
+Control::Control() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+Control::~Control()
+{
+    if (m_wake >= 0)
+        ::close(m_wake);
+}
+
+void Control::setState(int s)
+{
+    if (s == Running) {
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = ::read(m_wake, &count, sizeof count);
+    }
+    m_state.store(s);
+}
+
+void Control::requestCancel()
+{
+    int running = Running;
+    if (m_state.compare_exchange_strong(running, CancelRequested)) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(m_wake, &one, sizeof one);
+    }
+}
+
+SendOutcome send_file(const SendJob& job, Control& control, Events& events)
+{
+    const int wake = control.wakeDescriptor();
+    auto failure = [&](int rc) { return rc == Cancelled ? SendOutcome::Cancelled : SendOutcome::Failed; };
+
+    im_body body{};
+    im_set_name(body, job.userName.data(), job.userName.size());
+    im_set_ip(body, job.address.data(), job.address.size());
+    im_set_content(body, job.fileName.data(), job.fileName.size());
+    body.file_length = job.length;
+
+    Descriptor socket;
+    if (int rc = connect_to(job.address, job.port, wake, Timeout, socket); rc != MYLIB_SOCKET_OK)
+        return failure(rc);
+    unsigned char request[IM_MAX_PACKET];
+    const size_t size = im_encode(IM_FILE_REQUEST, body, request);
+    if (int rc = send_all(socket.get(), reinterpret_cast<char*>(request), size, wake, Timeout); rc != MYLIB_SOCKET_OK)
+        return failure(rc);
+
+    events.waitingForAnswer(true);
+    im_packet answer{};
+    const int rc = read_packet(socket.get(), wake, answer);
+    events.waitingForAnswer(false);
+    if (rc != 0)
+        return failure(rc);
+    if (answer.type != IM_FILE_ANSWER)
+        return SendOutcome::Silent;
+    if (static_cast<unsigned char>(answer.body.user_name[0]) != IM_ANSWER_ACCEPT)
+        return SendOutcome::Rejected;
+
+    const int blocks = block_count(job.length);
+    events.progressRange(blocks);
+    std::vector<char> buffer(BlockSize);
+    for (int k = 1; k <= blocks; ++k) {
+        if (control.cancelRequested())
+            return SendOutcome::Cancelled;
+        const int64_t offset = static_cast<int64_t>(k - 1) * BlockSize;
+        const int n = static_cast<int>(std::min<int64_t>(BlockSize, job.length - offset));
+        if (!job.source || job.source(offset, buffer.data(), n) != 0)
+            return SendOutcome::Failed;
+        if (int sent = send_all(socket.get(), buffer.data(), static_cast<size_t>(n), wake, Timeout);
+            sent != MYLIB_SOCKET_OK)
+            return failure(sent);
+        if (control.cancelRequested())
+            return SendOutcome::Cancelled;
+        events.progress(k);
+    }
+    return SendOutcome::Completed;
+}
+
+ReceiveOutcome receive_file(const ReceiveJob& job, Control& control, Events& events)
+{
+    Descriptor socket(job.socket);
+    const int wake = control.wakeDescriptor();
+    if (job.length < 0 || job.target.empty())
+        return ReceiveOutcome::Failed;
+
+    const size_t slash = job.target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : job.target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? job.target : job.target.substr(slash + 1);
+    std::string temp = folder + (folder.back() == '/' ? "" : "/") + "." + base + ".part-XXXXXX";
+    Descriptor file(::mkostemp(temp.data(), O_CLOEXEC));
+    if (file.get() < 0)
+        return ReceiveOutcome::Failed;
+    // Whatever ends the receive before the rename removes the partial file.
+    std::unique_ptr<std::string, void (*)(std::string*)> partial(&temp, [](std::string* p) { ::unlink(p->c_str()); });
+    ::fchmod(file.get(), new_file_mode());
+    if (mylib_socket_set_nonblocking(socket.get(), true) != MYLIB_SOCKET_OK)
+        return ReceiveOutcome::Failed;
+
+    const int blocks = block_count(job.length);
+    events.progressRange(blocks);
+    std::vector<char> buffer(BlockSize);
+    for (int k = 1; k <= blocks; ++k) {
+        if (control.cancelRequested())
+            return ReceiveOutcome::Cancelled;
+        const int64_t offset = static_cast<int64_t>(k - 1) * BlockSize;
+        const size_t n = static_cast<size_t>(std::min<int64_t>(BlockSize, job.length - offset));
+        if (int rc = recv_all(socket.get(), buffer.data(), n, wake, Timeout); rc != MYLIB_SOCKET_OK)
+            return rc == Cancelled ? ReceiveOutcome::Cancelled : ReceiveOutcome::Failed;
+        if (control.cancelRequested())
+            return ReceiveOutcome::Cancelled;
+        if (write_all(file.get(), buffer.data(), n) != 0)
+            return ReceiveOutcome::Failed;
+        events.progress(k);
+    }
+    if (::close(file.release()) != 0)
+        return ReceiveOutcome::Failed;
+    if (::rename(temp.c_str(), job.target.c_str()) != 0)
+        return ReceiveOutcome::Failed;
+    partial.release();
+    return ReceiveOutcome::Completed;
+}
+
+int answer_offer(mylib_socket_t socket, bool accept)
+{
+    return send_file_answer(socket, accept ? IM_ANSWER_ACCEPT : IM_ANSWER_REJECT);
+}
+
+std::string send_message(SendOutcome outcome, const std::string& fileName)
+{
+    switch (outcome) {
+    case SendOutcome::Completed: return "file " + fileName + " completely sended!";
+    case SendOutcome::Rejected: return "the operation of sending file has been rejected!";
+    case SendOutcome::Cancelled: return "send operation has been canceled!";
+    case SendOutcome::Failed: return "file " + fileName + " send error!";
+    case SendOutcome::Silent: return {};
+    }
+    return {};
+}
+
+std::string receive_message(ReceiveOutcome outcome, const std::string& fileName)
+{
+    switch (outcome) {
+    case ReceiveOutcome::Completed: return "file " + fileName + " completely received!";
+    case ReceiveOutcome::Cancelled: return "receive operation has been canceled!";
+    case ReceiveOutcome::Failed: return "receive file " + fileName + " error!";
+    }
+    return {};
+}
+
+std::string send_caption(SendOutcome outcome)
+{
+    return outcome == SendOutcome::Completed || outcome == SendOutcome::Cancelled ? "OK" : "ERROR";
+}
+
+std::string receive_caption(ReceiveOutcome outcome)
+{
+    return outcome == ReceiveOutcome::Failed ? "ERROR" : "OK";
+}
+
+}  // namespace transfer

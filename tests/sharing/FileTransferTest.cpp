@@ -1,0 +1,302 @@
+// Tests of the two ends of a file transfer over loopback connections: sizes, answers, cancels by
+// either side, a vanishing peer, and what stays on disk after each.
+#include "FileTransfer.h"
+
+#include "TempDir.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace transfer;
+
+char pattern(int64_t i) { return static_cast<char>((i * 7919) ^ (i >> 13)); }
+
+int pattern_source(int64_t offset, char* buffer, int size)
+{
+    for (int i = 0; i < size; ++i)
+        buffer[i] = pattern(offset + i);
+    return 0;
+}
+
+// Whether the file holds exactly `length` pattern bytes.
+bool holds_pattern(const std::string& path, int64_t length)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<char> buffer(1 << 20);
+    int64_t at = 0;
+    bool same = true;
+    size_t n;
+    while (same && (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+        for (size_t i = 0; i < n && same; ++i)
+            same = buffer[i] == pattern(at + static_cast<int64_t>(i));
+        at += static_cast<int64_t>(n);
+    }
+    std::fclose(f);
+    return same && at == length;
+}
+
+// Records what a transfer thread reports; can ask for a cancel at a given block.
+struct Recorder : Events {
+    Control* cancelOn = nullptr;
+    int cancelAt = -1;
+    int range = -1;
+    std::vector<int> steps;
+    std::vector<bool> waits;
+    void waitingForAnswer(bool waiting) override { waits.push_back(waiting); }
+    void progressRange(int blocks) override { range = blocks; }
+    void progress(int block) override
+    {
+        steps.push_back(block);
+        if (cancelOn && block == cancelAt)
+            cancelOn->requestCancel();
+    }
+};
+
+// A listening socket on a free loopback port.
+class Listener {
+public:
+    Listener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof sa;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(m_fd, 8) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        m_port = ntohs(sa.sin_port);
+    }
+    ~Listener() { ::close(m_fd); }
+    int port() const { return m_port; }
+    int accept() const { return ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC); }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+class FileTransferTest : public ::testing::Test {
+protected:
+    SendJob job(int32_t length, const std::string& name = "plan.doc")
+    {
+        SendJob j;
+        j.address = "127.0.0.1";
+        j.port = listener.port();
+        j.userName = "ann";
+        j.fileName = name;
+        j.length = length;
+        j.source = pattern_source;
+        return j;
+    }
+    // Accepts the offer and reads its request; the socket, or -1.
+    int takeOffer(im_packet& request) const
+    {
+        const int s = listener.accept();
+        if (s >= 0 && read_im_tcp_message(s, &request) != 0) {
+            ::close(s);
+            return -1;
+        }
+        return s;
+    }
+    // Only the target itself is left in the folder: no partial file.
+    std::vector<std::string> folderNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    TempDir dir;
+    Listener listener;
+    Control sendControl;
+    Control receiveControl;
+    Recorder sendEvents;
+    Recorder receiveEvents;
+};
+
+TEST_F(FileTransferTest, EverySizeArrivesByteIdenticalInBlocksAndRemainder)
+{
+    const int32_t sizes[] = {0, 1, 10239, 10240, 10241, 20480, 25000, 200 * 1024 * 1024};
+    for (const int32_t size : sizes) {
+        SCOPED_TRACE(size);
+        sendControl.setState(Running);
+        receiveControl.setState(Running);
+        sendEvents = Recorder();
+        receiveEvents = Recorder();
+        auto sent = std::async(std::launch::async, [&] { return send_file(job(size), sendControl, sendEvents); });
+        im_packet request{};
+        const int socket = takeOffer(request);
+        ASSERT_GE(socket, 0);
+        EXPECT_EQ(request.type, IM_FILE_REQUEST);
+        EXPECT_STREQ(request.body.user_name, "ann");
+        EXPECT_STREQ(request.body.user_ip, "127.0.0.1");
+        EXPECT_STREQ(request.body.content, "plan.doc");
+        EXPECT_EQ(request.body.file_length, size);
+        ASSERT_EQ(answer_offer(socket, true), 0);
+        const std::string target = dir.file("saved.doc");
+        const ReceiveOutcome received =
+            receive_file({socket, "plan.doc", size, target}, receiveControl, receiveEvents);
+        EXPECT_EQ(sent.get(), SendOutcome::Completed);
+        EXPECT_EQ(received, ReceiveOutcome::Completed);
+        EXPECT_TRUE(holds_pattern(target, size));
+        const int blocks = block_count(size);
+        EXPECT_EQ(sendEvents.range, blocks);
+        EXPECT_EQ(receiveEvents.range, blocks);
+        EXPECT_EQ(static_cast<int>(sendEvents.steps.size()), blocks);
+        EXPECT_EQ(static_cast<int>(receiveEvents.steps.size()), blocks);
+        EXPECT_EQ(sendEvents.waits, (std::vector<bool>{true, false}));
+        EXPECT_EQ(folderNames(), std::vector<std::string>{"saved.doc"});
+    }
+    EXPECT_EQ(block_count(25000), 3);
+    EXPECT_EQ(block_count(20480), 2);
+}
+
+TEST_F(FileTransferTest, ARejectedOfferSendsNothingAndClosesTheConnection)
+{
+    sendControl.setState(Running);
+    auto sent = std::async(std::launch::async, [&] { return send_file(job(5000), sendControl, sendEvents); });
+    im_packet request{};
+    const int socket = takeOffer(request);
+    ASSERT_GE(socket, 0);
+    ASSERT_EQ(answer_offer(socket, false), 0);
+    EXPECT_EQ(sent.get(), SendOutcome::Rejected);
+    char byte;
+    EXPECT_EQ(::recv(socket, &byte, 1, 0), 0);   // closed by the sender, nothing sent
+    ::close(socket);
+    EXPECT_EQ(sendEvents.range, -1);
+    EXPECT_EQ(send_message(SendOutcome::Rejected, "x"), "the operation of sending file has been rejected!");
+    EXPECT_EQ(send_caption(SendOutcome::Rejected), "ERROR");
+}
+
+TEST_F(FileTransferTest, EitherSideCancelsAndAnExistingTargetSurvives)
+{
+    struct Case {
+        const char* what;
+        bool receiverCancels;
+        SendOutcome sender;
+        ReceiveOutcome receiver;
+    };
+    const Case cases[] = {
+        {"suspend by the receiver", true, SendOutcome::Failed, ReceiveOutcome::Cancelled},
+        {"cancel by the sender", false, SendOutcome::Cancelled, ReceiveOutcome::Failed},
+    };
+    const int32_t size = 64 * 1024 * 1024;   // more than the socket buffers hold
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir.file("kept.doc");
+        ASSERT_TRUE(writeFileBytes(target, "the earlier file"));
+        sendControl.setState(Running);
+        receiveControl.setState(Running);
+        sendEvents = Recorder();
+        receiveEvents = Recorder();
+        Recorder& canceller = c.receiverCancels ? receiveEvents : sendEvents;
+        canceller.cancelOn = c.receiverCancels ? &receiveControl : &sendControl;
+        canceller.cancelAt = 3;
+        auto sent = std::async(std::launch::async, [&] { return send_file(job(size), sendControl, sendEvents); });
+        im_packet request{};
+        const int socket = takeOffer(request);
+        ASSERT_GE(socket, 0);
+        ASSERT_EQ(answer_offer(socket, true), 0);
+        EXPECT_EQ(receive_file({socket, "plan.doc", size, target}, receiveControl, receiveEvents), c.receiver);
+        EXPECT_EQ(sent.get(), c.sender);
+        EXPECT_EQ(readFileBytes(target), "the earlier file");
+        EXPECT_EQ(folderNames(), std::vector<std::string>{"kept.doc"});
+    }
+    EXPECT_EQ(receive_message(ReceiveOutcome::Cancelled, "x"), "receive operation has been canceled!");
+    EXPECT_EQ(send_message(SendOutcome::Cancelled, "x"), "send operation has been canceled!");
+    EXPECT_EQ(send_caption(SendOutcome::Cancelled), "OK");
+}
+
+TEST_F(FileTransferTest, AVanishingSenderOrAnUnwritableTargetLeavesNothingBehind)
+{
+    const std::string target = dir.file("kept.doc");
+    ASSERT_TRUE(writeFileBytes(target, "the earlier file"));
+    {
+        // The peer offers 30000 bytes, sends 15000 and goes away.
+        const int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(listener.port()));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        const int socket = listener.accept();
+        std::vector<char> half(15000, 'x');
+        ASSERT_EQ(::send(peer, half.data(), half.size(), 0), 15000);
+        ::close(peer);
+        receiveControl.setState(Running);
+        EXPECT_EQ(receive_file({socket, "plan.doc", 30000, target}, receiveControl, receiveEvents),
+                  ReceiveOutcome::Failed);
+        EXPECT_EQ(receiveEvents.steps, std::vector<int>{1});
+    }
+    {
+        // The chosen folder is gone: the socket is closed all the same.
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        EXPECT_EQ(receive_file({pair[0], "plan.doc", 10, dir.file("gone/x.doc")}, receiveControl, receiveEvents),
+                  ReceiveOutcome::Failed);
+        char byte;
+        EXPECT_EQ(::recv(pair[1], &byte, 1, 0), 0);
+        ::close(pair[1]);
+    }
+    EXPECT_EQ(readFileBytes(target), "the earlier file");
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"kept.doc"});
+    EXPECT_EQ(receive_message(ReceiveOutcome::Failed, "plan.doc"), "receive file plan.doc error!");
+}
+
+TEST_F(FileTransferTest, WaitsEndAtOnceOnACancelAndAfterTheirTimeLimitsOtherwise)
+{
+    // The peer never answers: a cancel (as at exit) ends the wait for the answer at once.
+    sendControl.setState(Running);
+    const auto begin = std::chrono::steady_clock::now();
+    auto sent = std::async(std::launch::async, [&] { return send_file(job(100), sendControl, sendEvents); });
+    im_packet request{};
+    const int socket = takeOffer(request);
+    ASSERT_GE(socket, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sendControl.requestCancel();
+    EXPECT_EQ(sent.get(), SendOutcome::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    ::close(socket);
+
+    // Nobody listens: the connect fails at once; a bad address is a failure too.
+    SendJob nobody = job(100);
+    nobody.port = 1;
+    sendControl.setState(Running);
+    EXPECT_EQ(send_file(nobody, sendControl, sendEvents), SendOutcome::Failed);
+    nobody.address = "not an address";
+    EXPECT_EQ(send_file(nobody, sendControl, sendEvents), SendOutcome::Failed);
+    EXPECT_EQ(send_message(SendOutcome::Failed, "a.doc"), "file a.doc send error!");
+}
+
+TEST(TransferNames, OfferedNamesBecomeSafeBaseNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"report.doc", "report.doc"},
+        {"../../x", "x"},
+        {"/etc/passwd", "passwd"},
+        {"..\\..\\win.ini", "win.ini"},
+        {"a\nb", "ab"},
+        {"tab\there\x7f", "tabhere"},
+        {"", "received-file"},
+        {".", "received-file"},
+        {"..", "received-file"},
+        {"dir/", "received-file"},
+        {"\x01\x02", "received-file"},
+        {"J\xC3\xBCrgen.txt", "J\xC3\xBCrgen.txt"},
+    };
+    for (const auto& [offered, safe] : cases)
+        EXPECT_EQ(safe_file_name(offered), safe) << offered;
+}
+
+}  // namespace
