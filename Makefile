@@ -1,5 +1,5 @@
 # Shortcuts for the two set-up commands of the README.
-.PHONY: run test build bench clean
+.PHONY: run test build bench fuzz clean
 run:
 	sh scripts/run.sh
 test:
@@ -8,5 +8,8 @@ build:
 	sh scripts/install-deps.sh && sh scripts/build.sh
 bench: build
 	sh scripts/netns.sh sh -c 'for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done'
+# Every fuzz target for ten minutes (FUZZ_SECONDS=<n> to change), after the sanitizer core tests.
+fuzz:
+	sh scripts/install-deps.sh && FUZZ_SECONDS=$${FUZZ_SECONDS:-600} sh scripts/netns.sh sh scripts/fuzz.sh
 clean:
-	rm -rf build
+	rm -rf build build-fuzz

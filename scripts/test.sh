@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs what is missing, builds, and runs every test inside a private network namespace.
+# Installs what is missing, builds, and runs every test inside a private network namespace; then
+# the sanitizer build runs the Qt-free core tests once more and every fuzz target briefly.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 sh "$root/scripts/install-deps.sh"
@@ -7,4 +8,5 @@ sh "$root/scripts/build.sh"
 jobs=$(nproc 2>/dev/null || echo 2)
 QT_QPA_PLATFORM=offscreen
 export QT_QPA_PLATFORM
-exec sh "$root/scripts/netns.sh" ctest --test-dir "$root/build" --output-on-failure --timeout 300 -j "$jobs"
+sh "$root/scripts/netns.sh" ctest --test-dir "$root/build" --output-on-failure --timeout 300 -j "$jobs"
+exec sh "$root/scripts/netns.sh" sh "$root/scripts/fuzz.sh"
