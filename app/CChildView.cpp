@@ -1,6 +1,8 @@
 // Builds the child view's tab pages and splitters and keeps the messaging state of the window.
 #include "CChildView.h"
 
+#include "CCalendarDemoView.h"
+#include "CDummy_FormView.h"
 #include "CExcelTabCtrl.h"
 #include "CFlatCtrl.h"
 #include "CMemoView.h"
@@ -34,7 +36,8 @@ void set_splitter_look(QSplitter* s)
 
 }  // namespace
 
-CChildView::CChildView(int viewCalendar, int viewOnlineUser, int frameClientHeight, QWidget* parent)
+CChildView::CChildView(int viewCalendar, int viewOnlineUser, int frameClientHeight, QWidget* parent,
+                       const QString& calendarConf)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("CChildView"));
@@ -61,10 +64,12 @@ CChildView::CChildView(int viewCalendar, int viewOnlineUser, int frameClientHeig
     // The calendar page exists for the whole run, whether or not its tab is shown.
     m_wndSplitterCalendar = new QSplitter(Qt::Horizontal, m_wndTab);
     m_wndSplitterCalendar->setObjectName(QStringLiteral("CalendarSplitter"));
-    m_wndSplitterCalendar->addWidget(make_view("CDummy_FormView", m_wndSplitterCalendar));
-    m_wndSplitterCalendar->addWidget(make_view("CCalendarDemoView", m_wndSplitterCalendar));
+    m_wndSplitterCalendar->addWidget(new CDummy_FormView(m_wndSplitterCalendar));
+    auto* calendar = new CCalendarDemoView(calendarConf, m_wndSplitterCalendar);
+    m_wndSplitterCalendar->addWidget(calendar);
     m_wndSplitterCalendar->setSizes({200, 400});
     set_splitter_look(m_wndSplitterCalendar);
+    calendar->OnInitialUpdate();
 
     m_wndTab->addTab(m_wndSplitterData, QString::fromLatin1(RepositoryDataCaption));
     if (viewCalendar != 0)
@@ -91,6 +96,7 @@ CChildView::~CChildView()
 
 QWidget* CChildView::datePicker() const { return m_wndSplitterCalendar->widget(0); }
 QWidget* CChildView::calendarView() const { return m_wndSplitterCalendar->widget(1); }
+CCalendarDemoView* CChildView::calendarDemoView() const { return qobject_cast<CCalendarDemoView*>(calendarView()); }
 
 int CChildView::appendCalendarTab()
 {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 
+class CCalendarDemoView;
 class CExcelTabCtrl;
 class CMemoView;
 class CReportView;
@@ -17,8 +18,10 @@ public:
     static constexpr const char* OnlineUserCaption = "Online User";
 
     // `viewCalendar` and `viewOnlineUser` are the frame's View settings; `frameClientHeight`
-    // gives the first heights of the report and memo rows.
-    CChildView(int viewCalendar, int viewOnlineUser, int frameClientHeight, QWidget* parent = nullptr);
+    // gives the first heights of the report and memo rows; the calendar keeps its store in
+    // `calendarConf`, the configuration folder.
+    CChildView(int viewCalendar, int viewOnlineUser, int frameClientHeight, QWidget* parent = nullptr,
+               const QString& calendarConf = QString());
     ~CChildView() override;
 
     CExcelTabCtrl* tabs() const { return m_wndTab; }
@@ -28,6 +31,7 @@ public:
     CMemoView* memoView() const { return m_memoView; }         // pane (1,0)
     QWidget* datePicker() const;     // pane (0,0) of the calendar splitter
     QWidget* calendarView() const;   // pane (0,1)
+    CCalendarDemoView* calendarDemoView() const;
     QWidget* onlineUserView() const { return m_pOnlineUserView; }
 
     int calendarTab() const { return m_nCalendarTab; }

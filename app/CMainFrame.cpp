@@ -1,6 +1,8 @@
 // Construction of the main window step by step, its tray behaviour, view toggles and shutdown.
 #include "CMainFrame.h"
 
+#include "CCalendarDemoView.h"
+#include "CalendarForwarders.h"
 #include "AppIcons.h"
 #include "BaselineCommands.h"
 #include "BaselineFiles.h"
@@ -88,7 +90,8 @@ CMainFrame::CMainFrame(const Home& home, int firstStart, QWidget* parent) : QMai
     createDefaultStores();
 
     loadConfig();
-    m_wndChildView = new CChildView(m_settings.calendar, m_settings.online_user, height(), this);
+    m_wndChildView = new CChildView(m_settings.calendar, m_settings.online_user, height(), this,
+                                    QString::fromStdString(home.conf()));
     setCentralWidget(m_wndChildView);
     createStatusBar();
     const int clientWidth = width();
@@ -874,6 +877,7 @@ void CMainFrame::connectCommands()
     connect(m_commands->action(cmd::TrayExit), &QAction::triggered, this, &CMainFrame::endProgram);
     connect(m_commands->action(cmd::ViewCalendar), &QAction::triggered, this, [this] { toggleViewCalendar(); });
     connect(m_commands->action(cmd::ViewOnlineUser), &QAction::triggered, this, [this] { toggleViewOnlineUser(); });
+    connect_calendar_forwarders(*m_commands, *m_wndChildView, this);
     connect(m_commands->action(cmd::CreateRepository), &QAction::triggered, this, &CMainFrame::createRepository);
     connect(m_commands->action(cmd::RenameRepository), &QAction::triggered, this, &CMainFrame::renameRepository);
     connect(m_commands->action(cmd::DeleteRepository), &QAction::triggered, this, &CMainFrame::deleteRepository);
@@ -1044,6 +1048,7 @@ CommandStateInput CMainFrame::commandStateInput() const
 void CMainFrame::updateCommandStates()
 {
     m_commands->applyRepositoryStates(commandStateInput());
+    update_calendar_commands(*m_commands, *m_wndChildView);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -1151,6 +1156,8 @@ void CMainFrame::shutdown()
     if (writeRepositoryTrees(&error) != RepositoryXml::Status::Ok)
         debug_print("cannot write repository.xml: errno %d\n", error);
     closeRepository();
+    if (CCalendarDemoView* calendar = m_wndChildView->calendarDemoView())
+        calendar->SaveDataProvider();
     m_wndChildView->stopMessaging();
     if (m_trayIcon)
         m_trayIcon->hide();
