@@ -3,6 +3,7 @@
 #include "FileTransfer.h"
 
 #include "TempDir.h"
+#include "TransferPattern.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -15,34 +16,6 @@
 namespace {
 
 using namespace transfer;
-
-char pattern(int64_t i) { return static_cast<char>((i * 7919) ^ (i >> 13)); }
-
-int pattern_source(int64_t offset, char* buffer, int size)
-{
-    for (int i = 0; i < size; ++i)
-        buffer[i] = pattern(offset + i);
-    return 0;
-}
-
-// Whether the file holds exactly `length` pattern bytes.
-bool holds_pattern(const std::string& path, int64_t length)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    std::vector<char> buffer(1 << 20);
-    int64_t at = 0;
-    bool same = true;
-    size_t n;
-    while (same && (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
-        for (size_t i = 0; i < n && same; ++i)
-            same = buffer[i] == pattern(at + static_cast<int64_t>(i));
-        at += static_cast<int64_t>(n);
-    }
-    std::fclose(f);
-    return same && at == length;
-}
 
 // Records what a transfer thread reports; can ask for a cancel at a given block.
 struct Recorder : Events {
@@ -95,7 +68,7 @@ protected:
         j.userName = "ann";
         j.fileName = name;
         j.length = length;
-        j.source = pattern_source;
+        j.source = transfer_pattern_source;
         return j;
     }
     // Accepts the offer and reads its request; the socket, or -1.
@@ -149,7 +122,7 @@ TEST_F(FileTransferTest, EverySizeArrivesByteIdenticalInBlocksAndRemainder)
             receive_file({socket, "plan.doc", size, target}, receiveControl, receiveEvents);
         EXPECT_EQ(sent.get(), SendOutcome::Completed);
         EXPECT_EQ(received, ReceiveOutcome::Completed);
-        EXPECT_TRUE(holds_pattern(target, size));
+        EXPECT_TRUE(holds_transfer_pattern(target, size));
         const int blocks = block_count(size);
         EXPECT_EQ(sendEvents.range, blocks);
         EXPECT_EQ(receiveEvents.range, blocks);
