@@ -93,7 +93,7 @@ void paint_glyphs(QPainter& p, const CalendarEvent& e, QRect& text)
         text.setRight(text.right() - size - 2);
         return r;
     };
-    p.save();
+    const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::Antialiasing);
     if (e.state == RecurrenceState::Occurrence || e.state == RecurrenceState::Exception) {
         const QRect r = next();
@@ -127,7 +127,8 @@ void paint_glyphs(QPainter& p, const CalendarEvent& e, QRect& text)
             p.drawLine(r.left() + size / 2, r.top() + size / 4, r.right(), r.bottom());
         }
     }
-    p.restore();
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
+    p.setBrush(Qt::NoBrush);
 }
 
 }  // namespace
@@ -295,9 +296,10 @@ void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const 
 {
     const Look look = look_for(c.themed);
     p.save();
+    p.setClipRect(g.bounds, Qt::IntersectClip);
     p.setFont(font);
     p.fillRect(g.bounds, look.background);
-    const QFontMetrics fm(font);
+    const QFontMetrics fm(font, p.device());
     QFont bold = font;
     bold.setBold(true);
 
@@ -310,8 +312,6 @@ void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const 
         const bool selected = is_selected(c, e);
         DrawObject o{kind, &e, box.day, selected, {font, font, {}, {}, {}}};
         call_hook(o);
-        p.save();
-        p.setClipRect(g.bounds);
         QColor fill = label_colour(e.label);
         p.setBrush(fill);
         p.setPen(QPen(selected ? look.selection : look.eventBorder, selected ? 2 : 1));
@@ -330,9 +330,18 @@ void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const 
             label += QStringLiteral(" (%1)").arg(QString::fromStdString(e.location));
         if (box.horizontal && !spans_days(e) && c.type != ViewType::WorkWeek && c.type != ViewType::Day)
             label = time_text(e.start) + QLatin1Char(' ') + label;
-        p.setFont(selected ? o.style.selectedSubjectFont : o.style.subjectFont);
-        p.drawText(text, Qt::AlignLeft | (box.horizontal ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextWordWrap, label);
-        p.restore();
+        const QFont& subjectFont = selected ? o.style.selectedSubjectFont : o.style.subjectFont;
+        p.setFont(subjectFont);
+        // Bars and short boxes take one line, cut with an ellipsis; taller boxes wrap.
+        const bool plainFont = subjectFont == font;
+        const QFontMetrics subjectMetrics = plainFont ? fm : QFontMetrics(subjectFont, p.device());
+        if (box.horizontal || text.height() < 2 * subjectMetrics.height())
+            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                       subjectMetrics.elidedText(label, Qt::ElideRight, std::max(0, text.width())));
+        else
+            p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
+        if (!plainFont)
+            p.setFont(font);
     };
 
     if (is_day_view(c.type)) {

@@ -124,8 +124,8 @@ EventPropertiesDialog::EventPropertiesDialog(CalendarControl* control, bool add,
     endRow->addWidget(m_endDate);
     endRow->addWidget(m_endTime);
     endRow->addStretch();
-    form->addRow(QStringLiteral("S&tart time:"), startRow);
-    form->addRow(QStringLiteral("&End time:"), endRow);
+    form->addRow(QStringLiteral("Start time:"), startRow);
+    form->addRow(QStringLiteral("End time:"), endRow);
     connect(m_allDay, &QCheckBox::toggled, this, [this] { showTimes(); });
 
     auto* recurrenceRow = new QHBoxLayout;

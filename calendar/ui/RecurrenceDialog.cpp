@@ -234,6 +234,7 @@ RecurrenceDialog::RecurrenceDialog(const std::optional<RecurrencePattern>& patte
         m_yearlyMonth->setCurrentIndex(d.month - 1);
         m_yearlyNthMonth->setCurrentIndex(d.month - 1);
         m_rangeEnd->setDate(qdate(day_of(start) + 70));
+        m_occurrences->setValue(10);
     }
 }
 
