@@ -28,6 +28,7 @@
 #include "Prompt.h"
 #include "RecordRefresh.h"
 #include "Registry.h"
+#include "RepositoryName.h"
 #include "RevisionCounter.h"
 #include "StatusPane.h"
 #include "TempFolder.h"
@@ -288,6 +289,7 @@ void CMainFrame::fillRepositoryTrees(CMyTabCtrl* page, bool listStores)
             Prompt::error(this, QString::fromLatin1(RepositoryXml::kInvalidProjectText));
         }
         trees[k] = std::move(tree.repositories);
+        RepositoryXml::addUncarriedStores(trees[k], folder, kinds[k]);
     }
     // A database added while the program runs has no arrangement of its own yet, and its
     // repositories must not stay out of sight.
@@ -467,7 +469,7 @@ bool CMainFrame::loadRepository(CMyTabCtrl* page, CVersionTreeView* tree, QTreeW
     m_open.records = std::move(loaded.records);
 
     reportView()->setRecords(m_open.records);
-    m_panes[0]->setText(QString::fromLatin1(PaneCaptions[0]) + QString::fromStdString(name));
+    m_panes[0]->setText(QString::fromLatin1(PaneCaptions[0]) + repository_display_name(name));
     m_panes[2]->setText(QString::fromLatin1(PaneCaptions[2]) + QString::number(m_open.records.size()));
     tree->setOpenItem(item);
     m_openTree = tree;
@@ -682,15 +684,18 @@ void CMainFrame::editFileList()
     QTreeWidgetItem* item = BaselineCommands::selectedBaseline(page);
     if (!item)
         return;
-    CBaseLineFile dialog(page->databasePath(), item->text(0), this);
-    connect(&dialog, &CBaseLineFile::versionDeleted, this, &CMainFrame::onBaselineVersionDeleted);
+    const std::string folder = page->databasePath();
+    const std::string name = CVersionTreeView::nameOf(item);
+    CBaseLineFile dialog(folder, name, this);
+    connect(&dialog, &CBaseLineFile::versionDeleted, this,
+            [this, folder, name] { onBaselineVersionDeleted(folder, name); });
     dialog.exec();
     updateCommandStates();
 }
 
-void CMainFrame::onBaselineVersionDeleted(const QString& dbFolder, const QString& baseline, qint32)
+void CMainFrame::onBaselineVersionDeleted(const std::string& dbFolder, const std::string& baseline)
 {
-    if (!isOpenRepository(dbFolder.toStdString(), RepositoryKind::Baseline, baseline.toStdString()))
+    if (!isOpenRepository(dbFolder, RepositoryKind::Baseline, baseline))
         return;
     const int rc = refetch_records(m_open);
     if (rc != DBM_OK)

@@ -234,7 +234,8 @@ private:
     void resetRepositoryViews();
     bool isOpenRepository(const std::string& dbFolder, RepositoryKind kind, const std::string& name) const;
     // A version left a baseline's store through its file list; the report follows when it shows that store.
-    void onBaselineVersionDeleted(const QString& dbFolder, const QString& baseline, qint32 id);
+    // `baseline` is the name as the bytes of its store files.
+    void onBaselineVersionDeleted(const std::string& dbFolder, const std::string& baseline);
     void setBaselineLock(bool lock);
 
     // The name dialog of Create and Rename; false when it was cancelled.

@@ -3,14 +3,20 @@
 
 #include "CInputFileName.h"
 #include "Prompt.h"
+#include "RepositoryName.h"
 
 #include <QLabel>
 #include <QTableWidget>
 
 CBaseLineFile::CBaseLineFile(const std::string& dbFolder, const QString& baselineName, QWidget* parent)
+    : CBaseLineFile(dbFolder, baselineName.toStdString(), parent)
+{
+}
+
+CBaseLineFile::CBaseLineFile(const std::string& dbFolder, const std::string& baselineName, QWidget* parent)
     : CEditListDialog(QStringLiteral("Edit BaseLine File List"), {{QStringLiteral("File Name"), 500}},
                       QStringLiteral("Add"), QStringLiteral("Delete"), parent),
-      m_editor(dbFolder, baselineName.toStdString()), m_strBaseLineName(baselineName),
+      m_editor(dbFolder, baselineName), m_strBaseLineName(repository_display_name(baselineName)),
       m_askName(&CBaseLineFile::askWithDialog)
 {
     auto* text = new QLabel(QString::fromLatin1(kExplanation), this);

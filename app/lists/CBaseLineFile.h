@@ -21,6 +21,8 @@ public:
     // `dbFolder` is the folder of the database that holds the baseline named `baselineName`.
     // The rows are read from its list once, here; every change is written at once.
     CBaseLineFile(const std::string& dbFolder, const QString& baselineName, QWidget* parent = nullptr);
+    // The same for a name as the bytes of the baseline's store files, which need not be UTF-8.
+    CBaseLineFile(const std::string& dbFolder, const std::string& baselineName, QWidget* parent = nullptr);
 
     void setNameAsker(NameAsker asker) { m_askName = std::move(asker); }
     // The real "Input File Name" dialog, modal over `parent`.

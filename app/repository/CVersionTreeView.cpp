@@ -2,6 +2,7 @@
 #include "CVersionTreeView.h"
 
 #include "BaselineFiles.h"
+#include "RepositoryName.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int kLockedRole = Qt::UserRole + 1;
+// The name as the bytes of the store files, which the shown text may not give back.
+constexpr int kNameRole = Qt::UserRole + 2;
 
 QPixmap folderPixmap(bool open)
 {
@@ -141,7 +144,7 @@ void CVersionTreeView::setRepositories(const std::vector<RepoNode>& repositories
         const Pending next = pending.back();
         pending.pop_back();
         for (const RepoNode& node : *next.nodes) {
-            QTreeWidgetItem* item = makeItem(QString::fromStdString(node.name), next.parent);
+            QTreeWidgetItem* item = makeItem(node.name, next.parent);
             if (!node.children.empty())
                 pending.push_back({&node.children, item});
         }
@@ -156,9 +159,16 @@ std::vector<RepoNode> CVersionTreeView::repositories() const
     return nodes;
 }
 
-QTreeWidgetItem* CVersionTreeView::makeItem(const QString& name, QTreeWidgetItem* parent)
+void CVersionTreeView::setName(QTreeWidgetItem* item, const std::string& name)
 {
-    auto* item = new QTreeWidgetItem(parent, QStringList{name});
+    item->setText(0, repository_display_name(name));
+    item->setData(0, kNameRole, QByteArray::fromStdString(name));
+}
+
+QTreeWidgetItem* CVersionTreeView::makeItem(const std::string& name, QTreeWidgetItem* parent)
+{
+    auto* item = new QTreeWidgetItem(parent);
+    setName(item, name);
     refreshLock(item);
     return item;
 }
@@ -167,7 +177,7 @@ QTreeWidgetItem* CVersionTreeView::addRepository(QTreeWidgetItem* parent, const 
 {
     if (!parent || !contains(parent))
         parent = m_root;
-    QTreeWidgetItem* item = makeItem(name, parent);
+    QTreeWidgetItem* item = makeItem(name.toStdString(), parent);
     parent->setExpanded(true);
     return item;
 }
@@ -205,7 +215,7 @@ void CVersionTreeView::renameRepository(QTreeWidgetItem* item, const QString& na
 {
     if (!item || isRoot(item) || !contains(item))
         return;
-    item->setText(0, name);
+    setName(item, name.toStdString());
     refreshLock(item);
 }
 
@@ -220,7 +230,10 @@ bool CVersionTreeView::hasTopLevelName(const QString& name, Qt::CaseSensitivity 
 
 std::string CVersionTreeView::nameOf(const QTreeWidgetItem* item)
 {
-    return item ? item->text(0).toStdString() : std::string();
+    if (!item)
+        return {};
+    const QVariant bytes = item->data(0, kNameRole);
+    return bytes.isValid() ? bytes.toByteArray().toStdString() : item->text(0).toStdString();
 }
 
 QString CVersionTreeView::selectedName() const

@@ -45,6 +45,8 @@ public:
     void renameRepository(QTreeWidgetItem* item, const QString& name);
     // Whether a top-level repository carries the name.
     bool hasTopLevelName(const QString& name, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
+    // The repository's name as the bytes of its store files: an item keeps them apart from the
+    // text it shows, so a name that is not UTF-8 still names its own files.
     static std::string nameOf(const QTreeWidgetItem* item);
 
     // The repository item selected last (the root never counts); null before any or after it was removed.
@@ -78,7 +80,8 @@ protected:
 private:
     void onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void updateImage(QTreeWidgetItem* item);
-    QTreeWidgetItem* makeItem(const QString& name, QTreeWidgetItem* parent);
+    QTreeWidgetItem* makeItem(const std::string& name, QTreeWidgetItem* parent);
+    static void setName(QTreeWidgetItem* item, const std::string& name);
     bool contains(const QTreeWidgetItem* item) const;
 
     RepositoryKind m_kind;

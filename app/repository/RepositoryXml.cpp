@@ -197,11 +197,48 @@ bool readChildren(const xcfg_node* element, RepoNode& node, int depth)
     return ok;
 }
 
+// The nodes the document can carry: one it cannot is replaced by its children, in its place.
+std::vector<RepoNode> carriedNodes(const std::vector<RepoNode>& nodes)
+{
+    std::vector<RepoNode> out;
+    for (const RepoNode& node : nodes) {
+        std::vector<RepoNode> children = carriedNodes(node.children);
+        if (RepositoryXml::canCarry(node.name)) {
+            out.push_back(RepoNode{node.name, std::move(children)});
+        } else {
+            for (RepoNode& child : children)
+                out.push_back(std::move(child));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-RepositoryXml::Status RepositoryXml::toText(const std::vector<RepositoryXmlDatabase>& databases,
-                                            std::string& text)
+bool RepositoryXml::canCarry(const std::string& name)
 {
+    std::string scratch;
+    return appendEscaped(scratch, name);
+}
+
+void RepositoryXml::addUncarriedStores(std::vector<RepoNode>& tree, const std::string& dbFolder, RepositoryKind kind)
+{
+    std::set<std::string> held;
+    collectNames(tree, held);
+    const std::string folder = kind == RepositoryKind::Version ? dbFolder : baseline_folder(dbFolder);
+    for (const std::string& name : list_repositories(folder)) {
+        if (!canCarry(name) && held.insert(name).second)
+            tree.push_back(RepoNode{name, {}});
+    }
+}
+
+RepositoryXml::Status RepositoryXml::toText(const std::vector<RepositoryXmlDatabase>& given, std::string& text)
+{
+    std::vector<RepositoryXmlDatabase> databases = given;
+    for (RepositoryXmlDatabase& db : databases) {
+        db.version = carriedNodes(db.version);
+        db.baseline = carriedNodes(db.baseline);
+    }
     const std::vector<MergedDatabase> merged = mergeByName(databases);
     std::string out = kDeclaration;
     out += kLineEnd;

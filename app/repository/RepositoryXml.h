@@ -31,7 +31,8 @@ public:
     static constexpr int kMaxDepth = 256;
 
     // The whole document: every Version tree, then every BaseLine tree, each in the order of
-    // `databases` (the caller passes the default database and every shown one). Databases that
+    // `databases` (the caller passes the default database and every shown one), without the
+    // repositories whose names it cannot carry (see canCarry). Databases that
     // share a name are written as one: the first one's tree, then the top-level repositories of
     // the others that it does not hold yet, so that reading the file back gives every such page
     // the same tree instead of doubling it at each run. Returns Ok or BadName.
@@ -58,6 +59,15 @@ public:
     // "default" first, then every other store in name order.
     static std::vector<RepoNode> fromStores(const std::string& dbFolder, RepositoryKind kind,
                                             bool defaultDatabase);
+
+    // Whether the document can carry a repository name: valid UTF-8 without control characters
+    // other than tab and line ends. Store files copied from another system may carry other
+    // bytes; such a repository is left out of the document (its child repositories take its
+    // place) and is listed again from its store files when the trees are read back.
+    static bool canCarry(const std::string& name);
+    // Appends to `tree` the stores of the folder whose names the document cannot carry and that
+    // the tree does not hold yet, in name order.
+    static void addUncarriedStores(std::vector<RepoNode>& tree, const std::string& dbFolder, RepositoryKind kind);
 
 private:
     // A top-level element as it was read.

@@ -5,6 +5,7 @@
 #include "CFlatCtrl.h"
 #include "DialogUnits.h"
 #include "Prompt.h"
+#include "RepositoryName.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -120,16 +121,19 @@ void CMoveFile::FillRepositoryCombo()
         return;
     const RepositoryKind kind = m_target.kind;
     const std::string folder = kind == RepositoryKind::Baseline ? baseline_folder(m_target.folder) : m_target.folder;
-    QStringList names;
+    // Each item keeps the name as its store files' bytes; the text only shows it.
+    std::vector<std::pair<QString, std::string>> names;
     for (const std::string& name : list_repositories(folder)) {
         const bool isSource = name == m_request.srcRepository && kind == m_request.srcKind &&
                               m_target.dataBase == m_request.srcDataBase;
         if (!isSource)
-            names << qs(name);
+            names.emplace_back(repository_display_name(name), name);
     }
-    std::stable_sort(names.begin(), names.end(), sortsBefore);
-    m_repositoryCombo->addItems(names);
-    m_repositoryCombo->setCurrentIndex(names.isEmpty() ? -1 : 0);
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto& a, const auto& b) { return sortsBefore(a.first, b.first); });
+    for (const auto& [text, name] : names)
+        m_repositoryCombo->addItem(text, QByteArray::fromStdString(name));
+    m_repositoryCombo->setCurrentIndex(names.empty() ? -1 : 0);
 }
 
 void CMoveFile::OnVersionRepository()
@@ -157,7 +161,7 @@ void CMoveFile::accept()
 {
     if (m_repositoryCombo->currentIndex() < 0)
         return;
-    m_target.repository = m_repositoryCombo->currentText().toStdString();
+    m_target.repository = m_repositoryCombo->currentData().toByteArray().toStdString();
     const VersionMover::Status status = VersionMover::checkTarget(m_target, m_request.versionName, m_request.srcBase);
     if (status != VersionMover::Status::Ok) {
         Prompt::error(this, qs(VersionMover::message(status, m_target.repository)));

@@ -521,6 +521,59 @@ TEST_F(RepositoryFrameTest, PopupMenusShowTheirOwnCaptionsAndRunTheMenuBarsComma
     EXPECT_EQ(frame->popupMenu(168)->actions().at(3), frame->popupMenu(167)->actions().at(1));
 }
 
+// A store copied from a system that wrote its names in Latin-1: its files' names are not UTF-8.
+TEST_F(RepositoryFrameTest, StoreNamedInLatin1IsListedOpenedAndCheckedOutWithoutANewStore)
+{
+    const std::string cafe = "caf\xE9";
+    makeStore(data(), RepositoryKind::Version, cafe, {{"menu.txt", "from the old system", 3}});
+    makeStore(data(), RepositoryKind::Version, "docs");
+    // The files whose names start like the store's: a mangled name would add a new pair.
+    const auto cafeFiles = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home.root()))
+            if (entry.path().filename().string().rfind("caf", 0) == 0)
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = cafeFiles();
+    ASSERT_EQ(before, (std::set<std::string>{cafe + ".cag", cafe + ".cir"}));
+    ScriptedPrompt prompt;
+
+    for (int start : {1, 0}) {
+        SCOPED_TRACE(start ? "first start: listed from the folder" : "later start: read back");
+        auto frame = makeFrame(start);
+        CVersionTreeView* tree = frame->dataBasePage(0)->versionTree();
+        QTreeWidgetItem* item = findItem(tree, QString::fromUtf8("caf\u00e9"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(CVersionTreeView::nameOf(item), cafe);
+
+        tree->setCurrentItem(item);
+        ASSERT_TRUE(frame->openRepository().isOpen());
+        EXPECT_EQ(frame->openRepository().name, cafe);
+        EXPECT_EQ(rows(*frame), std::vector<std::string>{"menu.txt:3"});
+        EXPECT_EQ(frame->statusPane(0)->text(), QString::fromUtf8("Current Repository:caf\u00e9"));
+
+        ASSERT_TRUE(frame->reportView()->focusRecord(frame->openRepository().records.at(0).id));
+        const std::string copy = home.path("menu-copy.txt");
+        prompt.answerFile(QString::fromStdString(copy));
+        trigger(*frame, 32782);
+        EXPECT_EQ(readFileBytes(copy), "menu.txt");
+        std::filesystem::remove(copy);
+        EXPECT_TRUE(prompt.messages().isEmpty()) << prompt.messageTexts().join("|").toStdString();
+        EXPECT_EQ(cafeFiles(), before);
+
+        // Nesting a repository under it keeps the rest of the arrangement across a restart.
+        if (start) {
+            select(tree, "docs");
+            answerNameDialog("inner");
+            trigger(*frame, 32771);
+        }
+    }
+    auto frame = makeFrame(0);
+    const std::vector<RepoNode> trees = frame->dataBasePage(0)->versionTree()->repositories();
+    EXPECT_EQ(trees, (std::vector<RepoNode>{node("default"), node("docs", {node("inner")}), node(cafe)}));
+}
+
 TEST_F(RepositoryFrameTest, BrokenOrMissingRepositoryXmlAtALaterStart)
 {
     makeStore(data(), RepositoryKind::Version, "docs");

@@ -4,6 +4,7 @@
 #include "TempDir.h"
 
 #include <dirent.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -125,18 +126,54 @@ TEST(RepositoryXmlWriter, LongDatabaseNameFindsItsElementsAgain)
     EXPECT_EQ(xml.tree(longName, RepositoryKind::Version).repositories, std::vector<RepoNode>{node("r")});
 }
 
-TEST(RepositoryXmlWriter, RefusesANameXmlCannotCarryAndKeepsTheOldFile)
+TEST(RepositoryXmlWriter, RefusesADatabaseNameXmlCannotCarryAndKeepsTheOldFile)
 {
     TempDir dir;
     const std::string path = dir.file("repository.xml");
     ASSERT_TRUE(writeFileBytes(path, "old content"));
     for (const std::string& bad : {std::string("bell\x07"), std::string("broken \xc3"), std::string("\xff\xfe")}) {
-        EXPECT_EQ(RepositoryXml::write(path, {{"Default DataBase", {node(bad)}, {}}}),
-                  RepositoryXml::Status::BadName);
+        EXPECT_FALSE(RepositoryXml::canCarry(bad));
         EXPECT_EQ(RepositoryXml::write(path, {{bad, {node("ok")}, {}}}), RepositoryXml::Status::BadName);
     }
     EXPECT_EQ(readFileBytes(path), "old content");
     EXPECT_EQ(folderEntries(dir.path()).size(), 1u);
+}
+
+// Store files copied from another system may carry names that are not UTF-8: the document
+// leaves them out, keeps everything else, and the folder gives them back when it is read.
+TEST(RepositoryXmlWriter, LeavesOutRepositoriesItCannotNameAndTheFolderGivesThemBack)
+{
+    TempDir dir;
+    const std::string path = dir.file("repository.xml");
+    const std::string latin1 = "caf\xe9";
+    for (const std::string& bad : {std::string("bell\x07"), std::string("broken \xc3"), latin1}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(RepositoryXml::canCarry(bad));
+        const std::vector<RepoNode> written{node("a", {node(bad, {node("kept", {node("deep")})}), node("b")}),
+                                            node(bad)};
+        ASSERT_EQ(RepositoryXml::write(path, {{"Default DataBase", written, {node(bad)}}}), RepositoryXml::Status::Ok);
+        RepositoryXml xml;
+        ASSERT_EQ(xml.load(path), RepositoryXml::Status::Ok);
+        // Its children take its place.
+        EXPECT_EQ(xml.tree("Default DataBase", RepositoryKind::Version).repositories,
+                  (std::vector<RepoNode>{node("a", {node("kept", {node("deep")}), node("b")})}));
+        EXPECT_TRUE(xml.tree("Default DataBase", RepositoryKind::Baseline).repositories.empty());
+    }
+
+    const std::string db = dir.file("db");
+    std::filesystem::create_directories(db + "/baseline");
+    for (const std::string& file : {latin1 + ".cag", std::string("a.cag"), std::string("zz\xff.cag"),
+                                    "baseline/" + latin1 + ".cag"})
+        ASSERT_TRUE(writeFileBytes(db + "/" + file, ""));
+    std::vector<RepoNode> version{node("a")};
+    RepositoryXml::addUncarriedStores(version, db, RepositoryKind::Version);
+    EXPECT_EQ(version, (std::vector<RepoNode>{node("a"), node(latin1), node("zz\xff")}));
+    // Held already (nested or not): not added twice.
+    RepositoryXml::addUncarriedStores(version, db, RepositoryKind::Version);
+    EXPECT_EQ(version.size(), 3u);
+    std::vector<RepoNode> baseline{node("x", {node(latin1)})};
+    RepositoryXml::addUncarriedStores(baseline, db, RepositoryKind::Baseline);
+    EXPECT_EQ(baseline, std::vector<RepoNode>{node("x", {node(latin1)})});
 }
 
 TEST(RepositoryXmlWriter, ReplacesTheFileWithoutLeavingWorkFiles)
