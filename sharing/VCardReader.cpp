@@ -24,26 +24,26 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-// Splits the text into logical lines: a line that starts with a blank or a tab continues the one
-// before it, without its line end and that one blank.
+// Splits the text into logical lines at LF: a line that starts with a blank or a tab continues
+// the one before it, without its line end and that one blank. A carriage return belongs to a line
+// end wherever it stands, so CR LF, CR CR LF and LF read alike and no value holds one.
 std::vector<std::string> unfold(std::string_view text)
 {
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
+        size_t end = text.find('\n', pos);
         if (end == std::string_view::npos)
             end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end;
-        if (pos < text.size() && text[pos] == '\r')
-            ++pos;
-        if (pos < text.size() && text[pos] == '\n')
-            ++pos;
+        std::string line;
+        for (const char c : text.substr(pos, end - pos))
+            if (c != '\r')
+                line.push_back(c);
+        pos = end + 1;
         if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty())
-            lines.back().append(line.substr(1));
+            lines.back().append(line, 1);
         else
-            lines.emplace_back(line);
+            lines.push_back(std::move(line));
     }
     return lines;
 }

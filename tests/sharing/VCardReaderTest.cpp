@@ -50,6 +50,9 @@ TEST(VCardReader, ReadsNamesAndFirstAddresses)
         {"malformed lines are skipped; a last card without END counts",
          "BEGIN:VCARD\nno colon here\n:\nFN:Cut Off\nEMAIL:cut@x.org",
          {{"Cut Off", "cut@x.org"}}},
+        {"carriage returns belong to line ends wherever they stand",
+         "BEGIN:VCARD\r\r\nFN:Cr\r\r\n Lf\rX\r\nEMAIL:c\r@x\nEND:VCARD",
+         {{"CrLfX", "c@x"}}},
         {"nothing but noise", "\n\n\x01\x02garbage\n", {}},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,87 @@
+// The transfer dialog of a file sent to an online user or offered by one: progress, and its cancel.
+#pragma once
+#include "FileTransfer.h"
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+#include <thread>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class CSendFileByIM : public QDialog {
+    Q_OBJECT
+public:
+    enum Direction { SendMode = 0, ReceiveMode = 1 };
+
+    // Send mode: `user` is the sending user's own name, `address` the recipient's, `source` reads
+    // the file's bytes. Receive mode: `user` is the offering user's name, `socket` the offer's
+    // connection, which the dialog now owns; `fileName` is shown and suggested as it is given.
+    CSendFileByIM(Direction direction, const QString& fileName, const QString& user, const QString& address,
+                  mylib_socket_t socket, int32_t length, transfer::ByteSource source, QWidget* parent = nullptr);
+    // Ends a running transfer without a message and waits for its thread.
+    ~CSendFileByIM() override;
+
+    // "Send" or "Accept".
+    void onOK();
+    // "CANCEL", "Reject" or "Suspend", Escape and the close box.
+    void onCancel();
+    // At exit: ends a running transfer at once without a message, refuses an open offer, and
+    // waits for the thread.
+    void shutdown();
+
+    int state() const { return m_control.state(); }
+    Direction direction() const { return m_direction; }
+    void setPort(int port) { m_port = port; }   // the recipient's port; IM_TCP_PORT unless a test says
+
+    QLabel* fileNameLabel() const { return m_wndFileName; }
+    QLabel* userLabel() const { return m_wndUserLabel; }
+    QLabel* userText() const { return m_wndUser; }
+    QProgressBar* progressBar() const { return m_wndProgress; }
+    QPushButton* okButton() const { return m_btnOK; }
+    QPushButton* cancelButton() const { return m_btnCancel; }
+
+    void reject() override { onCancel(); }
+
+signals:
+    // The dialog closed for good; it may be deleted now.
+    void ended();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class Reporter;
+    void startThread();
+    void joinThread();
+    void sendFinished(transfer::SendOutcome outcome);
+    void receiveFinished(transfer::ReceiveOutcome outcome);
+    void tell(const std::string& text, const std::string& caption);
+    void end();
+    void closeSocket();
+
+    Direction m_direction;
+    QString m_strFileName;
+    QString m_strUser;
+    QString m_strIP;
+    mylib_socket_t m_socket = MYLIB_INVALID_SOCKET;
+    int32_t m_nLength = 0;
+    transfer::ByteSource m_source;
+    int m_port = IM_TCP_PORT;
+    QString m_target;
+
+    QLabel* m_wndFileName = nullptr;
+    QLabel* m_wndUser = nullptr;
+    QLabel* m_wndUserLabel = nullptr;
+    QProgressBar* m_wndProgress = nullptr;
+    QPushButton* m_btnOK = nullptr;
+    QPushButton* m_btnCancel = nullptr;
+
+    transfer::Control m_control;
+    std::unique_ptr<Reporter> m_reporter;
+    std::thread m_thread;
+    bool m_quiet = false;      // at exit: no more boxes
+    bool m_ended = false;
+};

@@ -1,0 +1,51 @@
+// Every transfer dialog of the program: versions sent to online users, offers taken from peers.
+#pragma once
+#include "MessagingEngine.h"
+#include "OpenRepository.h"
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CSendFileByIM;
+
+class TransferDialogs : public QObject {
+    Q_OBJECT
+public:
+    // Open offers one peer address may hold at once; more are refused.
+    static constexpr int MaxOffersPerAddress = 4;
+
+    explicit TransferDialogs(QObject* parent = nullptr);
+    // Ends every transfer at once, without messages, and waits for their threads.
+    ~TransferDialogs() override;
+
+    // Send By IM once a user is picked: a send-mode dialog for version `id` of the open
+    // repository, its bytes read from the store while they are sent. Nothing happens for an id
+    // that is not among the records; a version that cannot be read shows the send error.
+    CSendFileByIM* sendVersion(const OpenRepository& repository, int32_t id, const QString& ownName,
+                               const QString& address, QWidget* messageOwner = nullptr);
+
+    // An offer read by the listener; callable on any thread. False (the listener then refuses it
+    // and closes the connection) for a negative length or when the sender's address holds
+    // MaxOffersPerAddress open offers; otherwise the offer belongs to this object and a
+    // receive-mode dialog shows it, under a safe base name of the offered one.
+    bool offerArrived(const FileOffer& offer);
+
+    void shutdown();
+    std::vector<CSendFileByIM*> dialogs() const;
+    void setPort(int port) { m_port = port; }   // the recipients' port; for tests
+
+signals:
+    void dialogOpened(CSendFileByIM* dialog);
+
+private:
+    void adopt(CSendFileByIM* dialog, const std::string& offerAddress);
+
+    std::vector<CSendFileByIM*> m_dialogs;   // owned; deleted once ended
+    mutable std::mutex m_offersMutex;
+    std::map<std::string, int> m_openOffers;   // per peer address
+    int m_port = IM_TCP_PORT;
+};

@@ -1,0 +1,268 @@
+// Tests of the transfer dialogs over loopback connections: a version sent and received, a reject
+// and a second offer, a cancelled save dialog, a hostile offered name, Suspend, and the offer cap.
+#include "CSendFileByIM.h"
+#include "TransferDialogs.h"
+
+#include "ScriptedPrompt.h"
+#include "VersionViewHome.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs the event loop until `done` holds or 20 s passed.
+template <typename F>
+bool waitUntil(F done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class Loopback {
+public:
+    Loopback()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof sa;
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        ::listen(m_fd, 8);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len);
+        m_port = ntohs(sa.sin_port);
+    }
+    ~Loopback() { ::close(m_fd); }
+    int port() const { return m_port; }
+    // The next connection, with its offer read as the listener reads it; -1 after 20 s.
+    int takeOffer(im_packet& request) const
+    {
+        int s = -1;
+        waitUntil([&] {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) == 1)
+                s = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            return s >= 0;
+        });
+        if (s >= 0 && read_im_tcp_message(s, &request) != 0) {
+            ::close(s);
+            return -1;
+        }
+        return s;
+    }
+    // A connection of a peer of the test's own: the peer's end and the accepted end.
+    std::pair<int, int> connectPeer() const
+    {
+        const int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(m_port));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(peer, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        return {peer, ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC)};
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+class TransferDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        payload.resize(25000);
+        for (size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<char>(i * 97 + 3);
+        id = t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "plan.doc", payload, "");
+        t.open("Default DataBase", t.defaultDb(), RepositoryKind::Version, "docs");
+        transfers.setPort(net.port());
+        QObject::connect(&transfers, &TransferDialogs::dialogOpened, [this](CSendFileByIM* d) {
+            QObject::connect(d, &CSendFileByIM::ended, [this, d] {
+                endings.push_back({d->direction(), d->progressBar()->value(), d->progressBar()->maximum()});
+            });
+        });
+    }
+    CSendFileByIM* receiver() const
+    {
+        for (CSendFileByIM* d : transfers.dialogs())
+            if (d->direction() == CSendFileByIM::ReceiveMode)
+                return d;
+        return nullptr;
+    }
+    FileOffer offerOf(int socket, const im_packet& request) const
+    {
+        return {request.body.content, request.body.user_name, request.body.file_length, socket};
+    }
+
+    struct Ending {
+        int direction;
+        int value;
+        int maximum;
+    };
+    VersionViewHome t;
+    std::string payload;
+    int32_t id = 0;
+    Loopback net;
+    ScriptedPrompt prompt;
+    TransferDialogs transfers;
+    std::vector<Ending> endings;
+};
+
+TEST_F(TransferDialogsTest, AVersionTravelsFromTheSendDialogToTheReceiveDialog)
+{
+    CSendFileByIM* sender = transfers.sendVersion(t.repository(), id, "ann", "127.0.0.1");
+    ASSERT_NE(sender, nullptr);
+    EXPECT_EQ(sender->windowTitle(), "Sending File");
+    EXPECT_EQ(sender->userLabel()->text(), "To User:");
+    EXPECT_EQ(sender->userText()->text(), "ann");
+    EXPECT_EQ(sender->fileNameLabel()->text(), "plan.doc");
+    EXPECT_EQ(sender->okButton()->text(), "Send");
+    EXPECT_EQ(sender->cancelButton()->text(), "CANCEL");
+    EXPECT_TRUE(sender->property("quilletFlatFrames").toBool());   // keeps the toolkit's frames
+    EXPECT_EQ(transfers.sendVersion(t.repository(), 999, "ann", "127.0.0.1"), nullptr);
+
+    sender->okButton()->click();
+    EXPECT_FALSE(sender->okButton()->isEnabled());
+    im_packet request{};
+    const int socket = net.takeOffer(request);
+    ASSERT_GE(socket, 0);
+    EXPECT_STREQ(request.body.user_name, "ann");
+    EXPECT_STREQ(request.body.user_ip, "127.0.0.1");
+    EXPECT_EQ(request.body.file_length, 25000);
+    ASSERT_TRUE(waitUntil([&] { return sender->windowTitle() == "Waiting for request response..."; }));
+    EXPECT_FALSE(sender->cancelButton()->isEnabled());
+
+    ASSERT_TRUE(transfers.offerArrived(offerOf(socket, request)));
+    CSendFileByIM* rx = receiver();
+    ASSERT_NE(rx, nullptr);
+    EXPECT_EQ(rx->windowTitle(), "Receiving File");
+    EXPECT_EQ(rx->userLabel()->text(), "From User:");
+    EXPECT_EQ(rx->userText()->text(), "ann");
+    EXPECT_EQ(rx->okButton()->text(), "Accept");
+    EXPECT_EQ(rx->cancelButton()->text(), "Reject");
+
+    TempDir saveTo;
+    prompt.answerFile(QString::fromStdString(saveTo.file("renamed.doc")));
+    rx->okButton()->click();
+    EXPECT_EQ(rx->cancelButton()->text(), "Suspend");
+    ASSERT_TRUE(waitUntil([&] { return transfers.dialogs().empty(); }));
+    EXPECT_EQ(readFileBytes(saveTo.file("renamed.doc")), payload);
+    QStringList texts = prompt.messageTexts();
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"file plan.doc completely received!", "file plan.doc completely sended!"}));
+    for (const auto& m : prompt.messages())
+        EXPECT_EQ(m.caption, "OK");
+    ASSERT_EQ(endings.size(), 2u);
+    for (const Ending& e : endings) {
+        EXPECT_EQ(e.maximum, 3);
+        EXPECT_EQ(e.value, 3);
+    }
+}
+
+TEST_F(TransferDialogsTest, ARejectKeepsTheSenderOpenAndACancelledSaveDialogAnswersNothing)
+{
+    CSendFileByIM* sender = transfers.sendVersion(t.repository(), id, "ann", "127.0.0.1");
+    ASSERT_NE(sender, nullptr);
+    sender->okButton()->click();
+    im_packet request{};
+    int socket = net.takeOffer(request);
+    ASSERT_GE(socket, 0);
+    ASSERT_TRUE(transfers.offerArrived(offerOf(socket, request)));
+    receiver()->cancelButton()->click();   // Reject
+    ASSERT_TRUE(waitUntil([&] { return !prompt.messages().isEmpty(); }));
+    EXPECT_EQ(prompt.messages()[0].text, "the operation of sending file has been rejected!");
+    EXPECT_EQ(prompt.messages()[0].caption, "ERROR");
+    EXPECT_EQ(transfers.dialogs(), std::vector<CSendFileByIM*>{sender});
+    EXPECT_TRUE(sender->okButton()->isEnabled());
+    EXPECT_EQ(sender->state(), transfer::Idle);
+
+    // Offered again over a new connection; the save dialog is cancelled: no answer goes out.
+    sender->okButton()->click();
+    socket = net.takeOffer(request);
+    ASSERT_GE(socket, 0);
+    ASSERT_TRUE(transfers.offerArrived(offerOf(socket, request)));
+    CSendFileByIM* rx = receiver();
+    rx->okButton()->click();
+    EXPECT_TRUE(rx->okButton()->isEnabled());
+    EXPECT_EQ(rx->state(), transfer::Idle);
+    EXPECT_EQ(prompt.calls().back().kind, "saveFile");
+    EXPECT_EQ(sender->windowTitle(), "Waiting for request response...");
+
+    // Closing the program now ends the waiting sender at once, without a message.
+    QElapsedTimer timer;
+    timer.start();
+    transfers.shutdown();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(prompt.messages().size(), 1);
+}
+
+TEST_F(TransferDialogsTest, AHostileNameIsOfferedAsItsBaseNameAndSuspendKeepsTheEarlierFile)
+{
+    auto [peer, accepted] = net.connectPeer();
+    ASSERT_GE(accepted, 0);
+    TempDir saveTo;
+    ASSERT_TRUE(writeFileBytes(saveTo.file("x"), "earlier"));
+    ASSERT_TRUE(transfers.offerArrived({"../../x", "mallory", 50000, accepted}));
+    CSendFileByIM* rx = receiver();
+    ASSERT_NE(rx, nullptr);
+    EXPECT_EQ(rx->fileNameLabel()->text(), "x");
+    prompt.answerFile(QString::fromStdString(saveTo.file("x")));
+    rx->okButton()->click();
+    EXPECT_EQ(prompt.calls().back().text, "x");   // the name suggested in the save dialog
+    unsigned char answer[IM_FILE_ANSWER_LENGTH];
+    ASSERT_EQ(::recv(peer, answer, sizeof answer, MSG_WAITALL), static_cast<ssize_t>(sizeof answer));
+    EXPECT_EQ(answer[12], IM_ANSWER_ACCEPT);
+    std::string part(15000, 'y');
+    ASSERT_EQ(::send(peer, part.data(), part.size(), 0), 15000);
+    ASSERT_TRUE(waitUntil([&] { return rx->progressBar()->value() == 1; }));
+    rx->cancelButton()->click();   // Suspend
+    ASSERT_TRUE(waitUntil([&] { return transfers.dialogs().empty(); }));
+    EXPECT_EQ(prompt.messageTexts(), QStringList{"receive operation has been canceled!"});
+    EXPECT_EQ(prompt.messages()[0].caption, "OK");
+    EXPECT_EQ(readFileBytes(saveTo.file("x")), "earlier");
+    char byte;
+    EXPECT_EQ(::recv(peer, &byte, 1, 0), 0);   // the connection is closed
+    ::close(peer);
+}
+
+TEST_F(TransferDialogsTest, OffersPerAddressAreCappedAndRefusedAtExit)
+{
+    std::vector<int> peers;
+    for (int i = 0; i < TransferDialogs::MaxOffersPerAddress + 1; ++i) {
+        auto [peer, accepted] = net.connectPeer();
+        peers.push_back(peer);
+        const bool taken = transfers.offerArrived({"f", "p", 10, accepted});
+        EXPECT_EQ(taken, i < TransferDialogs::MaxOffersPerAddress) << i;
+        if (!taken)
+            ::close(accepted);   // the listener refuses and closes it
+    }
+    auto [peer, accepted] = net.connectPeer();
+    EXPECT_FALSE(transfers.offerArrived({"f", "p", -1, accepted}));
+    ::close(accepted);
+    ::close(peer);
+
+    transfers.shutdown();   // every open offer is refused and closed
+    for (int i = 0; i < TransferDialogs::MaxOffersPerAddress; ++i) {
+        unsigned char answer[IM_FILE_ANSWER_LENGTH] = {};
+        EXPECT_EQ(::recv(peers[i], answer, sizeof answer, MSG_WAITALL), static_cast<ssize_t>(sizeof answer));
+        EXPECT_EQ(answer[12], IM_ANSWER_REJECT);
+        ::close(peers[i]);
+    }
+    ::close(peers.back());
+    EXPECT_TRUE(prompt.messages().isEmpty());
+}
+
+}  // namespace
