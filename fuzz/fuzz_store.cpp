@@ -1,9 +1,13 @@
 // Fuzz target of the record store: a store opened on fuzzed .cir and .cag bytes, then listed,
-// extracted, appended to, deleted from and moved from, with the files checked after each step.
+// extracted and viewed, appended to, deleted from and moved from, with the files checked after
+// each step.
 //
 // Input: one selector byte, the length of the .cir part (16 bits, little-endian), the .cir
 // bytes, and the .cag bytes (the rest).
 #include "FuzzSupport.h"
+#include "Home.h"
+#include "OpenRepository.h"
+#include "VersionViewer.h"
 #include "mylib_dbm.h"
 
 #include <algorithm>
@@ -71,11 +75,6 @@ std::string describe(const char* what, const dbm_record& r)
            ", len " + std::to_string(r.len) + ")";
 }
 
-bool usableName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
 // The listing is the live records of the index file, whatever the header's count says.
 std::vector<dbm_record> listed(mylib_dbm& store, const Files& files, const char* when)
 {
@@ -87,10 +86,14 @@ std::vector<dbm_record> listed(mylib_dbm& store, const Files& files, const char*
     return records;
 }
 
-// Each listed version is read and extracted; whatever is handed out lies inside the data file.
+// Each listed version is read, extracted and viewed as the programs do; whatever is handed out
+// lies inside the data file, and viewing writes only into the temporary folder.
 void checkReads(fuzz::Sandbox& box, mylib_dbm& store, const std::vector<dbm_record>& records, const Files& files)
 {
-    box.mkdir("view");
+    OpenRepository repo;
+    repo.store = &store;
+    repo.records = records;
+    const Home home(box.work());
     for (size_t i = 0; i < records.size() && i < kMaxExtracts; ++i) {
         const dbm_record& r = records[i];
         const bool inside = insideData(r, files.cag);
@@ -103,17 +106,29 @@ void checkReads(fuzz::Sandbox& box, mylib_dbm& store, const std::vector<dbm_reco
                        describe("getdata returned other bytes than the data file holds", r));
         FUZZ_CHECK(got == DBM_OK || !inside || data.empty(), describe("a failed getdata handed out bytes", r));
 
-        const std::string name = "view/" + (usableName(r.fname) ? std::string(r.fname) : std::string("version"));
-        const bool existed = box.exists(name);
-        const int rc = store.extract(box.path(name).c_str(), r.start, r.len);
-        FUZZ_CHECK(rc != DBM_OK || inside, describe("extract wrote a range outside the data file", r));
-        if (rc == DBM_OK)
-            FUZZ_CHECK(box.read(name) == slice(files.cag, r), describe("extract wrote other bytes", r));
-        else
-            FUZZ_CHECK(existed || !box.exists(name), describe("a failed extract left its target", r));
+        const bool existed = box.exists("version");
+        const int rc = store.extract(box.path("version").c_str(), r.start, r.len);
         FUZZ_CHECK(inside == (rc == DBM_OK), describe(inside ? "extract of a stored version failed"
-                                                             : "extract of a range outside the data file",
+                                                             : "extract wrote a range outside the data file",
                                                       r));
+        if (rc == DBM_OK)
+            FUZZ_CHECK(box.read("version") == slice(files.cag, r), describe("extract wrote other bytes", r));
+        else
+            FUZZ_CHECK(existed || !box.exists("version"), describe("a failed extract left its target", r));
+
+        // View File looks the version up by id: the first listed record with it.
+        const VersionViewer::Result view = VersionViewer::extract(repo, r.id, home);
+        const dbm_record& shown = *repo.find(r.id);
+        if (view.status == VersionViewer::Status::Ok) {
+            FUZZ_CHECK(insideData(shown, files.cag) && VersionViewer::usableFileName(shown.fname) &&
+                           view.path == home.temp() + "/" + shown.fname &&
+                           box.read("temp/" + std::string(shown.fname)) == slice(files.cag, shown),
+                       describe("View File wrote other bytes or another file", shown));
+        } else {
+            FUZZ_CHECK(!insideData(shown, files.cag) || !VersionViewer::usableFileName(shown.fname) ||
+                           view.status == VersionViewer::Status::PathTooLong,
+                       describe("View File failed on a stored version", shown));
+        }
     }
 }
 
@@ -204,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t cirSize = in.u16();
     box.write("s.cir", in.bytes(cirSize));
     box.write("s.cag", in.rest());
-    const std::vector<std::string> allowed = {"s.cir", "s.cag", "target.cir", "target.cag", "view/"};
+    const std::vector<std::string> allowed = {"s.cir", "s.cag", "target.cir", "target.cag", "version", "temp/"};
 
     const Files given = Files::read(box, "s");
     mylib_dbm store(box.path("s").c_str());
