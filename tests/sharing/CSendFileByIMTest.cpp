@@ -199,7 +199,7 @@ TEST_F(TransferDialogsTest, ARejectKeepsTheSenderOpenAndACancelledSaveDialogAnsw
     EXPECT_TRUE(rx->okButton()->isEnabled());
     EXPECT_EQ(rx->state(), transfer::Idle);
     EXPECT_EQ(prompt.calls().back().kind, "saveFile");
-    EXPECT_EQ(sender->windowTitle(), "Waiting for request response...");
+    EXPECT_TRUE(waitUntil([&] { return sender->windowTitle() == "Waiting for request response..."; }));
 
     // Closing the program now ends the waiting sender at once, without a message.
     QElapsedTimer timer;
