@@ -577,6 +577,9 @@ void CMainFrame::createRepository()
     tree->addRepository(tree->currentItem(), name);
     saveRepositoryTrees();
     updateCommandStates();
+    // A new baseline's pre-defined list is filled at once.
+    if (kind == RepositoryKind::Baseline)
+        runBaselineFileList(page->databasePath(), name.toStdString());
 }
 
 std::optional<CMainFrame::SelectedRepository> CMainFrame::changeableRepository(bool renaming)
@@ -684,8 +687,11 @@ void CMainFrame::editFileList()
     QTreeWidgetItem* item = BaselineCommands::selectedBaseline(page);
     if (!item)
         return;
-    const std::string folder = page->databasePath();
-    const std::string name = CVersionTreeView::nameOf(item);
+    runBaselineFileList(page->databasePath(), CVersionTreeView::nameOf(item));
+}
+
+void CMainFrame::runBaselineFileList(const std::string& folder, const std::string& name)
+{
     CBaseLineFile dialog(folder, name, this);
     connect(&dialog, &CBaseLineFile::versionDeleted, this,
             [this, folder, name] { onBaselineVersionDeleted(folder, name); });
@@ -1030,6 +1036,7 @@ CommandStateInput CMainFrame::commandStateInput() const
     input.hasDatabase = m_state.currentDb != -1;
     input.currentDb = m_state.currentDb;
     input.reportRow = reportView()->hasFocusedRecord();
+    input.store = m_open.isOpen() ? CommandStateInput::StoreAccess::Writable : CommandStateInput::StoreAccess::Closed;
     const CMyTabCtrl* page = currentPage();
     if (!input.hasDatabase || !page)
         return input;

@@ -234,6 +234,8 @@ private:
     void resetRepositoryViews();
     bool isOpenRepository(const std::string& dbFolder, RepositoryKind kind, const std::string& name) const;
     // A version left a baseline's store through its file list; the report follows when it shows that store.
+    // The Edit BaseLine File List dialog, modal, for the baseline `name` of the database folder.
+    void runBaselineFileList(const std::string& folder, const std::string& name);
     // `baseline` is the name as the bytes of its store files.
     void onBaselineVersionDeleted(const std::string& dbFolder, const std::string& baseline);
     void setBaselineLock(bool lock);

@@ -23,18 +23,26 @@ bool changes_repository(int id)
     return id == cmd::DeleteFile || id == cmd::MoveFile || id == cmd::AddMemo;
 }
 
-}  // namespace
-
-bool is_repository_command(int id)
+// Whether the open repository's store allows the command: the version commands read it, and
+// the check-ins and report changes also write it. The repository commands and the baseline list
+// commands work on the files themselves, so a store that failed to open does not hold them back.
+bool store_allows(CommandStateInput::StoreAccess access, int id)
 {
-    return id >= cmd::FirstRepositoryCommand && id <= cmd::LastRepositoryCommand;
+    using Access = CommandStateInput::StoreAccess;
+    const bool adds = id == cmd::AddFile || id == cmd::AddMultipleFile;
+    const bool reads = adds || id == cmd::Find || id == cmd::FindNext || is_report_command(id);
+    if (!reads)
+        return true;
+    if (access == Access::Closed)
+        return false;
+    if (access == Access::ReadOnly)
+        return !(adds || changes_repository(id));
+    return true;
 }
 
-bool repository_command_enabled(const CommandStateInput& s, int id)
+// The rule of each command before the store is looked at.
+bool decided_without_store(const CommandStateInput& s, int id)
 {
-    if (!is_repository_command(id) || !s.hasDatabase)
-        return false;
-
     if (s.selection != CommandStateInput::Selection::Repository) {
         // Nothing or the root is selected: only creation, and what the focused row allows.
         if (id == cmd::CreateRepository)
@@ -67,3 +75,18 @@ bool repository_command_enabled(const CommandStateInput& s, int id)
         return s.reportRow && !(changes_repository(id) && locked);
     return false;
 }
+
+}  // namespace
+
+bool is_repository_command(int id)
+{
+    return id >= cmd::FirstRepositoryCommand && id <= cmd::LastRepositoryCommand;
+}
+
+bool repository_command_enabled(const CommandStateInput& s, int id)
+{
+    if (!is_repository_command(id) || !s.hasDatabase)
+        return false;
+    return decided_without_store(s, id) && store_allows(s.store, id);
+}
+

@@ -4,6 +4,9 @@
 
 struct CommandStateInput {
     enum class Selection { None, Root, Repository };
+    // How the store of the open repository can be used: a store that failed to open gives
+    // nothing to show or change; one open only for reading can be viewed but not changed.
+    enum class StoreAccess { Closed, ReadOnly, Writable };
 
     bool hasDatabase = false;        // a database is current
     int currentDb = -1;              // its index; 0 is the default database
@@ -12,6 +15,7 @@ struct CommandStateInput {
     int kind = 0;                    // the current tree: 0 Version, 1 BaseLine
     bool reportRow = false;          // the version report has a focused row that holds a record
     bool baselineLocked = false;     // the selected baseline has a lock file (only read for kind 1)
+    StoreAccess store = StoreAccess::Writable;   // the open repository's store
 };
 
 bool is_repository_command(int id);

@@ -38,6 +38,35 @@ std::set<int> join(std::set<int> a, const std::set<int>& b)
 
 }  // namespace
 
+TEST(CommandState, TheOpenStoreDecidesTheVersionCommands)
+{
+    using Access = CommandStateInput::StoreAccess;
+    const std::set<int> viewing = {32777, 32779, 32782, 32783, 32789};
+    const struct {
+        const char* name;
+        int kind;
+        bool row;
+        Access store;
+        std::set<int> enabled;
+    } rows[] = {
+        {"version store that failed to open", 0, false, Access::Closed, {32771, 32784, 32788}},
+        {"baseline store that failed to open", 1, false, Access::Closed, {32771, 32784, 32788, 32785, 32786}},
+        {"read-only store", 0, false, Access::ReadOnly, {32771, 32784, 32788, 32780, 32781}},
+        {"read-only store, focused row", 0, true, Access::ReadOnly, join({32771, 32784, 32788, 32780, 32781}, viewing)},
+        {"writable store, focused row", 0, true, Access::Writable,
+         join({32771, 32784, 32788, 32774, 32790, 32780, 32781}, Report)},
+    };
+    for (const auto& r : rows) {
+        CommandStateInput input = state(0, Sel::Repository, "docs", r.kind, r.row, false);
+        input.store = r.store;
+        std::set<int> enabled;
+        for (int id = 32771; id <= 32790; ++id)
+            if (repository_command_enabled(input, id))
+                enabled.insert(id);
+        EXPECT_EQ(enabled, r.enabled) << r.name;
+    }
+}
+
 TEST(CommandState, EveryCaseOfTheTable)
 {
     const std::set<int> repoNoRow = {32771, 32784, 32788, 32774, 32790, 32780, 32781};

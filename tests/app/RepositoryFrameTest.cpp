@@ -2,6 +2,7 @@
 // version report, and Create, Rename and Delete Repository through the frame's actions.
 #include "AppTestSupport.h"
 #include "BaselineFiles.h"
+#include "CBaseLineFile.h"
 #include "CMainFrame.h"
 #include "CMemoView.h"
 #include "CMyTabCtrl.h"
@@ -323,9 +324,27 @@ TEST_F(RepositoryFrameTest, CreateRenameAndDeleteThroughTheActions)
     prompt.clear();
     page->setCurrentIndex(1);
     answerNameDialog("docs");
+    // A new baseline opens its file list at once, so that its pre-defined files can be named.
+    std::string listShown;
+    auto listed = whenShown<CBaseLineFile>([&](CBaseLineFile* dialog) {
+        EXPECT_TRUE(fileExists(data() + "/baseline/docs.cag"));
+        listShown = dialog->windowTitle().toStdString() + "|" + dialog->baselineName().toStdString() + "|" +
+                    dialog->listPath();
+        dialog->setNameAsker([](QWidget*) { return std::optional<QString>(QStringLiteral("plan")); });
+        dialog->addButton()->click();
+        dialog->okButton()->click();
+    });
     trigger(*frame, 32771);
-    EXPECT_TRUE(fileExists(data() + "/baseline/docs.cag"));
+    ASSERT_TRUE(*listed);
+    EXPECT_EQ(listShown, "Edit BaseLine File List|docs|" + baseline_list_path(data(), "docs"));
+    EXPECT_EQ(readFileBytes(baseline_list_path(data(), "docs")), "plan\r\r\n");
     EXPECT_TRUE(prompt.calls().isEmpty());
+    // A refused name opens nothing.
+    answerNameDialog("docs");
+    trigger(*frame, 32771);
+    EXPECT_EQ(prompt.messageTexts(), QStringList{"Repository docs already exist,please change another name!"});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    prompt.clear();
     page->setCurrentIndex(0);
 
     // A cancelled dialog changes nothing; a created child does not change the open repository.
@@ -628,6 +647,12 @@ TEST_F(RepositoryFrameTest, StoreThatCannotBeOpenedShowsAnErrorAndAnEmptyReport)
     EXPECT_TRUE(rows(*frame).empty());
     EXPECT_EQ(panes(*frame), kEmptyPanes);
     EXPECT_EQ(tree->openItem(), nullptr);
+
+    // Nothing is open, so the version commands are off; the repository itself can still be
+    // renamed or deleted.
+    EXPECT_EQ(enabledRepositoryCommands(*frame), (std::set<int>{32771, 32784, 32788}));
+    select(tree, "docs");
+    EXPECT_EQ(enabledRepositoryCommands(*frame), (std::set<int>{32771, 32784, 32788, 32774, 32790, 32780, 32781}));
 }
 
 TEST_F(RepositoryFrameTest, ExpandCollapseTempAndTheHiddenDefaultDatabase)
