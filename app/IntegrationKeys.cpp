@@ -1,6 +1,7 @@
 // Registration of the integrations, written by the main program at its first start.
 #include "IntegrationKeys.h"
 
+#include "OfficeAddinKeys.h"
 #include "Registry.h"
 #include "debug_print.h"
 
@@ -8,28 +9,18 @@ namespace {
 
 constexpr const char* ContextMenuKey = "*\\shellex\\ContextMenuHandlers\\Fennimo";
 constexpr const char* ContextMenuClsid = "{A516D459-F9BF-489C-951D-0E63AF587D10}";
-constexpr const char* AddinText = "Check into Fennimo";
 
-constexpr const char* AddinKeys[] = {
-    "Software\\Microsoft\\Office\\Excel\\Addins\\Fiorel.Addin",
-    "Software\\Microsoft\\Office\\PowerPoint\\Addins\\Dovrel.Addin",
-    "Software\\Microsoft\\Office\\Word\\Addins\\Estrel.Addin",
-    "Software\\Microsoft\\Office\\MS Project\\Addins\\Cindrel.Addin",
-    "Software\\Microsoft\\visio\\Addins\\Gantrel.Addin",
-    "Software\\Microsoft\\Office\\Outlook\\Addins\\Ambrel.CAddin",
-};
-
-int write_addin_key(Registry& reg, const char* key)
+int write_addin_key(Registry& reg, const std::string& key)
 {
     int rc = reg.createKey(RegRoot::CurrentUser, key);
     if (rc == REG_OK)
-        rc = reg.setDword(RegRoot::CurrentUser, key, "LoadBehavior", 3);
+        rc = reg.setDword(RegRoot::CurrentUser, key, "LoadBehavior", OfficeAddinLoadBehavior);
     if (rc == REG_OK)
-        rc = reg.setDword(RegRoot::CurrentUser, key, "CommandLineSafe", 1);
+        rc = reg.setDword(RegRoot::CurrentUser, key, "CommandLineSafe", OfficeAddinCommandLineSafe);
     if (rc == REG_OK)
-        rc = reg.setString(RegRoot::CurrentUser, key, "FriendlyName", AddinText);
+        rc = reg.setString(RegRoot::CurrentUser, key, "FriendlyName", OfficeAddinText);
     if (rc == REG_OK)
-        rc = reg.setString(RegRoot::CurrentUser, key, "Description", AddinText);
+        rc = reg.setString(RegRoot::CurrentUser, key, "Description", OfficeAddinText);
     return rc;
 }
 
@@ -45,10 +36,11 @@ int WriteIntegrationKeys(Registry& reg)
         debug_print("integration key %s not written: %d\n", ContextMenuKey, rc);
         ++failed;
     }
-    for (const char* key : AddinKeys) {
+    for (const OfficeAddinKey& addin : OfficeAddinKeys) {
+        const std::string key = addin.key();
         rc = write_addin_key(reg, key);
         if (rc != REG_OK) {
-            debug_print("integration key %s not written: %d\n", key, rc);
+            debug_print("integration key %s not written: %d\n", key.c_str(), rc);
             ++failed;
         }
     }

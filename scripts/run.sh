@@ -9,8 +9,11 @@ sh "$root/scripts/build.sh"
 mkdir -p "$home/bin" "$home/conf" "$home/data/baseline" "$home/temp"
 cmake --install "$root/build" --prefix "$home"
 home=$(cd "$home" && pwd)
-# The context-menu handler registers itself in the user's registry, where file managers find it.
-"$home/bin/regsvr" "$home/bin/RiloShellEX.so"
+# The context-menu handler and the office add-ins register themselves in the user's registry,
+# where the file manager and the office hosts find them.
+for server in RiloShellEX Ambrel Cindrel Dovrel Estrel Fiorel Gantrel; do
+    "$home/bin/regsvr" "$home/bin/$server.so"
+done
 echo "Tessaly is installed in $home"
 if [ ! -x "$home/bin/Quillet" ]; then
     echo "Quillet is not built yet; Stowlet is in $home/bin"

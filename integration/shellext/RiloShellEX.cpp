@@ -40,7 +40,8 @@ TypeLibInfo typeLibrary()
 
 ComModule& CFennimo::module()
 {
-    static ComModule module({{CLSID_Fennimo, &ClassFactory<CFennimo>::create}}, registrationScript(), {typeLibrary()});
+    static ComModule module({{CLSID_Fennimo, &ClassFactory<CFennimo>::create}}, {registrationScript()},
+                            {typeLibrary()});
     return module;
 }
 

@@ -4,25 +4,7 @@
 namespace {
 HBITMAP submitImage()
 {
-    static const HBITMAP image = Bitmap::fromArt(IDB_SUBMIT,
-                                                 {
-                                                     "................",
-                                                     ".......gg.......",
-                                                     "......gGGg......",
-                                                     ".....gGGGGg.....",
-                                                     "....gGGGGGGg....",
-                                                     "...gGGGGGGGGg...",
-                                                     "..gGGGGGGGGGGg..",
-                                                     ".ggggGGGGGGgggg.",
-                                                     "....gGGGGGGg....",
-                                                     "....gGGGGGGg....",
-                                                     "....gGGGGGGg....",
-                                                     "....gGGGGGGg....",
-                                                     "....gGGGGGGg....",
-                                                     "....gGGGGGGg....",
-                                                     "....gggggggg....",
-                                                     "................",
-                                                 },
+    static const HBITMAP image = Bitmap::fromArt(IDB_SUBMIT, UpArrowArt,
                                                  {{'.', 0xFFFFFF}, {'g', 0x007A1F}, {'G', 0x22B04A}});
     return image;
 }

@@ -3,13 +3,15 @@
 
 #include <stdexcept>
 
-std::shared_ptr<const Bitmap> Bitmap::fromArt(int resourceId, std::initializer_list<std::string_view> rows,
-                                              std::initializer_list<std::pair<char, uint32_t>> palette)
+std::shared_ptr<const Bitmap> Bitmap::fromArt(int resourceId, std::span<const std::string_view> rows,
+                                              std::initializer_list<std::pair<char, uint32_t>> palette,
+                                              int bitsPerPixel)
 {
     auto image = std::make_shared<Bitmap>();
     image->resourceId = resourceId;
+    image->bitsPerPixel = bitsPerPixel;
     image->height = static_cast<int>(rows.size());
-    image->width = rows.size() ? static_cast<int>(rows.begin()->size()) : 0;
+    image->width = rows.empty() ? 0 : static_cast<int>(rows.front().size());
     image->rgb.reserve(static_cast<size_t>(image->width * image->height * 3));
     for (const std::string_view row : rows) {
         if (static_cast<int>(row.size()) != image->width)

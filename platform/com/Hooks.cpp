@@ -90,6 +90,27 @@ bool SetClipboardData(unsigned format, HBITMAP bitmap)
     return true;
 }
 
+bool SetClipboardText(const std::string& text)
+{
+    ClipboardContent content;
+    content.format = CF_TEXT;
+    content.text = text;
+    return SetClipboardContent(content);
+}
+
+bool SetClipboardContent(const ClipboardContent& content)
+{
+    {
+        std::lock_guard lock(g_clipboardLock);
+        if (!g_clipboardOpen || (content.format == CF_BITMAP && !content.bitmap)
+            || (content.format != CF_BITMAP && content.format != CF_TEXT && content.format != 0))
+            return false;
+        g_clipboard = content;
+    }
+    notifyClipboard();
+    return true;
+}
+
 ClipboardContent GetClipboardContent()
 {
     std::lock_guard lock(g_clipboardLock);

@@ -27,15 +27,20 @@ void setMessageBoxHook(MessageBoxHook hook);
 int MessageBox(void* owner, const std::string& text, const std::string& caption, unsigned flags);
 
 // The clipboard. It is opened by one caller at a time; changes need it open.
+constexpr unsigned CF_TEXT = 1;
 constexpr unsigned CF_BITMAP = 2;
 struct ClipboardContent {
     unsigned format = 0;   // 0: empty
     HBITMAP bitmap;        // for CF_BITMAP
+    std::string text;      // for CF_TEXT (UTF-8)
 };
 bool OpenClipboard(void* owner);
 bool CloseClipboard();
 bool EmptyClipboard();
 bool SetClipboardData(unsigned format, HBITMAP bitmap);
+bool SetClipboardText(const std::string& text);
+// Puts back content read earlier with GetClipboardContent (the clipboard must be open).
+bool SetClipboardContent(const ClipboardContent& content);
 ClipboardContent GetClipboardContent();
 // Called after each change while the lock of the clipboard is not held, so the host can
 // mirror it on the desktop's clipboard.

@@ -62,6 +62,10 @@ HRESULT writeKey(Registry& reg, RegRoot root, const std::string& parent, const R
         if (HRESULT hr = fromRegistry(reg.setString(root, path, valueName, text)); FAILED(hr))
             return hr;
     }
+    for (const auto& [valueName, value] : spec.dwordValues) {
+        if (HRESULT hr = fromRegistry(reg.setDword(root, path, valueName, value)); FAILED(hr))
+            return hr;
+    }
     for (const RegKeySpec& child : spec.children) {
         if (HRESULT hr = writeKey(reg, root, path, child, replacements); FAILED(hr))
             return hr;
@@ -90,6 +94,8 @@ HRESULT removeKey(Registry& reg, RegRoot root, const std::string& parent, const 
     if (spec.defaultValue)
         reg.deleteValue(root, path, "");
     for (const auto& entry : spec.values)
+        reg.deleteValue(root, path, entry.first);
+    for (const auto& entry : spec.dwordValues)
         reg.deleteValue(root, path, entry.first);
     if (reg.subKeys(root, path).empty() && reg.valueNames(root, path).empty())
         return fromRegistry(reg.deleteKey(root, path));
@@ -140,7 +146,7 @@ HRESULT registerTypeLib(Registry& registry, const TypeLibInfo& info, const std::
                                 {"HELPDIR", Mode::Normal, "%FOLDER%", {}, {}}}}}}}});
     RegKeySpec interfaces{"Interface", Mode::NoRemove, std::nullopt, {}, {}};
     for (const auto& iface : info.interfaces) {
-        interfaces.children.push_back({iface.iid.text(), Mode::ForceRemove, iface.name, {},
+        interfaces.children.push_back({iface.iid.text(), Mode::Normal, iface.name, {},
                                        {{"TypeLib", Mode::Normal, lib, {{"Version", versionText(info)}}, {}}}});
     }
     script.keys.push_back(std::move(interfaces));

@@ -5,6 +5,7 @@
 #include "Hresult.h"
 #include "Registry.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ struct RegKeySpec {
     std::optional<std::string> defaultValue;
     std::vector<std::pair<std::string, std::string>> values;   // named string values
     std::vector<RegKeySpec> children;
+    std::vector<std::pair<std::string, uint32_t>> dwordValues = {};  // named DWORD values
 };
 
 struct RegistrarScript {

@@ -3,8 +3,9 @@
 
 #include "Hooks.h"
 
-ComModule::ComModule(std::vector<ClassEntry> objectMap, RegistrarScript script, std::vector<TypeLibInfo> typeLibs)
-    : m_objectMap(std::move(objectMap)), m_script(std::move(script)), m_typeLibs(std::move(typeLibs))
+ComModule::ComModule(std::vector<ClassEntry> objectMap, std::vector<RegistrarScript> scripts,
+                     std::vector<TypeLibInfo> typeLibs)
+    : m_objectMap(std::move(objectMap)), m_scripts(std::move(scripts)), m_typeLibs(std::move(typeLibs))
 {
 }
 
@@ -33,7 +34,11 @@ HRESULT ComModule::registerServer(const void* addressInLibrary) const
     if (path.empty())
         return E_UNEXPECTED;
     Registry registry;
-    HRESULT hr = registerScript(registry, m_script, {{"MODULE", path}});
+    HRESULT hr = S_OK;
+    for (const RegistrarScript& script : m_scripts) {
+        if (SUCCEEDED(hr))
+            hr = registerScript(registry, script, {{"MODULE", path}});
+    }
     for (const TypeLibInfo& lib : m_typeLibs) {
         if (SUCCEEDED(hr))
             hr = registerTypeLib(registry, lib, path);
@@ -48,7 +53,11 @@ HRESULT ComModule::unregisterServer(const void* addressInLibrary) const
     if (path.empty())
         return E_UNEXPECTED;
     Registry registry;
-    HRESULT hr = unregisterScript(registry, m_script, {{"MODULE", path}});
+    HRESULT hr = S_OK;
+    for (const RegistrarScript& script : m_scripts) {
+        if (SUCCEEDED(hr))
+            hr = unregisterScript(registry, script, {{"MODULE", path}});
+    }
     for (const TypeLibInfo& lib : m_typeLibs) {
         if (SUCCEEDED(hr))
             hr = unregisterTypeLib(registry, lib);

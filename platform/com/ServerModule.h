@@ -22,7 +22,8 @@ public:
         FactoryCreator createFactory;
     };
 
-    ComModule(std::vector<ClassEntry> objectMap, RegistrarScript script, std::vector<TypeLibInfo> typeLibs = {});
+    ComModule(std::vector<ClassEntry> objectMap, std::vector<RegistrarScript> scripts,
+              std::vector<TypeLibInfo> typeLibs = {});
 
     void objectCreated() { ++m_objects; }
     void objectDestroyed() { --m_objects; }
@@ -40,7 +41,7 @@ public:
 
 private:
     std::vector<ClassEntry> m_objectMap;
-    RegistrarScript m_script;
+    std::vector<RegistrarScript> m_scripts;
     std::vector<TypeLibInfo> m_typeLibs;
     std::atomic<long> m_objects{0};
     std::atomic<long> m_locks{0};

@@ -3,6 +3,7 @@
 #include "DataObject.h"
 #include "Dispatch.h"
 #include "InprocLoader.h"
+#include "FakeHome.h"
 #include "ProcessRun.h"
 #include "ServerModule.h"
 #include "Shell.h"
@@ -405,36 +406,6 @@ TEST_F(ShellExtension, MenuMessagesAreAnswered)
     EXPECT_EQ(menu3->HandleMenuMsg2(0x0117, 0, 0, &result), S_OK);
     EXPECT_EQ(menu3->HandleMenuMsg2(WM_MEASUREITEM, 0, 0, &result), E_INVALIDARG);
 }
-
-// A home whose programs record the arguments they were started with.
-class FakeHome {
-public:
-    FakeHome()
-    {
-        for (const char* folder : {"/bin", "/conf", "/data", "/temp"})
-            ::mkdir((m_dir.path() + folder).c_str(), 0755);
-        for (const char* program : {"Quillet", "Stowlet"}) {
-            const std::string path = m_dir.path() + "/bin/" + program;
-            std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$0.args.part\"\n"
-                                    "mv \"$0.args.part\" \"$0.args\"\n";
-            ::chmod(path.c_str(), 0755);
-        }
-    }
-    const std::string& path() const { return m_dir.path(); }
-    std::string record(const char* program) const { return m_dir.path() + "/bin/" + program + ".args"; }
-    // The recorded arguments, or nullopt when the program has not run within the time.
-    std::optional<std::vector<std::string>> arguments(const char* program, double seconds) const
-    {
-        if (!waitForFile(record(program), seconds))
-            return std::nullopt;
-        std::ifstream in(record(program), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return splitNulTerminated(bytes);
-    }
-
-private:
-    TempDir m_dir;
-};
 
 HRESULT invoke(IContextMenu* handler, const char* verb)
 {

@@ -1,0 +1,61 @@
+// A home whose programs record their arguments.
+#include "FakeHome.h"
+
+#include "ProcessRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+FakeHome::FakeHome()
+{
+    for (const char* folder : {"/bin", "/conf", "/data", "/temp"})
+        ::mkdir((m_dir.path() + folder).c_str(), 0755);
+    for (const char* program : {"Quillet", "Stowlet"}) {
+        const std::string path = m_dir.path() + "/bin/" + program;
+        // Each start leaves its own record, renamed into place whole.
+        std::ofstream(path) << "#!/bin/sh\n"
+                               "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$0.part.$$\"\n"
+                               "cp \"$0.part.$$\" \"$0.runpart.$$\"\n"
+                               "mv \"$0.runpart.$$\" \"$0.run.$$\"\n"
+                               "mv \"$0.part.$$\" \"$0.args\"\n";
+        ::chmod(path.c_str(), 0755);
+    }
+}
+
+std::optional<std::vector<std::string>> FakeHome::arguments(const char* program, double seconds) const
+{
+    if (!waitForFile(record(program), seconds))
+        return std::nullopt;
+    return splitNulTerminated(readAll(record(program)));
+}
+
+std::vector<std::vector<std::string>> FakeHome::allStarts(const char* program, size_t count, double seconds) const
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const std::string prefix = std::string(program) + ".run.";
+    for (;;) {
+        std::vector<std::vector<std::string>> starts;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.path() + "/bin")) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0)
+                starts.push_back(splitNulTerminated(readAll(entry.path().string())));
+        }
+        if (starts.size() >= count || std::chrono::steady_clock::now() >= end) {
+            std::sort(starts.begin(), starts.end());
+            return starts;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
