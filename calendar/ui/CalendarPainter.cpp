@@ -36,7 +36,10 @@ Look look_for(bool themed)
             QColor(212, 208, 200)};
 }
 
-int line_height(const QFont& font) { return QFontMetrics(font).height() + 4; }
+QFontMetrics metrics(const QFont& font, QPaintDevice* device)
+{
+    return device ? QFontMetrics(font, device) : QFontMetrics(font);
+}
 
 bool spans_days(const CalendarEvent& e)
 {
@@ -158,17 +161,18 @@ QColor label_colour(int label)
     return QColor::fromRgb(labels[label].rgb);
 }
 
-ViewGeometry layout_view(const ViewContent& c, const QRect& area, const QFont& font)
+ViewGeometry layout_view(const ViewContent& c, const QRect& area, const QFont& font, QPaintDevice* device)
 {
     ViewGeometry g;
     g.bounds = area;
-    const QFontMetrics fm(font);
-    const int lineH = line_height(font);
+    const QFontMetrics fm = metrics(font, device);
+    // A line of an event list: the text and a little air, whatever the device's resolution.
+    const int lineH = fm.height() * 5 / 4;
     const int count = std::max(1, c.days.count);
 
     if (is_day_view(c.type)) {
-        const int headerH = fm.height() + 8;
-        const int timeW = fm.horizontalAdvance(QStringLiteral("00:00")) + 18;
+        const int headerH = fm.height() * 3 / 2;
+        const int timeW = fm.horizontalAdvance(QStringLiteral("00:00")) * 3 / 2;
         // Long events go into the all-day strip as bars across their days, one row each.
         std::vector<int> bars;
         for (int i = 0; i < static_cast<int>(c.events.size()); ++i)
@@ -189,7 +193,7 @@ ViewGeometry layout_view(const ViewContent& c, const QRect& area, const QFont& f
                 *free = last;
             }
         }
-        const int allDayH = 4 + lineH * std::max<int>(1, static_cast<int>(rowEnds.size()));
+        const int allDayH = lineH / 4 + lineH * std::max<int>(1, static_cast<int>(rowEnds.size()));
         const int top = area.top() + headerH + allDayH;
         g.timeColumn = QRect(area.left(), top, timeW, std::max(0, area.bottom() - top + 1));
         g.body = QRect(area.left() + timeW, top, std::max(0, area.width() - timeW), g.timeColumn.height());

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QPaintDevice;
 class QPainter;
 
 namespace calui {
@@ -106,7 +107,9 @@ struct ViewGeometry {
     std::vector<EventBox> boxes;
 };
 
-ViewGeometry layout_view(const ViewContent& content, const QRect& area, const QFont& font);
+// `device` is what the view is painted on (text sizes follow its resolution); null for the screen.
+ViewGeometry layout_view(const ViewContent& content, const QRect& area, const QFont& font,
+                         QPaintDevice* device = nullptr);
 void paint_view(QPainter& painter, const ViewContent& content, const ViewGeometry& geometry,
                 const QFont& font, const DrawHook& hook);
 

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -55,19 +56,24 @@ void render_calendar_page(QPainter& p, const QRect& page, const CalendarControl&
     content.selectedTime.reset();
     content.now.reset();
     content.themed = control.themed() && !o.blackAndWhite;
-    // Print fonts are sized for the page, not the screen.
+    // The page is laid out in screen units: the painter maps them onto the device's resolution, so
+    // lines, text and boxes keep the proportions they have on screen.
+    const double unit = std::max(1.0, p.device()->logicalDpiY() / 96.0);
+    // Fonts in pixels, so the painter's scale is the only one applied to them.
     QFont font = control.font();
-    font.setPointSizeF(std::max(6.0, page.height() / 110.0 * 72.0 / std::max(1, p.device()->logicalDpiY())));
-    const QFontMetrics fm(font, p.device());
-    QRect area = page;
+    font.setPixelSize(std::max(6, QFontInfo(control.font()).pixelSize()));
+    const QFontMetrics fm(font);
     p.save();
     p.fillRect(page, Qt::white);
+    p.scale(unit, unit);
+    QRect area(static_cast<int>(page.left() / unit), static_cast<int>(page.top() / unit),
+               static_cast<int>(page.width() / unit), static_cast<int>(page.height() / unit));
     if (o.printHeader) {
         QFont title = font;
-        title.setPointSizeF(font.pointSizeF() * 1.8);
+        title.setPixelSize(font.pixelSize() * 9 / 5);
         title.setBold(true);
         p.setFont(title);
-        const int h = QFontMetrics(title, p.device()).height() * 3 / 2;
+        const int h = QFontMetrics(title).height() * 3 / 2;
         p.setPen(Qt::black);
         p.drawText(QRect(area.left(), area.top(), area.width(), h), Qt::AlignLeft | Qt::AlignVCenter, shown_days_title(content));
         area.setTop(area.top() + h + fm.height() / 2);
