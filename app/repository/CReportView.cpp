@@ -1,6 +1,8 @@
 // The version report view: columns, focus, popup menu and double click.
 #include "CReportView.h"
 
+#include "StatusText.h"
+
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -44,11 +46,6 @@ void CReportView::clearRows()
     m_model->clear();
 }
 
-QString CReportView::filesCountText(std::size_t count)
-{
-    return QStringLiteral("Files Count:") + QString::number(count);
-}
-
 std::optional<qint32> CReportView::focusedRecordId() const
 {
     const QModelIndex current = currentIndex();
@@ -82,7 +79,7 @@ void CReportView::onCurrentRowChanged(const QModelIndex& current)
     if (!row)
         return;
     emit memoChanged(row->memo);
-    emit currentFileTextChanged(QStringLiteral("Current File:") + row->fileName);
+    emit currentFileTextChanged(status_text(StatusField::CurrentFile, row->fileName));
     emit focusedRecordChanged(row->id);
 }
 

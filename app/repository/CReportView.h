@@ -19,8 +19,6 @@ public:
     void setRecords(const std::vector<dbm_record>& records);
     void clearRows();
 
-    // The status text of the count of versions shown: "Files Count:<count>".
-    static QString filesCountText(std::size_t count);
 
     // The version of the focused row, as the commands that act on one version take it.
     std::optional<qint32> focusedRecordId() const;

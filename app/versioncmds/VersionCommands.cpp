@@ -35,21 +35,16 @@ bool exists(const std::string& path)
 
 }  // namespace
 
-VersionCommands::VersionCommands(VersionCommandHost host, std::unique_ptr<VersionDialogs> dialogs)
+VersionCommands::VersionCommands(CommandHost host, std::unique_ptr<VersionDialogs> dialogs)
     : m_host(std::move(host)), m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<VersionDialogs>())
 {
 }
 
 VersionCommands::~VersionCommands() = default;
 
-OpenRepository* VersionCommands::repository() const
-{
-    return m_host.repository ? m_host.repository() : nullptr;
-}
-
 OpenRepository* VersionCommands::repositoryForAdding() const
 {
-    OpenRepository* repo = repository();
+    OpenRepository* repo = m_host.openRepository();
     if (!repo)
         return nullptr;
     if (const AddStatus status = VersionCheckIn::checkRepository(*repo); status != AddStatus::Ok) {
@@ -61,7 +56,7 @@ OpenRepository* VersionCommands::repositoryForAdding() const
 
 VersionCommands::FocusedVersion VersionCommands::focusedVersion() const
 {
-    OpenRepository* repo = repository();
+    OpenRepository* repo = m_host.openRepository();
     if (!repo)
         return {};
     if (const VersionStatus open = VersionActions::checkOpen(*repo); open != VersionStatus::Ok) {
@@ -82,8 +77,7 @@ void VersionCommands::showRecords(const OpenRepository& repository, std::optiona
         if (focus)
             m_host.report->focusRecord(*focus);
     }
-    if (m_host.setStatusText)
-        m_host.setStatusText(2, CReportView::filesCountText(repository.records.size()));
+    m_host.status(StatusField::FilesCount, QString::number(repository.records.size()));
 }
 
 void VersionCommands::error(const std::string& text) const
@@ -194,10 +188,8 @@ void VersionCommands::deleteFile()
         return;
     }
     showRecords(*repo, std::nullopt);
-    if (m_host.setStatusText)
-        m_host.setStatusText(1, QStringLiteral("Current File:"));
-    if (m_host.setMemo)
-        m_host.setMemo(QString());
+    m_host.status(StatusField::CurrentFile);
+    m_host.memo(QString());
     error(VersionActions::message(status, {}, repo->name));
 }
 

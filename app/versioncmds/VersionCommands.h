@@ -1,7 +1,7 @@
 // Add File, Add Multiple File, Delete, Check Out, Get Latest Version and View Change Log on the
 // frame's open repository: each asks through the prompt seam and the dialogs, then calls the core.
 #pragma once
-#include "VersionCommandHost.h"
+#include "CommandHost.h"
 #include "VersionDialogs.h"
 
 #include <QString>
@@ -15,7 +15,7 @@ struct AddResult;
 class VersionCommands {
 public:
     // Without `dialogs` the real dialogs are run.
-    explicit VersionCommands(VersionCommandHost host, std::unique_ptr<VersionDialogs> dialogs = nullptr);
+    explicit VersionCommands(CommandHost host, std::unique_ptr<VersionDialogs> dialogs = nullptr);
     ~VersionCommands();
 
     void addFile();
@@ -25,7 +25,7 @@ public:
     void getLatestVersion();
     void viewChangeLog();
 
-    const VersionCommandHost& host() const { return m_host; }
+    const CommandHost& host() const { return m_host; }
 
 private:
     // A command on one version works on the open repository and the record of the report's
@@ -36,7 +36,6 @@ private:
         const dbm_record* record = nullptr;
     };
 
-    OpenRepository* repository() const;
     // The open repository when a version may be added to it; null otherwise, said in a box
     // when the repository refuses.
     OpenRepository* repositoryForAdding() const;
@@ -48,6 +47,6 @@ private:
     void error(const std::string& text) const;
     void noteCounter(const AddResult& result) const;
 
-    VersionCommandHost m_host;
+    CommandHost m_host;
     std::unique_ptr<VersionDialogs> m_dialogs;
 };

@@ -15,29 +15,29 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // The focused row's version in the open repository, or null: then the command does nothing.
-const dbm_record* focusedVersion(const VersionViewContext& context)
+const dbm_record* focusedVersion(const CommandHost& host)
 {
-    if (!context.report || !context.repository)
+    OpenRepository* repo = host.openRepository();
+    if (!host.report || !repo)
         return nullptr;
-    const std::optional<qint32> id = context.report->focusedRecordId();
+    const std::optional<qint32> id = host.report->focusedRecordId();
     if (!id)
         return nullptr;
-    return context.repository->find(*id);
+    return repo->find(*id);
 }
 
-// Shows the report as the records now are, with the count in pane 2.
-void rebuildReport(const VersionViewContext& context)
+// Shows the report as the records now are, with their count.
+void rebuildReport(const CommandHost& host, const OpenRepository& repo)
 {
-    if (context.report)
-        context.report->setRecords(context.repository->records);
-    if (context.setPaneText)
-        context.setPaneText(2, CReportView::filesCountText(context.repository->records.size()));
+    if (host.report)
+        host.report->setRecords(repo.records);
+    host.status(StatusField::FilesCount, QString::number(repo.records.size()));
 }
 
 }  // namespace
 
-VersionViewCommands::VersionViewCommands()
-    : m_keywordDialog(&VersionViewCommands::runSearchDialog),
+VersionViewCommands::VersionViewCommands(CommandHost host)
+    : m_host(std::move(host)), m_keywordDialog(&VersionViewCommands::runSearchDialog),
       m_memoDialog(&VersionViewCommands::runMemoDialog), m_moveDialog(&VersionViewCommands::runMoveDialog)
 {
 }
@@ -76,95 +76,94 @@ std::optional<MoveTarget> VersionViewCommands::runMoveDialog(QWidget* parent, co
     return dialog.target();
 }
 
-VersionViewCommands::ViewOutcome VersionViewCommands::viewFile(const VersionViewContext& context)
+VersionViewCommands::ViewOutcome VersionViewCommands::viewFile()
 {
     ViewOutcome outcome;
-    const dbm_record* record = focusedVersion(context);
+    const dbm_record* record = focusedVersion(m_host);
     if (!record) {
         outcome.extract.status = VersionViewer::Status::NoVersion;
         return outcome;
     }
-    outcome.extract = VersionViewer::extract(*context.repository, record->id, context.home);
+    outcome.extract = VersionViewer::extract(*m_host.openRepository(), record->id, m_host.home);
     if (outcome.extract.status != VersionViewer::Status::Ok) {
         const std::string text = VersionViewer::message(outcome.extract);
         if (!text.empty())
-            Prompt::error(context.parent, qs(text));
+            Prompt::error(m_host.parent, qs(text));
         return outcome;
     }
     // Only the file written just now is handed on, never an older one of the same name.
     if (!m_opener) {
-        outcome.opened = desktopOpen(context.parent, outcome.extract.path);
+        outcome.opened = desktopOpen(m_host.parent, outcome.extract.path);
         return outcome;
     }
     outcome.opened = m_opener(qs(outcome.extract.path));
     if (!outcome.opened)
-        Prompt::error(context.parent, qs(VersionViewer::openFailedMessage(outcome.extract.path)));
+        Prompt::error(m_host.parent, qs(VersionViewer::openFailedMessage(outcome.extract.path)));
     return outcome;
 }
 
-VersionMemo::Status VersionViewCommands::addMemo(const VersionViewContext& context)
+VersionMemo::Status VersionViewCommands::addMemo()
 {
-    const dbm_record* record = focusedVersion(context);
+    const dbm_record* record = focusedVersion(m_host);
     if (!record)
         return VersionMemo::Status::NoVersion;
-    OpenRepository& repo = *context.repository;
+    OpenRepository& repo = *m_host.openRepository();
     const std::string& name = repo.name;
     const int32_t id = record->id;
     // Asked before the dialog, so no memo is typed in vain; the store change asks again.
     if (const auto ready = version_change_check(repo, id, VersionMemo::Status::Locked);
         ready != VersionMemo::Status::Ok) {
-        Prompt::error(context.parent, qs(VersionMemo::message(ready, name)));
+        Prompt::error(m_host.parent, qs(VersionMemo::message(ready, name)));
         return ready;
     }
     const QString initial = QString::fromUtf8(record->memo);
     if (!m_memoDialog)
         return VersionMemo::Status::NoVersion;
-    const QString memo = m_memoDialog(context.parent, initial);
+    const QString memo = m_memoDialog(m_host.parent, initial);
 
     const VersionMemo::Result result = VersionMemo::change(repo, id, memo.toStdString());
     if (result.status == VersionMemo::Status::Ok || result.status == VersionMemo::Status::RefetchFailed) {
-        rebuildReport(context);
-        if (context.report)
-            context.report->focusRecord(id);
-        if (context.setMemo)
-            context.setMemo(QString::fromUtf8(result.memo.c_str()));
+        rebuildReport(m_host, repo);
+        if (m_host.report)
+            m_host.report->focusRecord(id);
+        m_host.memo(QString::fromUtf8(result.memo.c_str()));
     }
     const std::string text = VersionMemo::message(result.status, name);
     if (!text.empty())
-        Prompt::error(context.parent, qs(text));
+        Prompt::error(m_host.parent, qs(text));
     return result.status;
 }
 
-MemoFinder::Outcome VersionViewCommands::find(const VersionViewContext& context, RepositoryKind kind, bool next)
+MemoFinder::Outcome VersionViewCommands::find(RepositoryKind kind, bool next)
 {
     static const std::vector<dbm_record> none;
-    const std::vector<dbm_record>& records = context.repository ? context.repository->records : none;
+    const OpenRepository* repo = m_host.openRepository();
+    const std::vector<dbm_record>& records = repo ? repo->records : none;
     MemoFinder::KeywordAsker ask = [&]() -> std::optional<std::string> {
         if (!m_keywordDialog)
             return std::nullopt;
-        std::optional<QString> keyword = m_keywordDialog(context.parent);
+        std::optional<QString> keyword = m_keywordDialog(m_host.parent);
         if (!keyword)
             return std::nullopt;
         return keyword->toStdString();
     };
     MemoFinder::Outcome outcome = MemoFinder::run(m_findStates.of(kind), records, next, ask);
-    if (outcome.index >= 0 && context.report)
-        context.report->focusRecord(outcome.id);
+    if (outcome.index >= 0 && m_host.report)
+        m_host.report->focusRecord(outcome.id);
     return outcome;
 }
 
-VersionMover::Status VersionViewCommands::moveFile(const VersionViewContext& context,
-                                                   const std::vector<MoveDataBase>& dataBases)
+VersionMover::Status VersionViewCommands::moveFile(const std::vector<MoveDataBase>& dataBases)
 {
-    const dbm_record* record = focusedVersion(context);
+    const dbm_record* record = focusedVersion(m_host);
     if (!record)
         return VersionMover::Status::NoVersion;
-    OpenRepository& repo = *context.repository;
+    OpenRepository& repo = *m_host.openRepository();
     const int32_t id = record->id;
     // Asked before the dialog; the move asks again.
     if (const auto ready = version_change_check(repo, id, VersionMover::Status::SourceLocked);
         ready != VersionMover::Status::Ok) {
-        Prompt::error(context.parent, qs(VersionMover::message(ready, repo.name)));
+        Prompt::error(m_host.parent, qs(VersionMover::message(ready, repo.name)));
         return ready;
     }
 
@@ -175,22 +174,20 @@ VersionMover::Status VersionViewCommands::moveFile(const VersionViewContext& con
     request.srcDataBase = repo.dbName;
     request.srcBase = repo.store->base();
     request.dataBases = dataBases;
-    const std::optional<MoveTarget> target = m_moveDialog ? m_moveDialog(context.parent, request) : std::nullopt;
+    const std::optional<MoveTarget> target = m_moveDialog ? m_moveDialog(m_host.parent, request) : std::nullopt;
     if (!target)
         return VersionMover::Status::NoTarget;
 
     const VersionMover::Result result =
-        VersionMover::move(repo, id, *target, context.home.confFile("globalid"));
+        VersionMover::move(repo, id, *target, m_host.home.confFile("globalid"));
     if (result.moved) {
-        rebuildReport(context);
-        if (context.setPaneText)
-            context.setPaneText(1, QStringLiteral("Current File:"));
-        if (context.setMemo)
-            context.setMemo(QString());
+        rebuildReport(m_host, repo);
+        m_host.status(StatusField::CurrentFile);
+        m_host.memo(QString());
     }
     const std::string text = VersionMover::message(
         result.status, result.status == VersionMover::Status::SourceLocked ? repo.name : target->repository);
     if (!text.empty())
-        Prompt::error(context.parent, qs(text));
+        Prompt::error(m_host.parent, qs(text));
     return result.status;
 }

@@ -1,6 +1,7 @@
 // View File, Add Memo, Find, Find Next and Move as the main window runs them: dialogs, boxes and report upkeep.
 #pragma once
 #include "CMoveFile.h"
+#include "CommandHost.h"
 #include "FindState.h"
 #include "Home.h"
 #include "MemoFinder.h"
@@ -14,18 +15,7 @@
 #include <optional>
 #include <vector>
 
-class CReportView;
 class QWidget;
-
-// What the commands use of the main window; the frame fills it for each command.
-struct VersionViewContext {
-    QWidget* parent = nullptr;               // owner of the dialogs and boxes
-    OpenRepository* repository = nullptr;    // the repository the frame has open
-    CReportView* report = nullptr;           // the version report
-    Home home;
-    std::function<void(const QString&)> setMemo;               // the memo view's text
-    std::function<void(int pane, const QString&)> setPaneText; // status panes 1 and 2
-};
 
 class VersionViewCommands {
 public:
@@ -45,8 +35,8 @@ public:
         bool opened = false;   // the opener was called with the fresh file and reported success
     };
 
-    // The desktop's opener, CSearch, CInputMemo and CMoveFile.
-    VersionViewCommands();
+    // The commands on the open repository of `host`, with the desktop's opener, CSearch, CInputMemo and CMoveFile.
+    explicit VersionViewCommands(CommandHost host);
 
     void setOpener(FileOpener opener) { m_opener = std::move(opener); }
     void setKeywordDialog(KeywordDialog dialog) { m_keywordDialog = std::move(dialog); }
@@ -65,15 +55,16 @@ public:
 
     // Each works on the version of the report's focused row; without one it does nothing.
     // A failure shows an "ERROR!" box and leaves the report, the records and the files as they were.
-    ViewOutcome viewFile(const VersionViewContext& context);
-    VersionMemo::Status addMemo(const VersionViewContext& context);
+    ViewOutcome viewFile();
+    VersionMemo::Status addMemo();
     // Find (next false) and Find Next (next true) in the find state of `kind`; a match becomes
     // the report's focused row.
-    MemoFinder::Outcome find(const VersionViewContext& context, RepositoryKind kind, bool next);
+    MemoFinder::Outcome find(RepositoryKind kind, bool next);
     // `dataBases` is the program's database list with the shown state of each group.
-    VersionMover::Status moveFile(const VersionViewContext& context, const std::vector<MoveDataBase>& dataBases);
+    VersionMover::Status moveFile(const std::vector<MoveDataBase>& dataBases);
 
 private:
+    CommandHost m_host;
     FileOpener m_opener;
     KeywordDialog m_keywordDialog;
     MemoDialog m_memoDialog;

@@ -2,9 +2,13 @@
 #include "Home.h"
 
 #include "TextFile.h"
+#include "debug_print.h"
+#include "mylib_dbm.h"
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -63,4 +67,40 @@ HomeStatus Home::fromEnvironment(Home& home)
     }
     home = Home(root);
     return HomeStatus::Ok;
+}
+
+namespace {
+
+int make_folder(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return ec ? ec.value() : 0;
+}
+
+}  // namespace
+
+int is_first_start(const Home& home)
+{
+    std::error_code ec;
+    return std::filesystem::exists(home.confFile("repository.xml"), ec) ? 0 : 1;
+}
+
+int create_home_folders(const Home& home)
+{
+    // conf/ holds the counter and settings written at start; data/baseline/ must exist before
+    // the baseline store can be made, so a fresh home gets both default stores at once.
+    const std::string data = home.data();
+    int status = make_folder(home.conf());
+    if (status == 0)
+        status = make_folder(data + "/baseline");
+    for (const std::string& base : {data + "/default", data + "/baseline/default"}) {
+        mylib_dbm store(base.c_str());
+        if (!store.is_open()) {
+            debug_print("cannot create the default store %s: %d\n", base.c_str(), store.open_status());
+            if (status == 0)
+                status = store.open_status();
+        }
+    }
+    return status;
 }

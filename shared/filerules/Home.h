@@ -4,6 +4,14 @@
 
 enum class HomeStatus { Ok, Unset, Empty, TooLong, NotAFolder };
 
+class Home;
+
+// First start: conf/repository.xml does not exist yet (the main program writes it from then on).
+int is_first_start(const Home& home);
+// Makes conf/, data/baseline/ and the default stores data/default and data/baseline/default where
+// they are missing. 0, or the error of the first step that failed (the stores are still tried).
+int create_home_folders(const Home& home);
+
 // Text for a status other than Ok, for the "ERROR!" box shown at start.
 std::string home_status_text(HomeStatus status);
 

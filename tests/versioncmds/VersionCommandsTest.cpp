@@ -53,14 +53,15 @@ protected:
         commands = std::make_unique<VersionCommands>(host(), std::move(dialogs));
     }
 
-    VersionCommandHost host()
+    CommandHost host()
     {
-        VersionCommandHost host;
+        CommandHost host;
         host.home = h.home();
         host.repository = [this]() -> OpenRepository* { return h.repo().store ? &h.repo() : nullptr; };
         host.report = &report;
-        host.setStatusText = [this](int pane, const QString& text) {
-            panes[pane] = text;
+        host.setStatus = [this](StatusField field, const QString& value) {
+            const int pane = static_cast<int>(field);
+            panes[pane] = status_text(field, value);
             ++paneWrites[pane];
         };
         host.setMemo = [this](const QString& text) { memo = text; };

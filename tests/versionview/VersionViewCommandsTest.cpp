@@ -33,12 +33,6 @@ protected:
         t.addVersion(t.defaultDb(), RepositoryKind::Version, "archive", "old.doc", "old", "");
         reload();
 
-        context.parent = nullptr;
-        context.repository = &t.repository();
-        context.report = &report;
-        context.home = t.home();
-        context.setMemo = [this](const QString& memo) { shownMemo = memo; };
-        context.setPaneText = [this](int pane, const QString& text) { panes[pane] = text; };
         commands.setOpener([this](const QString& path) {
             opened << path;
             openedBytes = readFileBytes(path.toStdString());
@@ -63,10 +57,23 @@ protected:
         return out;
     }
 
+    // The frame's side: the open repository, the report, the memo and the status panes.
+    CommandHost host()
+    {
+        CommandHost host;
+        host.repository = [this] { return &t.repository(); };
+        host.report = &report;
+        host.home = t.home();
+        host.setMemo = [this](const QString& memo) { shownMemo = memo; };
+        host.setStatus = [this](StatusField field, const QString& value) {
+            panes[static_cast<int>(field)] = status_text(field, value);
+        };
+        return host;
+    }
+
     VersionViewHome t;
     CReportView report;
-    VersionViewContext context;
-    VersionViewCommands commands;
+    VersionViewCommands commands{host()};
     ScriptedPrompt prompt;
     QStringList opened;
     std::string openedBytes;
@@ -80,11 +87,11 @@ protected:
 
 TEST_F(VersionViewCommandsTest, ViewFileOpensTheFreshFileOnce)
 {
-    EXPECT_EQ(commands.viewFile(context).extract.status, VersionViewer::Status::NoVersion);   // no focused row
+    EXPECT_EQ(commands.viewFile().extract.status, VersionViewer::Status::NoVersion);   // no focused row
     EXPECT_TRUE(opened.isEmpty());
 
     ASSERT_TRUE(report.focusRecord(2));
-    const VersionViewCommands::ViewOutcome outcome = commands.viewFile(context);
+    const VersionViewCommands::ViewOutcome outcome = commands.viewFile();
     EXPECT_EQ(outcome.extract.status, VersionViewer::Status::Ok);
     EXPECT_TRUE(outcome.opened);
     ASSERT_EQ(opened, QStringList{QString::fromStdString(t.home().temp() + "/c.doc")});
@@ -97,7 +104,7 @@ TEST_F(VersionViewCommandsTest, ViewFileNeverOpensAStaleOrRefusedFile)
     t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "..", "x", "");
     reload();
     ASSERT_TRUE(report.focusRecord(4));
-    EXPECT_EQ(commands.viewFile(context).extract.status, VersionViewer::Status::BadName);
+    EXPECT_EQ(commands.viewFile().extract.status, VersionViewer::Status::BadName);
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(prompt.messages().size(), 1);
     EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
@@ -107,7 +114,7 @@ TEST_F(VersionViewCommandsTest, ViewFileNeverOpensAStaleOrRefusedFile)
     prompt.clear();
     commands.setOpener([](const QString&) { return false; });
     ASSERT_TRUE(report.focusRecord(1));
-    EXPECT_FALSE(commands.viewFile(context).opened);
+    EXPECT_FALSE(commands.viewFile().opened);
     ASSERT_EQ(prompt.messages().size(), 1);
     EXPECT_EQ(prompt.messages()[0].text.toStdString(), "The file " + t.home().temp() + "/b.doc cannot be opened!");
 
@@ -118,7 +125,7 @@ TEST_F(VersionViewCommandsTest, ViewFileNeverOpensAStaleOrRefusedFile)
     writeFileBytes(t.home().temp() + "/c.doc", "stale");
     ASSERT_EQ(::truncate((t.defaultDb() + "/docs.cag").c_str(), 4), 0);   // c.doc's bytes are cut short
     ASSERT_TRUE(report.focusRecord(2));
-    EXPECT_EQ(commands.viewFile(context).extract.status, VersionViewer::Status::ExtractFailed);
+    EXPECT_EQ(commands.viewFile().extract.status, VersionViewer::Status::ExtractFailed);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(readFileBytes(t.home().temp() + "/c.doc"), "stale");
     ASSERT_EQ(prompt.messages().size(), 1);
@@ -127,17 +134,17 @@ TEST_F(VersionViewCommandsTest, ViewFileNeverOpensAStaleOrRefusedFile)
 
 TEST_F(VersionViewCommandsTest, DefaultOpenerIsTheDesktopOpener)
 {
-    VersionViewCommands plain;
+    VersionViewCommands plain(host());
     QStringList targets;
     int result = DesktopOpener::Opened;
     DesktopOpener::install([&](const QString& target) { targets << target; return result; });
     ASSERT_TRUE(report.focusRecord(1));
-    EXPECT_TRUE(plain.viewFile(context).opened);
+    EXPECT_TRUE(plain.viewFile().opened);
     EXPECT_EQ(targets, QStringList{QString::fromStdString(t.home().temp() + "/b.doc")});
 
     // A failure to start the opener is a failure to view, shown with its cause.
     result = DesktopOpener::CannotStart;
-    EXPECT_FALSE(plain.viewFile(context).opened);
+    EXPECT_FALSE(plain.viewFile().opened);
     DesktopOpener::install({});
     ASSERT_EQ(prompt.messages().size(), 1);
     EXPECT_EQ(prompt.messages()[0].text.toStdString(),
@@ -146,11 +153,11 @@ TEST_F(VersionViewCommandsTest, DefaultOpenerIsTheDesktopOpener)
 
 TEST_F(VersionViewCommandsTest, DesktopOpenerEndingWithAFailureIsShownWhenItEnds)
 {
-    VersionViewCommands plain;
+    VersionViewCommands plain(host());
     FakeDesktopOpener opener(3, "xdg-open: no method available for opening it");
     ASSERT_TRUE(report.focusRecord(1));
     const std::string path = t.home().temp() + "/b.doc";
-    EXPECT_TRUE(plain.viewFile(context).opened);
+    EXPECT_TRUE(plain.viewFile().opened);
     QTRY_COMPARE_WITH_TIMEOUT(prompt.messages().size(), 1, 10000);
     EXPECT_EQ(opener.target(), path);
     EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
@@ -164,7 +171,7 @@ TEST_F(VersionViewCommandsTest, AddMemoStoresTheTextAndRebuildsTheReport)
     t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "d.doc", "dee", "added by the check-in program");
     ASSERT_TRUE(report.focusRecord(3));
     typedMemo = QStringLiteral("plan three, reviewed");
-    EXPECT_EQ(commands.addMemo(context), VersionMemo::Status::Ok);
+    EXPECT_EQ(commands.addMemo(), VersionMemo::Status::Ok);
     EXPECT_EQ(memoDialogInitial, QStringList{"plan two"});
     EXPECT_STREQ(VersionViewHome::records(t.defaultDb(), RepositoryKind::Version, "docs")[2].memo,
                  "plan three, reviewed");
@@ -175,7 +182,7 @@ TEST_F(VersionViewCommandsTest, AddMemoStoresTheTextAndRebuildsTheReport)
 
     // Esc keeps the memo: the same text is written again.
     typedMemo.reset();
-    EXPECT_EQ(commands.addMemo(context), VersionMemo::Status::Ok);
+    EXPECT_EQ(commands.addMemo(), VersionMemo::Status::Ok);
     EXPECT_EQ(memoDialogInitial.last(), "plan three, reviewed");
     EXPECT_STREQ(VersionViewHome::records(t.defaultDb(), RepositoryKind::Version, "docs")[2].memo,
                  "plan three, reviewed");
@@ -190,7 +197,7 @@ TEST_F(VersionViewCommandsTest, AddMemoInALockedBaselineAsksNothing)
     ASSERT_EQ(LockBaseline(t.defaultDb(), "release"), 0);
     ASSERT_TRUE(report.focusRecord(1));
     typedMemo = QStringLiteral("changed");
-    EXPECT_EQ(commands.addMemo(context), VersionMemo::Status::Locked);
+    EXPECT_EQ(commands.addMemo(), VersionMemo::Status::Locked);
     EXPECT_TRUE(memoDialogInitial.isEmpty());
     ASSERT_EQ(prompt.messages().size(), 1);
     EXPECT_EQ(prompt.messages()[0].text, "The baseline repository release has been locked!");
@@ -206,16 +213,16 @@ TEST_F(VersionViewCommandsTest, FindFollowsStoringOrderNotTheShownOrderAndKeepsK
         return answers.takeFirst();
     });
     // Shown: c.doc, b.doc, a.doc. Stored: b.doc (1), c.doc (2), a.doc (3).
-    EXPECT_EQ(commands.find(context, RepositoryKind::Version, false).id, 1);
+    EXPECT_EQ(commands.find(RepositoryKind::Version, false).id, 1);
     EXPECT_EQ(report.focusedRecordId(), 1);
     EXPECT_EQ(report.focusedFileName(), "b.doc");
-    EXPECT_EQ(commands.find(context, RepositoryKind::Version, true).id, 3);
+    EXPECT_EQ(commands.find(RepositoryKind::Version, true).id, 3);
     EXPECT_EQ(report.focusedFileName(), "a.doc");   // the focus moved down past c.doc
-    EXPECT_EQ(commands.find(context, RepositoryKind::Version, true).index, -1);
+    EXPECT_EQ(commands.find(RepositoryKind::Version, true).index, -1);
     EXPECT_EQ(report.focusedFileName(), "a.doc");
 
     // The other kind has its own state: Find Next there asks for a keyword (cancelled here).
-    const MemoFinder::Outcome other = commands.find(context, RepositoryKind::Baseline, true);
+    const MemoFinder::Outcome other = commands.find(RepositoryKind::Baseline, true);
     EXPECT_TRUE(other.asked);
     EXPECT_EQ(commands.findStates().of(RepositoryKind::Version).keyword, "plan");
     EXPECT_EQ(commands.findStates().of(RepositoryKind::Version).pos, 3);
@@ -232,7 +239,7 @@ TEST_F(VersionViewCommandsTest, MoveTakesTheVersionOutOfTheReport)
         return MoveTarget{RepositoryKind::Version, "Default DataBase", t.defaultDb(), "archive"};
     });
     ASSERT_TRUE(report.focusRecord(2));
-    EXPECT_EQ(commands.moveFile(context, dataBases), VersionMover::Status::Ok);
+    EXPECT_EQ(commands.moveFile(dataBases), VersionMover::Status::Ok);
     EXPECT_EQ(seen.srcRepository, "docs");
     EXPECT_EQ(seen.versionName, "c.doc");
     EXPECT_EQ(seen.srcDataBase, "Default DataBase");
@@ -266,7 +273,7 @@ TEST_F(VersionViewCommandsTest, AFailedOrRefusedMoveLeavesEverythingAsItWas)
     for (const auto& [target, status] : cases) {
         prompt.clear();
         next = target;
-        EXPECT_EQ(commands.moveFile(context, {}), status);
+        EXPECT_EQ(commands.moveFile({}), status);
         EXPECT_EQ(prompt.messages().size(), target ? 1 : 0);
         EXPECT_EQ(fileNamesInReport(), (std::vector<std::string>{"c.doc", "b.doc", "a.doc"}));
         EXPECT_EQ(report.focusedRecordId(), 2);
@@ -289,7 +296,7 @@ TEST_F(VersionViewCommandsTest, MoveAcrossDatabasesThroughTheDialog)
         dialog->dataBaseCombo()->setCurrentIndex(dialog->dataBaseCombo()->findText("projects"));
         dialog->okButton()->click();
     });
-    EXPECT_EQ(commands.moveFile(context, {{"Default DataBase", t.defaultDb(), true}, {"projects", projects, true}}),
+    EXPECT_EQ(commands.moveFile({{"Default DataBase", t.defaultDb(), true}, {"projects", projects, true}}),
               VersionMover::Status::Ok);
     const auto moved = VersionViewHome::records(projects, RepositoryKind::Version, "inbox");
     ASSERT_EQ(moved.size(), 2u);
@@ -310,7 +317,7 @@ TEST_F(VersionViewCommandsTest, AddMemoThroughTheMemoDialog)
         dialog->memoEdit()->setPlainText(QStringLiteral("plan one, approved"));
         dialog->okButton()->click();
     });
-    EXPECT_EQ(commands.addMemo(context), VersionMemo::Status::Ok);
+    EXPECT_EQ(commands.addMemo(), VersionMemo::Status::Ok);
     EXPECT_STREQ(t.repository().find(1)->memo, "plan one, approved");
 
     QTimer::singleShot(0, [] {
@@ -319,7 +326,7 @@ TEST_F(VersionViewCommandsTest, AddMemoThroughTheMemoDialog)
         dialog->memoEdit()->setPlainText(QStringLiteral("typed, then Esc"));
         dialog->reject();
     });
-    EXPECT_EQ(commands.addMemo(context), VersionMemo::Status::Ok);
+    EXPECT_EQ(commands.addMemo(), VersionMemo::Status::Ok);
     EXPECT_STREQ(VersionViewHome::records(t.defaultDb(), RepositoryKind::Version, "docs")[0].memo,
                  "plan one, approved");
     EXPECT_EQ(shownMemo, "plan one, approved");
