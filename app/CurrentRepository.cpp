@@ -71,6 +71,9 @@ bool CurrentRepository::load(CMyTabCtrl* page, CVersionTreeView* tree, QTreeWidg
     tree->setOpenItem(item);
     m_openTree = tree;
     m_host.statesChanged();
+    // The versions of a store that cannot be changed are shown, and so is the reason.
+    if (const std::string reason = store_refusal_text(loaded.writeStatus); !reason.empty())
+        Prompt::error(m_host.parent, QString::fromStdString(reason));
     return true;
 }
 

@@ -230,6 +230,9 @@ bool copy_range(int in_fd, int64_t in_off, int out_fd, int64_t out_off, int64_t 
     return true;
 }
 
+// Errors of an open for writing that still allow the file to be read.
+bool cannot_write(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
 // An advisory lock on the index file, held for one operation.
 class FileLock {
 public:
@@ -326,8 +329,29 @@ struct mylib_dbm::Impl {
     int data_fd = -1;
     int status = DBM_ERR_NOT_OPEN;
     int err = 0;
+    bool created = false;    // this object created the index file
+    bool read_only = false;  // a file could only be opened for reading
+    bool damaged = false;    // the files disagree in a way no interrupted append explains
 
     bool open() const { return idx_fd >= 0 && data_fd >= 0; }
+
+    // Why the store may not be changed, or DBM_OK.
+    int refusal() const
+    {
+        if (damaged)
+            return DBM_ERR_DAMAGED;
+        if (read_only)
+            return DBM_ERR_READ_ONLY;
+        return DBM_OK;
+    }
+
+    int mark_damaged(const char* why)
+    {
+        if (!damaged)
+            debug_print("%s is damaged (%s): its versions can only be read\n", base.c_str(), why);
+        damaged = true;
+        return DBM_ERR_DAMAGED;
+    }
 
     int fail(int code)
     {
@@ -389,9 +413,11 @@ struct mylib_dbm::Impl {
     // header lags its files (an append that was interrupted before its header was written)
     // back to the last complete version. The header write is what makes a version exist, so
     // the unfinished version is dropped. Anything an interrupted append cannot explain is
-    // reported as corrupt and left untouched.
+    // reported as corrupt and left untouched. A read-only store is only checked: its committed
+    // versions stay readable and nothing is written.
     int settle(dbm_header& h)
     {
+        const bool repair = !read_only;
         int64_t idx_size = 0;
         int64_t data_size = 0;
         if (int rc = file_size(idx_fd, idx_size); rc != DBM_OK)
@@ -400,7 +426,17 @@ struct mylib_dbm::Impl {
             return rc;
 
         if (idx_size == 0) {
-            // A data file without its index keeps its bytes: new versions go after them.
+            // An index that was emptied beside versions would hide them all; only an index
+            // that was missing lets the data file's bytes stay, with new versions after them.
+            if (data_size > 0 && !created) {
+                debug_print("idx file %s is empty beside %lld data bytes\n", idx_path.c_str(),
+                            static_cast<long long>(data_size));
+                return DBM_ERR_CORRUPT;
+            }
+            if (!repair) {
+                h = dbm_header{};
+                return DBM_OK;
+            }
             if (data_size > DBM_MAX_DATA_SIZE) {
                 debug_print("data file %s is too large for a new index\n", data_path.c_str());
                 return DBM_ERR_CORRUPT;
@@ -414,7 +450,9 @@ struct mylib_dbm::Impl {
             dbm_encode_header(h, raw);
             if (!pwrite_full(idx_fd, raw, sizeof raw, 0)) {
                 err = errno;
-                if (::ftruncate(idx_fd, 0) != 0)
+                // An empty index left beside data would read as damaged; the one this object
+                // made goes again, so the store is as it was found.
+                if (created ? ::unlink(idx_path.c_str()) != 0 : ::ftruncate(idx_fd, 0) != 0)
                     debug_print("truncate idx file %s error, errno is %d\n", idx_path.c_str(), errno);
                 debug_print("write header of %s error, errno is %d\n", idx_path.c_str(), err);
                 return DBM_ERR_IO;
@@ -474,6 +512,8 @@ struct mylib_dbm::Impl {
             }
         }
 
+        if (!repair)
+            return DBM_OK;
         if (extra > 0) {
             debug_print("dropping %lld bytes of an unfinished record in %s\n",
                         static_cast<long long>(extra), idx_path.c_str());
@@ -497,7 +537,9 @@ struct mylib_dbm::Impl {
         int64_t idx_size = 0;
         if (int rc = file_size(idx_fd, idx_size); rc != DBM_OK)
             return rc;
-        const int64_t records = std::min<int64_t>(h.last_id, (idx_size - HEADER) / RECORD);
+        const int64_t in_file = idx_size < HEADER ? 0 : (idx_size - HEADER) / RECORD;
+        // A damaged header cannot say where the records end: every whole record is read.
+        const int64_t records = damaged ? in_file : std::min<int64_t>(h.last_id, in_file);
         if (records <= 0)
             return DBM_OK;
         const int64_t per_read = std::min(records, SCAN_RECORDS);
@@ -522,12 +564,20 @@ struct mylib_dbm::Impl {
         return DBM_OK;
     }
 
-    // The first record with this id, whatever its valid flag.
+    // The first record with this id, whatever its valid flag. Ids rise by one from 1 in file
+    // order; a record that breaks this on the way makes the store damaged, since a change by
+    // id could then hit another version than the one asked for.
     int find(const dbm_header& h, int32_t id, unsigned char raw[DBM_RECORD_SIZE], int64_t& offset)
     {
         bool found = false;
+        bool out_of_order = false;
         int rc = scan(h, [&](const unsigned char* rec, int64_t position) {
-            if (get_i32(rec + REC_ID) != id)
+            const int32_t at = get_i32(rec + REC_ID);
+            if (int64_t{at} != position + 1) {
+                out_of_order = true;
+                return false;
+            }
+            if (at != id)
                 return true;
             std::memcpy(raw, rec, DBM_RECORD_SIZE);
             offset = HEADER + position * RECORD;
@@ -536,6 +586,8 @@ struct mylib_dbm::Impl {
         });
         if (rc != DBM_OK)
             return rc;
+        if (out_of_order)
+            return mark_damaged("record ids out of file order");
         return found ? DBM_OK : DBM_ERR_NOT_FOUND;
     }
 
@@ -549,8 +601,11 @@ struct mylib_dbm::Impl {
         if (!lock.held())
             return lock_failed(lock);
         dbm_header h;
-        if (int rc = read_header(h); rc != DBM_OK)
-            return rc;
+        if (int rc = read_header(h); rc != DBM_OK) {
+            if (rc != DBM_ERR_CORRUPT || !damaged)
+                return rc;
+            h = dbm_header{};  // too short for a header: the records, if any, still count
+        }
         return work(h);
     }
 
@@ -559,6 +614,10 @@ struct mylib_dbm::Impl {
     template <class Work>
     int with_record(int32_t id, int operation, Work&& work)
     {
+        if (!open())
+            return DBM_ERR_NOT_OPEN;
+        if (int rc = refusal(); rc != DBM_OK)
+            return rc;
         return with_header(operation, [&](const dbm_header& h) {
             unsigned char raw[DBM_RECORD_SIZE];
             int64_t offset = 0;
@@ -591,6 +650,8 @@ struct mylib_dbm::Impl {
     {
         if (!open())
             return DBM_ERR_NOT_OPEN;
+        if (int rc = refusal(); rc != DBM_OK)
+            return rc;
         if (len < 0 || (len > 0 && !source.memory && source.fd < 0))
             return DBM_ERR_ARGUMENT;
         FileLock lock(idx_fd, LOCK_EX);
@@ -598,7 +659,7 @@ struct mylib_dbm::Impl {
             return lock_failed(lock);
         dbm_header h;
         if (int rc = settle(h); rc != DBM_OK)
-            return rc;
+            return rc == DBM_ERR_CORRUPT ? mark_damaged("header does not fit the files") : rc;
         if (int64_t{h.data_size} + len > DBM_MAX_DATA_SIZE || h.last_id == INT32_MAX) {
             debug_print("append of %lld bytes to %s refused: data file would pass %lld bytes\n",
                         static_cast<long long>(len), data_path.c_str(),
@@ -672,29 +733,60 @@ mylib_dbm::mylib_dbm(const char* base) : m_impl(new Impl)
     d.idx_path = d.base + ".cir";
     d.data_path = d.base + ".cag";
 
-    d.idx_fd = ::open(d.idx_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Whether the index file is made here decides what an empty one means (see settle).
+    d.idx_fd = ::open(d.idx_path.c_str(), O_RDWR | O_CLOEXEC);
+    if (d.idx_fd < 0 && errno == ENOENT) {
+        d.idx_fd = ::open(d.idx_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (d.idx_fd >= 0)
+            d.created = true;
+        else if (errno == EEXIST)
+            d.idx_fd = ::open(d.idx_path.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    if (d.idx_fd < 0 && cannot_write(errno)) {
+        const int saved = errno;
+        d.idx_fd = ::open(d.idx_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (d.idx_fd >= 0)
+            d.read_only = true;
+        else
+            errno = saved;
+    }
     if (d.idx_fd < 0) {
         d.err = errno;
         debug_print("open idx file %s error, errno is %d\n", d.idx_path.c_str(), d.err);
         d.status = DBM_ERR_IO;
         return;
     }
-    d.data_fd = ::open(d.data_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    d.data_fd = ::open(d.data_path.c_str(), d.read_only ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC,
+                       0666);
+    if (d.data_fd < 0 && !d.read_only && cannot_write(errno)) {
+        const int saved = errno;
+        d.data_fd = ::open(d.data_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (d.data_fd >= 0)
+            d.read_only = true;
+        else
+            errno = saved;
+    }
     if (d.data_fd < 0) {
         d.err = errno;
         debug_print("open data file %s error, errno is %d\n", d.data_path.c_str(), d.err);
+        if (d.created)
+            ::unlink(d.idx_path.c_str());
         d.close_files();
         d.status = DBM_ERR_IO;
         return;
     }
+    if (d.read_only)
+        debug_print("%s cannot be written: its versions can only be read\n", d.base.c_str());
     int rc;
     {
-        FileLock lock(d.idx_fd, LOCK_EX);
+        FileLock lock(d.idx_fd, d.read_only ? LOCK_SH : LOCK_EX);
         if (!lock.held()) {
             rc = d.lock_failed(lock);
         } else {
             dbm_header h;
             rc = d.settle(h);
+            if (rc == DBM_ERR_CORRUPT)
+                rc = d.mark_damaged("header does not fit the files") == DBM_ERR_DAMAGED ? DBM_OK : rc;
         }
     }
     if (rc != DBM_OK) {
@@ -717,6 +809,8 @@ int mylib_dbm::open_status() const { return m_impl->status; }
 
 int mylib_dbm::last_errno() const { return m_impl->err; }
 
+int mylib_dbm::write_status() const { return m_impl->refusal(); }
+
 const std::string& mylib_dbm::base() const { return m_impl->base; }
 
 void mylib_dbm::close()
@@ -735,29 +829,64 @@ int mylib_dbm::appendrecord(const void* data, int64_t len, const char* fname, co
     return m_impl->append(source, len, fname, memo, out, revision);
 }
 
+int mylib_dbm::appendfile(int fd, int64_t len, const char* fname, const char* memo, dbm_record* out,
+                          int32_t& revision)
+{
+    DataSource source;
+    source.fd = fd;
+    return m_impl->append(source, len, fname, memo, out, revision);
+}
+
 int mylib_dbm::fetchrecord(std::vector<dbm_record>& records)
 {
     Impl& d = *m_impl;
     records.clear();
     return d.with_header(LOCK_SH, [&](const dbm_header& h) -> int {
         debug_print("the coutn is %u\n", h.count);
-        if (h.last_id <= 0) {
-            debug_print("no record right now\n");
-            return DBM_OK;
-        }
         try {
-            // The header's count is only a hint: the records themselves say which are live.
             int64_t idx_size = 0;
+            int64_t data_size = 0;
             if (int rc = d.file_size(d.idx_fd, idx_size); rc != DBM_OK)
                 return rc;
+            if (int rc = d.file_size(d.data_fd, data_size); rc != DBM_OK)
+                return rc;
             const int64_t in_file = std::max<int64_t>(0, (idx_size - HEADER) / RECORD);
-            records.reserve(static_cast<size_t>(std::min<int64_t>({int64_t{h.count}, h.last_id, in_file})));
-            advise_huge_pages(records.data(), records.capacity() * sizeof(dbm_record));
-            int rc = d.scan(h, [&](const unsigned char* raw, int64_t) {
-                if (get_i32(raw + REC_VALID) != 0)
-                    decode_record_into(raw, records.emplace_back());
-                return true;
-            });
+            auto list = [&]() -> int {
+                records.clear();
+                const int64_t bound = d.damaged ? in_file : std::min<int64_t>(h.last_id, in_file);
+                // The header's count is only a hint: the records themselves say which are live.
+                records.reserve(static_cast<size_t>(std::max<int64_t>(
+                    0, std::min<int64_t>(int64_t{h.count}, bound))));
+                advise_huge_pages(records.data(), records.capacity() * sizeof(dbm_record));
+                bool out_of_order = false;
+                int rc = d.scan(h, [&](const unsigned char* raw, int64_t position) {
+                    if (d.damaged) {
+                        // Only versions whose bytes are all there are offered.
+                        const int64_t start = get_i32(raw + REC_START);
+                        const int64_t len = get_i32(raw + REC_LEN);
+                        if (get_i32(raw + REC_VALID) != 0 && start >= 0 && len >= 0 && start + len <= data_size)
+                            decode_record_into(raw, records.emplace_back());
+                        return true;
+                    }
+                    if (int64_t{get_i32(raw + REC_ID)} != position + 1) {
+                        out_of_order = true;
+                        return false;
+                    }
+                    if (get_i32(raw + REC_VALID) != 0)
+                        decode_record_into(raw, records.emplace_back());
+                    return true;
+                });
+                if (rc == DBM_OK && out_of_order)
+                    rc = d.mark_damaged("record ids out of file order");
+                return rc;
+            };
+            if (!d.damaged && h.last_id <= 0) {
+                debug_print("no record right now\n");
+                return DBM_OK;
+            }
+            int rc = list();
+            if (rc == DBM_ERR_DAMAGED)
+                rc = list();
             if (rc != DBM_OK) {
                 records.clear();
                 return rc;

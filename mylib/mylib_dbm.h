@@ -24,6 +24,8 @@ enum : int {
     DBM_ERR_NO_MEMORY = -5,
     DBM_ERR_CORRUPT = -6,     // the index file is not a store (short or inconsistent header)
     DBM_ERR_ARGUMENT = -7,    // a bad argument (path too long, negative length, ...)
+    DBM_ERR_DAMAGED = -8,     // the store is damaged: its versions can be read, nothing changed
+    DBM_ERR_READ_ONLY = -9,   // the store's files cannot be written: its versions can only be read
 };
 
 struct dbm_header {
@@ -58,7 +60,10 @@ void dbm_copy_text(char* field, size_t field_size, const char* text);
 
 class mylib_dbm {
 public:
-    // Opens or creates <base>.cir and <base>.cag; is_open() tells whether it worked.
+    // Opens or creates <base>.cir and <base>.cag; is_open() tells whether it worked. A store
+    // whose files disagree in a way no interrupted append explains, or whose files cannot be
+    // written, still opens, for reading only: write_status() says why, and every change is
+    // refused with that code while nothing is written to either file.
     explicit mylib_dbm(const char* base);
     ~mylib_dbm();
     mylib_dbm(const mylib_dbm&) = delete;
@@ -67,6 +72,9 @@ public:
     bool is_open() const;
     int open_status() const;   // DBM_OK, or the code that kept the store from opening
     int last_errno() const;    // errno of the last failed system call
+    // DBM_OK while the store may be changed, else DBM_ERR_DAMAGED or DBM_ERR_READ_ONLY. A
+    // listing or a by-id change can find the store damaged later, which then holds.
+    int write_status() const;
     const std::string& base() const;
 
     void close();
@@ -76,7 +84,12 @@ public:
     // meanwhile makes the append fail instead of raising SIGBUS.
     int appendrecord(const void* data, int64_t len, const char* fname, const char* memo,
                      dbm_record* out, int32_t& revision);
-    // Live records in file order.
+    // Appends len bytes read from offset 0 of the open file fd, copied by the kernel without
+    // passing through this process; a file that ends before len bytes fails the append.
+    int appendfile(int fd, int64_t len, const char* fname, const char* memo, dbm_record* out,
+                   int32_t& revision);
+    // Live records in file order. In a damaged store: every live record of the index file
+    // whose bytes lie inside the data file.
     int fetchrecord(std::vector<dbm_record>& records);
     int readheader(dbm_header& header);
     // Writes one version to a file through a temporary file beside it, then renames it over.

@@ -12,12 +12,17 @@
 
 namespace {
 
-CheckinResult refusal(CheckinStatus status, const std::string& repository)
+CheckinResult refusal(CheckinStatus status, const std::string& repository, int error = 0)
 {
     CheckinResult result;
     result.status = status;
-    result.message = CheckinCore::statusText(status, repository);
+    result.message = with_system_reason(CheckinCore::statusText(status, repository), error);
     return result;
+}
+
+CheckinStatus store_refusal_status(int storeCode)
+{
+    return storeCode == DBM_ERR_READ_ONLY ? CheckinStatus::StoreReadOnly : CheckinStatus::StoreDamaged;
 }
 
 } // namespace
@@ -50,12 +55,14 @@ std::string CheckinCore::statusText(CheckinStatus status, const std::string& rep
     case CheckinStatus::Ok: return {};
     case CheckinStatus::NoDataBase: return "No database is selected!";
     case CheckinStatus::NoRepository: return "No repository is selected!";
+    case CheckinStatus::BadRepositoryName: return "The repository name " + repository + " is not valid!";
     case CheckinStatus::BaselineLocked: return "The baseline repository " + repository + " has been locked!";
     case CheckinStatus::NotInBaselineList: return "The file is not in this baseline's pre-defined files list!";
     case CheckinStatus::BaselineListUnreadable: return "The baseline's pre-defined files list cannot be opened!";
     case CheckinStatus::AlreadyInBaseline: return "The file is already in this baseline repository!";
     case CheckinStatus::StoreNotOpened: return "The repository cannot be opened!";
-    case CheckinStatus::StoreDamaged: return "The repository is damaged!";
+    case CheckinStatus::StoreDamaged: return kDamagedStoreText;
+    case CheckinStatus::StoreReadOnly: return kReadOnlyStoreText;
     case CheckinStatus::FileUnreadable: return "The file cannot be read!";
     case CheckinStatus::FileTooLarge: return "The file is too large for this repository!";
     case CheckinStatus::CounterUnreadable: return "The revision counter cannot be read!";
@@ -73,6 +80,9 @@ CheckinResult CheckinCore::checkIn(const CheckinRequest& request) const
         return refusal(CheckinStatus::NoRepository, name);
 
     const bool baseline = request.kind == RepositoryKind::Baseline;
+    // The name becomes part of a path: it must name a store inside the database folder.
+    if (validate_repository_name(request.dataBaseFolder, request.kind, name) != NameCheck::Ok)
+        return refusal(CheckinStatus::BadRepositoryName, name);
     const std::string fileName = checked_in_name(request.filePath);
     if (baseline) {
         if (IsBaselineLocked(request.dataBaseFolder, name) == 1)
@@ -85,23 +95,26 @@ CheckinResult CheckinCore::checkIn(const CheckinRequest& request) const
     }
 
     // The store settles a data file left without its index, or ahead of it, when it opens; what
-    // it cannot explain it reports as corrupt, and nothing is appended then.
+    // it cannot explain makes it damaged, and it then refuses every change.
     const std::string base = repository_base_path(request.dataBaseFolder, request.kind, name);
     auto store = std::make_unique<mylib_dbm>(base.c_str());
     if (!store->is_open()) {
         debug_print("new dbm error\n");
-        return refusal(store->open_status() == DBM_ERR_CORRUPT ? CheckinStatus::StoreDamaged
-                                                               : CheckinStatus::StoreNotOpened,
-                       name);
+        return refusal(CheckinStatus::StoreNotOpened, name);
     }
+    if (const int refused = store->write_status(); refused != DBM_OK)
+        return refusal(store_refusal_status(refused), name);
     dbm_header header;
     if (store->readheader(header) != DBM_OK)
-        return refusal(CheckinStatus::StoreDamaged, name);
+        return refusal(CheckinStatus::StoreNotOpened, name);
 
     if (baseline) {
         std::vector<dbm_record> records;
         if (store->fetchrecord(records) != DBM_OK)
             return refusal(CheckinStatus::StoreNotOpened, name);
+        // Reading every record can find ids out of order, which makes the store damaged.
+        if (const int refused = store->write_status(); refused != DBM_OK)
+            return refusal(store_refusal_status(refused), name);
         for (const dbm_record& r : records)
             if (fileName == r.fname)
                 return refusal(CheckinStatus::AlreadyInBaseline, name);
@@ -112,17 +125,16 @@ CheckinResult CheckinCore::checkIn(const CheckinRequest& request) const
         return refusal(CheckinStatus::FileUnreadable, name);
     if (!source.fitsStore(header.data_size))
         return refusal(CheckinStatus::FileTooLarge, name);
-    // A file that shrank since it was measured cannot give the bytes it claims.
-    if (!source.map() || source.mappedSize() < source.size())
-        return refusal(CheckinStatus::FileUnreadable, name);
 
     const CheckInAppend append = append_checked_in_file(*store, m_home.confFile("globalid"), source, source.size(),
                                                         fileName, request.memo);
     switch (append.status) {
     case CheckInAppendStatus::Ok: break;
-    case CheckInAppendStatus::CounterUnreadable: return refusal(CheckinStatus::CounterUnreadable, name);
+    case CheckInAppendStatus::CounterUnreadable:
+        return refusal(CheckinStatus::CounterUnreadable, name);
     case CheckInAppendStatus::TooLarge: return refusal(CheckinStatus::FileTooLarge, name);
-    case CheckInAppendStatus::Failed: return refusal(CheckinStatus::AppendFailed, name);
+    case CheckInAppendStatus::Refused: return refusal(store_refusal_status(append.storeCode), name);
+    case CheckInAppendStatus::Failed: return refusal(CheckinStatus::AppendFailed, name, append.error);
     }
     CheckinResult result;
     result.record = append.record;

@@ -17,16 +17,18 @@ enum class CheckinStatus {
     Ok,
     NoDataBase,              // no database chosen
     NoRepository,            // no repository chosen
+    BadRepositoryName,       // a name that would lead outside the database folder
     BaselineLocked,
     NotInBaselineList,
     BaselineListUnreadable,  // the pre-defined list could not be opened
     AlreadyInBaseline,
     StoreNotOpened,          // missing or unwritable folder, unreadable index
-    StoreDamaged,            // the index does not describe the data file
+    StoreDamaged,            // the index does not describe the data file: versions can only be read
+    StoreReadOnly,           // the store's files cannot be written: versions can only be read
     FileUnreadable,          // missing, not a regular file, cannot be opened or mapped
     FileTooLarge,            // the data file would pass DBM_MAX_DATA_SIZE
     CounterUnreadable,       // globalid could not be read
-    AppendFailed,            // the store refused the new version
+    AppendFailed,            // the store could not take the new version (a system error)
 };
 
 // What happened to the watch list after a successful check-in.

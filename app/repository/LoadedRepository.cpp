@@ -28,8 +28,10 @@ LoadedRepository load_repository(const std::string& dbFolder, RepositoryKind kin
         store->close();
         return result;
     }
+    // A store opened for reading only keeps its unnumbered versions as they are.
+    result.writeStatus = store->write_status();
     for (dbm_record& record : result.records) {
-        if (record.revision_id != 0)
+        if (record.revision_id != 0 || result.writeStatus != DBM_OK)
             continue;
         // The counter is read and written back around each number so that the check-in
         // program, which hands out numbers from the same file, never gets the same one.

@@ -19,6 +19,9 @@ struct LoadedRepository {
     int error = 0;                        // the record store's code for a failure
     std::unique_ptr<mylib_dbm> store;     // open when status is Ok; the caller owns it from here
     std::vector<dbm_record> records;      // live records in file order
+    // DBM_OK, or why the store opened for reading only (DBM_ERR_DAMAGED, DBM_ERR_READ_ONLY):
+    // its versions are listed, and nothing in it is changed, numbering included.
+    int writeStatus = DBM_OK;
     // Records still without a revision number because the counter could not be used; they are
     // numbered at a later load. 0 when every record has its number.
     int unnumbered = 0;

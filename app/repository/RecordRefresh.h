@@ -9,8 +9,9 @@
 bool is_locked_baseline(const OpenRepository& repo);
 
 // Why version `id` of `repo` cannot be changed, in the command's own `Status` (which has Ok,
-// NotOpen and NoVersion): no store is open, no record has that id, or `locked` for a locked
-// baseline. Ok when the change may go ahead.
+// NotOpen, NoVersion, StoreDamaged and StoreReadOnly): no store is open, no record has that id,
+// the store opened for reading only, or `locked` for a locked baseline. Ok when the change may
+// go ahead.
 template <class Status>
 Status version_change_check(const OpenRepository& repo, int32_t id, Status locked)
 {
@@ -18,6 +19,8 @@ Status version_change_check(const OpenRepository& repo, int32_t id, Status locke
         return Status::NotOpen;
     if (!repo.find(id))
         return Status::NoVersion;
+    if (const int refused = repo.store->write_status(); refused != DBM_OK)
+        return refused == DBM_ERR_READ_ONLY ? Status::StoreReadOnly : Status::StoreDamaged;
     if (is_locked_baseline(repo))
         return locked;
     return Status::Ok;

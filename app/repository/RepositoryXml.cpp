@@ -2,10 +2,13 @@
 #include "RepositoryXml.h"
 
 #include "BaselineFiles.h"
+#include "debug_print.h"
 #include "xcfg.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -312,8 +315,37 @@ RepositoryXml::Status RepositoryXml::write(const std::string& path,
     return Status::Ok;
 }
 
+void RepositoryXml::removeStaleWorkFiles(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        // Only the names write() makes: the file's name, a dot and six letters or digits.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            stale.push_back(folder + "/" + name);
+    }
+    ::closedir(dir);
+    for (const std::string& file : stale) {
+        struct stat st;
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(file.c_str()) != 0)
+            debug_print("remove stale %s error, errno is %d\n", file.c_str(), errno);
+    }
+}
+
 RepositoryXml::Status RepositoryXml::load(const std::string& path)
 {
+    // A write cut short by a kill leaves its work file behind; nothing writes one while the
+    // program starts, so every such file is stale now.
+    removeStaleWorkFiles(path);
     m_entries.clear();
     xcfg_doc doc;
     const int rc = xcfg_load(&doc, path.c_str());

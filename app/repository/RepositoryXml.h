@@ -42,7 +42,10 @@ public:
     static Status write(const std::string& path, const std::vector<RepositoryXmlDatabase>& databases,
                         int* error = nullptr);
 
-    // Reads `path`: Ok, Missing or Invalid. A failed load leaves no trees.
+    // Removes the work files that a write cut short left beside `path`.
+    static void removeStaleWorkFiles(const std::string& path);
+    // Reads `path`, after removing stale work files beside it: Ok, Missing or Invalid. A failed
+    // load leaves no trees.
     Status load(const std::string& path);
     Status loadStatus() const { return m_status; }
 

@@ -54,18 +54,30 @@ VersionStatus VersionActions::writeVersion(const OpenRepository& repository, con
     return VersionStatus::Ok;
 }
 
+VersionStatus VersionActions::checkWritable(const OpenRepository& repository)
+{
+    const int refused = repository.isOpen() ? repository.store->write_status() : DBM_OK;
+    if (refused == DBM_ERR_DAMAGED)
+        return VersionStatus::StoreDamaged;
+    if (refused == DBM_ERR_READ_ONLY)
+        return VersionStatus::StoreReadOnly;
+    return VersionStatus::Ok;
+}
+
 VersionStatus VersionActions::deleteVersion(OpenRepository& repository, int32_t id)
 {
     if (const VersionStatus open = checkOpen(repository); open != VersionStatus::Ok)
         return open;
     if (!repository.find(id))
         return VersionStatus::NoVersion;
+    if (const VersionStatus writable = checkWritable(repository); writable != VersionStatus::Ok)
+        return writable;
     if (is_locked_baseline(repository))
         return VersionStatus::BaselineLocked;
     const int rc = repository.store->deleterecord(id);
     if (rc != DBM_OK) {
         debug_print("delete record %d error %d\n", id, rc);
-        return VersionStatus::DeleteFailed;
+        return rc == DBM_ERR_DAMAGED ? VersionStatus::StoreDamaged : VersionStatus::DeleteFailed;
     }
     if (refetch_records(repository) != DBM_OK) {
         // The version is gone from the store, so it goes from the records too.
@@ -118,6 +130,10 @@ std::string VersionActions::message(VersionStatus status, const std::string& tar
         return "The repository cannot be opened!";
     case VersionStatus::BaselineLocked:
         return "The baseline repository " + repository + " has been locked!";
+    case VersionStatus::StoreDamaged:
+        return kDamagedStoreText;
+    case VersionStatus::StoreReadOnly:
+        return kReadOnlyStoreText;
     case VersionStatus::TargetIsStoreFile:
         return "The file " + target + " belongs to the open repository and cannot be replaced!";
     case VersionStatus::WriteFailed:

@@ -12,6 +12,8 @@ enum class VersionStatus {
     StoreNotOpen,
     NoVersion,           // the id is not among the records: the row is ignored
     BaselineLocked,
+    StoreDamaged,        // the store opened for reading only: nothing may change
+    StoreReadOnly,       // the store's files cannot be written: nothing may change
     TargetIsStoreFile,   // the chosen file is a file of the open store
     WriteFailed,         // the version could not be written; an existing target is untouched
     DeleteFailed,        // the store kept the version
@@ -20,6 +22,8 @@ enum class VersionStatus {
 
 class VersionActions {
 public:
+    // StoreDamaged or StoreReadOnly when the open store may not be changed, else Ok.
+    static VersionStatus checkWritable(const OpenRepository& repository);
     // NoRepository, StoreNotOpen or Ok.
     static VersionStatus checkOpen(const OpenRepository& repository);
 

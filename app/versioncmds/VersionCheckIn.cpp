@@ -19,6 +19,8 @@ AddStatus VersionCheckIn::checkRepository(const OpenRepository& repository)
         return AddStatus::NoRepository;
     if (!repository.isOpen())
         return AddStatus::StoreNotOpen;
+    if (const int refused = repository.store->write_status(); refused != DBM_OK)
+        return refused == DBM_ERR_READ_ONLY ? AddStatus::StoreReadOnly : AddStatus::StoreDamaged;
     if (is_locked_baseline(repository))
         return AddStatus::BaselineLocked;
     return AddStatus::Ok;
@@ -72,17 +74,21 @@ AddResult VersionCheckIn::commit(const std::string& memo, bool addToWatchList, b
         result.status = open;
         return result;
     }
-    if (!m_source->refresh() || !m_source->map()) {
+    if (!m_source->refresh()) {
         result.status = AddStatus::FileUnreadable;
         return result;
     }
 
     const CheckInAppend append = append_checked_in_file(*m_repository.store, m_home.confFile("globalid"), *m_source,
-                                                        m_source->mappedSize(), m_fileName, memo);
+                                                        m_source->size(), m_fileName, memo);
+    result.error = append.error;
     switch (append.status) {
     case CheckInAppendStatus::Ok: break;
     case CheckInAppendStatus::CounterUnreadable: result.status = AddStatus::CounterUnreadable; return result;
     case CheckInAppendStatus::TooLarge: result.status = AddStatus::FileTooLarge; return result;
+    case CheckInAppendStatus::Refused:
+        result.status = append.storeCode == DBM_ERR_READ_ONLY ? AddStatus::StoreReadOnly : AddStatus::StoreDamaged;
+        return result;
     case CheckInAppendStatus::Failed: result.status = AddStatus::AppendFailed; return result;
     }
     result.record = append.record;
@@ -112,6 +118,10 @@ std::string VersionCheckIn::message(AddStatus status, const std::string& path, b
         return {};
     case AddStatus::StoreNotOpen:
         return "The repository cannot be opened!";
+    case AddStatus::StoreDamaged:
+        return kDamagedStoreText;
+    case AddStatus::StoreReadOnly:
+        return kReadOnlyStoreText;
     case AddStatus::PathTooLong:
         return named ? "The length of checking file " + path + " path can't be larger than 900 characters!"
                      : std::string("The length of checking file's path can't be larger than 900 characters!");
@@ -133,6 +143,13 @@ std::string VersionCheckIn::message(AddStatus status, const std::string& path, b
         return file + " cannot be checked in!";
     }
     return file + " cannot be checked in!";
+}
+
+std::string VersionCheckIn::message(const AddResult& result, const std::string& path, bool named,
+                                    const std::string& repository)
+{
+    const std::string text = message(result.status, path, named, repository);
+    return result.status == AddStatus::AppendFailed ? with_system_reason(text, result.error) : text;
 }
 
 std::string VersionCheckIn::warning(const AddResult& result)

@@ -20,6 +20,8 @@ enum class AddStatus {
     Ok,
     NoRepository,            // no repository is open: the command does nothing
     StoreNotOpen,            // the open repository's store is closed or unreadable
+    StoreDamaged,            // the store is damaged: its versions can only be read
+    StoreReadOnly,           // the store's files cannot be written: its versions can only be read
     EmptyPath,               // nothing was chosen: nothing is shown
     PathTooLong,
     BaselineLocked,
@@ -39,6 +41,7 @@ struct AddResult {
     bool counterNotWritten = false;    // the version is stored, but globalid kept its old value
     WatchUpkeep watch = WatchUpkeep::Untouched;
     bool recordsUnreadable = false;    // stored, but the records could not be fetched again
+    int error = 0;                     // the system's error number behind a failed append, or 0
 
     bool ok() const { return status == AddStatus::Ok; }
 };
@@ -72,6 +75,9 @@ public:
     // files are added at once. Empty for statuses that show nothing.
     static std::string message(AddStatus status, const std::string& path, bool named,
                                const std::string& repository);
+    // The text of a failed commit: as above, with the system's reason when one is known.
+    static std::string message(const AddResult& result, const std::string& path, bool named,
+                               const std::string& repository);
     // The texts shown after a version was stored but a follow-up step failed; empty when none.
     static std::string warning(const AddResult& result);
 
@@ -80,5 +86,5 @@ private:
     OpenRepository& m_repository;
     std::string m_path;
     std::string m_fileName;
-    std::unique_ptr<CheckInFile> m_source;   // open from prepare() to the end, mapped only for the append
+    std::unique_ptr<CheckInFile> m_source;   // open from prepare() to the end
 };

@@ -112,7 +112,7 @@ void VersionCommands::addFile()
     const std::optional<qint32> focus = m_host.report ? m_host.report->focusedRecordId() : std::nullopt;
     const AddResult result = checkIn.commit(answer.memo.toStdString(), answer.watch);
     if (!result.ok()) {
-        error(VersionCheckIn::message(result.status, checkIn.path(), false, repo->name));
+        error(VersionCheckIn::message(result, checkIn.path(), false, repo->name));
         return;
     }
     noteCounter(result);
@@ -138,14 +138,16 @@ void VersionCommands::addMultipleFile()
             error(VersionCheckIn::message(prepared, checkIn.path(), true, repo->name));
             // A refusal of the repository itself holds for every file that follows.
             if (prepared == AddStatus::StoreNotOpen || prepared == AddStatus::BaselineLocked ||
-                prepared == AddStatus::NoRepository)
+                prepared == AddStatus::NoRepository || prepared == AddStatus::StoreDamaged ||
+                prepared == AddStatus::StoreReadOnly)
                 break;
             continue;
         }
         const AddResult result = checkIn.commit(std::string(), false, false);
         if (!result.ok()) {
-            error(VersionCheckIn::message(result.status, checkIn.path(), true, repo->name));
-            if (result.status == AddStatus::CounterUnreadable || result.status == AddStatus::StoreNotOpen)
+            error(VersionCheckIn::message(result, checkIn.path(), true, repo->name));
+            if (result.status == AddStatus::CounterUnreadable || result.status == AddStatus::StoreNotOpen ||
+                result.status == AddStatus::StoreDamaged || result.status == AddStatus::StoreReadOnly)
                 break;
             continue;
         }
@@ -173,6 +175,10 @@ void VersionCommands::deleteFile()
         return;
     const int32_t id = record->id;
     const std::string fileName = record->fname;
+    if (const VersionStatus writable = VersionActions::checkWritable(*repo); writable != VersionStatus::Ok) {
+        error(VersionActions::message(writable, {}, repo->name));
+        return;
+    }
     if (is_locked_baseline(*repo)) {
         error(VersionActions::message(VersionStatus::BaselineLocked, {}, repo->name));
         return;

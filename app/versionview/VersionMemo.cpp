@@ -49,6 +49,10 @@ std::string VersionMemo::message(Status status, const std::string& repository)
         return "The repository is not open!";
     case Status::Locked:
         return "The baseline repository " + repository + " has been locked!";
+    case Status::StoreDamaged:
+        return kDamagedStoreText;
+    case Status::StoreReadOnly:
+        return kReadOnlyStoreText;
     case Status::ChangeFailed:
         return "The memo cannot be changed!";
     case Status::RefetchFailed:

@@ -12,6 +12,8 @@ public:
         NotOpen,        // no store is open
         NoVersion,      // no record with that id: the command does nothing
         Locked,         // the repository is a locked baseline
+        StoreDamaged,   // the store opened for reading only: nothing may change
+        StoreReadOnly,  // the store's files cannot be written: nothing may change
         ChangeFailed,   // the store refused the new memo (`error`); nothing changed
         RefetchFailed,  // the memo was stored, but the records could not be read again (`error`)
     };

@@ -139,6 +139,10 @@ std::string VersionMover::message(Status status, const std::string& repository)
         return {};
     case Status::NotOpen:
         return "The repository is not open!";
+    case Status::StoreDamaged:
+        return kDamagedStoreText;
+    case Status::StoreReadOnly:
+        return kReadOnlyStoreText;
     case Status::SourceLocked:
     case Status::TargetLocked:
         return "The baseline repository " + repository + " has been locked!";

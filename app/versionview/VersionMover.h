@@ -23,6 +23,8 @@ public:
         NotOpen,             // no store is open
         NoVersion,           // no record with that id: the command does nothing
         SourceLocked,        // the version's own baseline is locked
+        StoreDamaged,        // the version's store opened for reading only: nothing may change
+        StoreReadOnly,       // the version's store cannot be written: nothing may change
         NoTarget,            // no target repository was chosen
         SameRepository,      // the target is the source store itself (same real path)
         PathTooLong,         // the target's store path does not fit the store

@@ -2,12 +2,14 @@
 #include "WatchListEdit.h"
 
 #include "WatchList.h"
+#include "utf8_cut.h"
 
 WatchAdd add_watched_file(const std::string& listPath, const std::string& filePath)
 {
     if (filePath.empty())
         return WatchAdd::Empty;
-    if (filePath.size() > MaxWatchPathLength)
+    // Characters, as Add File counts them, not bytes.
+    if (utf8_length(filePath) > MaxWatchPathLength)
         return WatchAdd::TooLong;
     switch (add_to_watch_list(listPath, filePath)) {
     case 0:

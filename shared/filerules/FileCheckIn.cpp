@@ -1,4 +1,4 @@
-// One file on its way into a record store: opening and mapping it, the append, the watch-list line.
+// One file on its way into a record store: opening it, the append, the watch-list line.
 #include "FileCheckIn.h"
 
 #include "RevisionCounter.h"
@@ -8,6 +8,7 @@
 #include "utf8_cut.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,14 +20,12 @@ std::string checked_in_name(const std::string& path)
 
 CheckInFile::~CheckInFile()
 {
-    unmap();
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
 bool CheckInFile::open(const std::string& path)
 {
-    m_path = path;
     m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         debug_print("_open error %d\n", errno);
@@ -44,33 +43,6 @@ bool CheckInFile::refresh()
     return ::fstat(m_fd, &m_stat) == 0;
 }
 
-bool CheckInFile::map()
-{
-    unmap();
-    if (size() == 0)
-        return true;
-    if (!mmap_readonly(&m_map, m_path.c_str())) {
-        munmap_file(&m_map);
-        m_map = mmap_handle{};
-        if (!mmap_file(&m_map, m_path.c_str())) {
-            debug_print("create mmap file error\n");
-            munmap_file(&m_map);
-            m_map = mmap_handle{};
-            return false;
-        }
-    }
-    m_mapped = true;
-    return true;
-}
-
-void CheckInFile::unmap()
-{
-    if (m_mapped)
-        munmap_file(&m_map);
-    m_map = mmap_handle{};
-    m_mapped = false;
-}
-
 CheckInAppend append_checked_in_file(mylib_dbm& store, const std::string& counterPath, const CheckInFile& file,
                                      int64_t bytes, const std::string& fileName, const std::string& memo)
 {
@@ -80,8 +52,8 @@ CheckInAppend append_checked_in_file(mylib_dbm& store, const std::string& counte
     int appendStatus = DBM_OK;
     const int counterStatus = with_revision_counter(counterPath, [&](int32_t& revision) {
         appended = true;
-        appendStatus = store.appendrecord(file.data(), bytes, fileName.c_str(), storedMemo.c_str(),
-                                          &result.record, revision);
+        appendStatus = store.appendfile(file.fd(), bytes, fileName.c_str(), storedMemo.c_str(), &result.record,
+                                        revision);
         result.nextRevision = revision;
         return appendStatus;
     });
@@ -89,10 +61,19 @@ CheckInAppend append_checked_in_file(mylib_dbm& store, const std::string& counte
         result.status = CheckInAppendStatus::CounterUnreadable;
     else if (appendStatus == DBM_ERR_TOO_LARGE)
         result.status = CheckInAppendStatus::TooLarge;
+    else if (appendStatus == DBM_ERR_DAMAGED || appendStatus == DBM_ERR_READ_ONLY)
+        result.status = CheckInAppendStatus::Refused;
     else if (appendStatus != DBM_OK)
         result.status = CheckInAppendStatus::Failed;
     else
         result.counterNotWritten = counterStatus != 0;
+    if (!appended)
+        result.error = counterStatus;
+    else if (appendStatus != DBM_OK) {
+        result.storeCode = appendStatus;
+        if (appendStatus == DBM_ERR_IO)
+            result.error = store.last_errno();
+    }
     return result;
 }
 
@@ -138,4 +119,11 @@ std::string watch_upkeep_warning(WatchUpkeep upkeep)
         break;
     }
     return {};
+}
+
+std::string with_system_reason(const std::string& text, int error)
+{
+    if (error <= 0)
+        return text;
+    return text + " " + std::strerror(error) + ".";
 }

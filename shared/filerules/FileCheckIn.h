@@ -1,7 +1,6 @@
-// One file on its way into a record store: the file opened and mapped, the append under the
-// revision counter, and the upkeep of the file's watch-list line after it.
+// One file on its way into a record store: the file opened, the append under the revision
+// counter, and the upkeep of the file's watch-list line after it.
 #pragma once
-#include "mmap_file.h"
 #include "mylib_dbm.h"
 
 #include <cstdint>
@@ -21,7 +20,8 @@ enum class WatchUpkeep {
 // The name a version of `path` is stored under: its last component.
 std::string checked_in_name(const std::string& path);
 
-// The file being checked in, closed and unmapped on every way out.
+// The file being checked in, closed on every way out. Its bytes are never mapped or read here:
+// the store has the kernel copy them from the open descriptor.
 class CheckInFile {
 public:
     CheckInFile() = default;
@@ -34,33 +34,23 @@ public:
     // Reads the size and time again, as the file may have changed since it was opened.
     bool refresh();
 
+    int fd() const { return m_fd; }
     int64_t size() const { return static_cast<int64_t>(m_stat.st_size); }
     int64_t mtime() const { return static_cast<int64_t>(m_stat.st_mtime); }
     // Whether a data file of dataSize bytes can take the file without passing DBM_MAX_DATA_SIZE.
     bool fitsStore(int32_t dataSize) const { return size() <= DBM_MAX_DATA_SIZE - int64_t{dataSize}; }
 
-    // Maps the whole file as it is now: read-only, else through mmap_file. An empty file needs no
-    // mapping and gives no bytes.
-    bool map();
-    const void* data() const { return m_mapped ? m_map.view : nullptr; }
-    // The bytes the mapping holds: the whole file when it was mapped.
-    int64_t mappedSize() const { return m_mapped ? static_cast<int64_t>(m_map.h_mapping) : 0; }
-
 private:
-    void unmap();
-
-    std::string m_path;
     int m_fd = -1;
     struct stat m_stat {};
-    mmap_handle m_map;
-    bool m_mapped = false;
 };
 
 enum class CheckInAppendStatus {
     Ok,
     CounterUnreadable,   // the revision counter could not be read: nothing was appended
     TooLarge,            // the data file would pass DBM_MAX_DATA_SIZE: nothing was appended
-    Failed,              // the store refused the version: nothing was appended
+    Refused,             // the store is damaged or read-only (storeCode says which): nothing was appended
+    Failed,              // the store could not take the version (error says why): nothing was appended
 };
 
 struct CheckInAppend {
@@ -68,10 +58,14 @@ struct CheckInAppend {
     dbm_record record;                 // the new version when status is Ok
     int32_t nextRevision = 0;          // the counter after the append
     bool counterNotWritten = false;    // the version is stored, but the counter kept its old value
+    int storeCode = DBM_OK;            // the store's result when status is Refused or Failed
+    int error = 0;                     // the system's error number behind a failure, or 0
 };
 
-// Stores the first `bytes` bytes of the mapped file as a new version named fileName, with memo
-// cut to what a record holds, taking its revision number under the lock of the counter file.
+// Stores the first `bytes` bytes of the open file as a new version named fileName, with memo
+// cut to what a record holds, taking its revision number under the lock of the counter file. A
+// file that holds fewer bytes by the time they are copied fails the append, which then leaves
+// the store as it was.
 CheckInAppend append_checked_in_file(mylib_dbm& store, const std::string& counterPath, const CheckInFile& file,
                                      int64_t bytes, const std::string& fileName, const std::string& memo);
 
@@ -81,3 +75,7 @@ CheckInAppend append_checked_in_file(mylib_dbm& store, const std::string& counte
 WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& path, int64_t mtime, bool add);
 // What to tell the user after a check-in whose watch-list upkeep ended so; empty when nothing.
 std::string watch_upkeep_warning(WatchUpkeep upkeep);
+
+// The text of a check-in that failed for a system reason: `text`, then the system's description
+// of `error` when there is one.
+std::string with_system_reason(const std::string& text, int error);

@@ -59,3 +59,12 @@ std::vector<std::string> list_repositories(const std::string& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::string store_refusal_text(int storeCode)
+{
+    if (storeCode == DBM_ERR_DAMAGED)
+        return kDamagedStoreText;
+    if (storeCode == DBM_ERR_READ_ONLY)
+        return kReadOnlyStoreText;
+    return {};
+}

@@ -16,3 +16,11 @@ NameCheck validate_repository_name(const std::string& dbFolder, RepositoryKind k
 // Names of the regular files ending in ".cag" in a folder, the ending removed, sorted.
 // A missing or unreadable folder gives none.
 std::vector<std::string> list_repositories(const std::string& folder);
+
+// The texts shown when a store opened for reading only refuses a change.
+constexpr const char* kDamagedStoreText =
+    "The repository is damaged: its versions can be read, but nothing can be changed.";
+constexpr const char* kReadOnlyStoreText =
+    "The repository is read-only: its versions can be read, but nothing can be changed.";
+// The text for a store's refusal code (DBM_ERR_DAMAGED or DBM_ERR_READ_ONLY); empty for others.
+std::string store_refusal_text(int storeCode);

@@ -4,6 +4,7 @@
 #include "debug_print.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -164,9 +165,19 @@ int with_revision_counter(const std::string& globalIdPath, const std::function<i
         debug_print("read %s error, errno is %d\n", globalIdPath.c_str(), rc);
         return rc;
     }
-    const int32_t stored = counter;
     if (counter < 1)
         counter = 1;   // revision 0 means "none yet" in a record; never hand it out
+    if (counter == INT32_MAX)
+        return EOVERFLOW;
+
+    // The next number is written before the store call that uses this one: a process killed
+    // in between wastes a number but never hands the same one out twice.
+    const int32_t taken = counter;
+    rc = file.write(taken + 1);
+    if (rc != 0) {
+        debug_print("write %s error, errno is %d\n", globalIdPath.c_str(), rc);
+        return rc;
+    }
 
     int result;
     {
@@ -178,12 +189,12 @@ int with_revision_counter(const std::string& globalIdPath, const std::function<i
         result = op(counter);
     }
 
-    // Written back even when op failed: a number it took must never be handed out again.
-    if (counter != stored) {
+    // A call that used no number gives it back; one that used more writes what it used.
+    if (counter != taken + 1) {
         rc = file.write(counter);
         if (rc != 0) {
             debug_print("write %s error, errno is %d\n", globalIdPath.c_str(), rc);
-            return rc;
+            return counter == taken ? result : rc;
         }
     }
     return result;

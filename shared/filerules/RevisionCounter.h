@@ -13,7 +13,8 @@ int ReadGlobalId(const std::string& globalIdPath, int32_t& counter);
 int WriteGlobalId(const std::string& globalIdPath, int32_t value);
 
 // Hands out revision numbers: holds an exclusive lock on globalid while it reads the counter,
-// runs `op` (the store call that assigns numbers) and writes the advanced counter back.
-// Returns op's result, or an errno value when the counter could not be read or written
-// (op is not run when the read fails).
+// writes the next number back, and only then runs `op` (the store call that assigns the number
+// it is given and advances it). A call that used no number gives it back; one that used several
+// writes the counter it left. Returns op's result, or an errno value when the counter could not
+// be read or advanced (op is not run then).
 int with_revision_counter(const std::string& globalIdPath, const std::function<int(int32_t&)>& op);

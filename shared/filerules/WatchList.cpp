@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +51,24 @@ bool regular_file_time(const std::string& path, int64_t& mtime)
     return true;
 }
 
+// The modification time of a regular file that opens for reading; false for anything else.
+bool readable_file_time(const std::string& path, int64_t& mtime)
+{
+    if (path.empty())
+        return false;
+    // Without blocking: a FIFO would hang an open, and is refused as no regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular)
+        return false;
+    mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
+    return true;
+}
+
 std::string make_line(const std::string& path, int64_t mtime)
 {
     return path + "|" + std::to_string(mtime) + "\r\n";
@@ -61,7 +81,7 @@ int add_to_watch_list(const std::string& listPath, const std::string& filePath)
     if (filerules::has_bar_or_line_break(filePath))
         return -3;
     int64_t mtime = 0;
-    if (!regular_file_time(filePath, mtime))
+    if (!readable_file_time(filePath, mtime))
         return -1;
 
     return filerules::append_line_locked(listPath, make_line(filePath, mtime), "\r\n",

@@ -655,6 +655,35 @@ TEST_F(RepositoryFrameTest, StoreThatCannotBeOpenedShowsAnErrorAndAnEmptyReport)
     EXPECT_EQ(enabledRepositoryCommands(*frame), (std::set<int>{32771, 32784, 32788, 32774, 32790, 32780, 32781}));
 }
 
+TEST_F(RepositoryFrameTest, DamagedStoreShowsItsVersionsAndTheReasonAndRefusesChanges)
+{
+    makeStore(data(), RepositoryKind::Version, "docs", {{"a.txt", "first", 1}, {"b.txt", "second", 2}});
+    // Ids 2, 1 in file order: a change by id could hit the other version.
+    std::string cir = readFileBytes(data() + "/docs.cir");
+    cir[52] = 2;
+    cir[52 + 3640] = 1;
+    ASSERT_TRUE(writeFileBytes(data() + "/docs.cir", cir));
+    const std::string cag = readFileBytes(data() + "/docs.cag");
+
+    ScriptedPrompt prompt;
+    auto frame = makeFrame();
+    select(frame->dataBasePage(0)->versionTree(), "docs");
+    ASSERT_EQ(prompt.messages().size(), 1);
+    EXPECT_EQ(prompt.messages()[0].text,
+              "The repository is damaged: its versions can be read, but nothing can be changed.");
+    EXPECT_EQ(rows(*frame), (std::vector<std::string>{"b.txt:2", "a.txt:1"}));
+    EXPECT_TRUE(frame->openRepository().isOpen());
+
+    // Delete is refused before its question; the files stay as they were.
+    ASSERT_TRUE(frame->reportView()->focusRecord(1));
+    frame->commands()->action(32775)->trigger();
+    ASSERT_EQ(prompt.messages().size(), 2);
+    EXPECT_EQ(prompt.messages()[1].text,
+              "The repository is damaged: its versions can be read, but nothing can be changed.");
+    EXPECT_EQ(readFileBytes(data() + "/docs.cir"), cir);
+    EXPECT_EQ(readFileBytes(data() + "/docs.cag"), cag);
+}
+
 TEST_F(RepositoryFrameTest, ExpandCollapseTempAndTheHiddenDefaultDatabase)
 {
     home.writeConf("config.ini", "[Global]\nshow_default_database=0\n");

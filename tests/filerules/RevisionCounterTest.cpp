@@ -123,6 +123,7 @@ TEST(RevisionCounter, ReadingInsideTheHandOutDoesNotWaitForItself)
                   return rc;
               }),
               0);
-    EXPECT_EQ(seen, 10);
+    // The next number is on disk before the store call runs.
+    EXPECT_EQ(seen, 11);
     EXPECT_EQ(readFileBytes(path), le(11));
 }

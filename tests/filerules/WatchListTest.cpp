@@ -1,6 +1,7 @@
 // watch.list: adding, exact removal, 64-bit times, the modified test and the refresh after a check-in.
 #include "WatchList.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,23 @@ TEST_F(WatchListTest, AddRefusesWhatCannotBeALine)
     for (const Case& c : cases)
         EXPECT_EQ(add_to_watch_list(list(), c.path), c.expected) << c.path;
     EXPECT_FALSE(fileExists(list()));
+}
+
+TEST_F(WatchListTest, AddRefusesAFileThatDoesNotOpenForReading)
+{
+    const std::string secret = make("secret.doc");
+    const std::string open = make("open.doc");
+    ASSERT_EQ(::chmod(secret.c_str(), 0200), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string problems = run_unprivileged([&]() -> std::string {
+        if (add_to_watch_list(list(), secret) != -1)
+            return "the unreadable file was added";
+        if (add_to_watch_list(list(), open) != 0)
+            return "the readable file was not added";
+        return {};
+    });
+    EXPECT_EQ(problems, "");
+    EXPECT_EQ(readFileBytes(list()), open + "|1000\r\n");
 }
 
 TEST_F(WatchListTest, RemoveDropsOnlyTheExactPath)

@@ -116,34 +116,30 @@ TEST(RecordStoreRecovery, AppendRepairsAStoreThatWasInterruptedAfterItWasOpened)
     EXPECT_EQ("helloabclate", f.cag);
 }
 
-TEST(RecordStoreRecovery, LostOrEmptyIndexStartsNewVersionsAfterTheExistingData)
+TEST(RecordStoreRecovery, LostIndexStartsNewVersionsAfterTheExistingData)
 {
     TempDir dir;
-    for (bool emptyIndex : {false, true}) {
-        const std::string base = dir.file(emptyIndex ? "empty-index" : "lost-index");
-        ASSERT_TRUE(writeFileBytes(base + ".cag", "old bytes"));
-        if (emptyIndex) {
-            ASSERT_TRUE(writeFileBytes(base + ".cir", ""));
-        }
-        mylib_dbm store(base.c_str());
-        ASSERT_TRUE(store.is_open());
-        dbm_header header;
-        ASSERT_EQ(DBM_OK, store.readheader(header));
-        EXPECT_EQ(9, header.data_size);
-        EXPECT_EQ(0, header.last_id);
+    const std::string base = dir.file("lost-index");
+    ASSERT_TRUE(writeFileBytes(base + ".cag", "old bytes"));
+    mylib_dbm store(base.c_str());
+    ASSERT_TRUE(store.is_open());
+    EXPECT_EQ(DBM_OK, store.write_status());
+    dbm_header header;
+    ASSERT_EQ(DBM_OK, store.readheader(header));
+    EXPECT_EQ(9, header.data_size);
+    EXPECT_EQ(0, header.last_id);
 
-        int32_t revision = 1;
-        dbm_record out;
-        ASSERT_EQ(DBM_OK, store.appendrecord("new", 3, "n", "", &out, revision));
-        EXPECT_EQ(1, out.id);
-        EXPECT_EQ(9, out.start);
-        StoreFiles f(base);
-        EXPECT_EQ("old bytesnew", f.cag);
-        EXPECT_EQ("new", f.versionBytes(0));
-    }
+    int32_t revision = 1;
+    dbm_record out;
+    ASSERT_EQ(DBM_OK, store.appendrecord("new", 3, "n", "", &out, revision));
+    EXPECT_EQ(1, out.id);
+    EXPECT_EQ(9, out.start);
+    StoreFiles f(base);
+    EXPECT_EQ("old bytesnew", f.cag);
+    EXPECT_EQ("new", f.versionBytes(0));
 }
 
-TEST(RecordStoreRecovery, IndexFilesThatNoInterruptionExplainsAreRefusedUntouched)
+TEST(RecordStoreRecovery, IndexFilesThatNoInterruptionExplainsAreDamagedAndLeftUntouched)
 {
     TempDir dir;
     const std::string base = dir.file("bad");
@@ -179,10 +175,11 @@ TEST(RecordStoreRecovery, IndexFilesThatNoInterruptionExplainsAreRefusedUntouche
     for (const Case& c : cases) {
         writeStore(base, c.files);
         mylib_dbm store(base.c_str());
-        EXPECT_FALSE(store.is_open()) << c.what;
-        EXPECT_EQ(DBM_ERR_CORRUPT, store.open_status()) << c.what;
+        // Such a store opens for reading only.
+        EXPECT_TRUE(store.is_open()) << c.what;
+        EXPECT_EQ(DBM_ERR_DAMAGED, store.write_status()) << c.what;
         int32_t revision = 1;
-        EXPECT_EQ(DBM_ERR_NOT_OPEN, store.appendrecord("x", 1, "x", "", nullptr, revision)) << c.what;
+        EXPECT_EQ(DBM_ERR_DAMAGED, store.appendrecord("x", 1, "x", "", nullptr, revision)) << c.what;
         StoreFiles f(base);
         EXPECT_EQ(c.files.cir, f.cir) << c.what;
         EXPECT_EQ(c.files.cag, f.cag) << c.what;

@@ -92,7 +92,7 @@ TEST_F(LoadedRepositoryTest, EmptyRepositoryLoadsWithNoRecords)
     EXPECT_EQ(counter(), 5);
 }
 
-TEST_F(LoadedRepositoryTest, BrokenStoreOrNameIsAnErrorThatChangesNothing)
+TEST_F(LoadedRepositoryTest, BrokenStoreLoadsForReadingAndBadNameIsAnErrorThatChangesNothing)
 {
     const std::string junk = "not a store";
     ASSERT_TRUE(writeFileBytes(base("broken") + ".cir", junk));
@@ -100,9 +100,12 @@ TEST_F(LoadedRepositoryTest, BrokenStoreOrNameIsAnErrorThatChangesNothing)
     setCounter(5);
 
     LoadedRepository broken = load_repository(db.path(), RepositoryKind::Version, "broken", counterPath());
-    EXPECT_NE(broken.status, LoadedRepository::Status::Ok);
-    EXPECT_FALSE(broken.store);
+    // A damaged store is listed for reading only.
+    ASSERT_EQ(broken.status, LoadedRepository::Status::Ok);
+    ASSERT_TRUE(broken.store);
+    EXPECT_EQ(broken.writeStatus, DBM_ERR_DAMAGED);
     EXPECT_TRUE(broken.records.empty());
+    broken.store->close();
     EXPECT_EQ(readFileBytes(base("broken") + ".cir"), junk);
 
     LoadedRepository escaping = load_repository(db.path(), RepositoryKind::Version, "../x", counterPath());

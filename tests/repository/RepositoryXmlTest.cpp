@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -191,6 +193,24 @@ TEST(RepositoryXmlWriter, ReplacesTheFileWithoutLeavingWorkFiles)
     EXPECT_EQ(RepositoryXml::write(dir.file("no/such/folder.xml"), kExample, &error),
               RepositoryXml::Status::WriteFailed);
     EXPECT_EQ(error, ENOENT);
+}
+
+TEST(RepositoryXmlReaderFile, LoadRemovesWorkFilesThatAKilledWriteLeftAndNothingElse)
+{
+    TempDir dir;
+    const std::string path = dir.file("repository.xml");
+    ASSERT_EQ(RepositoryXml::write(path, kExample), RepositoryXml::Status::Ok);
+    for (const char* name : {"repository.xml.a1B2c3", "repository.xml.ZZZZZZ"})
+        ASSERT_TRUE(writeFileBytes(dir.file(name), "<database"));
+    for (const char* name : {"repository.xml.bak", "repository.xml.a1B2c3d", "other.xml.a1B2c3"})
+        ASSERT_TRUE(writeFileBytes(dir.file(name), "kept"));
+
+    RepositoryXml xml;
+    EXPECT_EQ(xml.load(path), RepositoryXml::Status::Ok);
+    std::vector<std::string> left = folderEntries(dir.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"other.xml.a1B2c3", "repository.xml", "repository.xml.a1B2c3d",
+                                              "repository.xml.bak"}));
 }
 
 struct ReaderCase {

@@ -13,6 +13,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <regex>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,6 +197,14 @@ TEST_F(StowletCore, RefusalsWriteNothing)
              return r;
          },
          "The repository cannot be opened!"},
+        {"a name that climbs out of the database",
+         [&] { return request(RepositoryKind::Version, "../escaped", other); },
+         "The repository name ../escaped is not valid!"},
+        {"a name that is the parent folder", [&] { return request(RepositoryKind::Baseline, "..", other); },
+         "The repository name .. is not valid!"},
+        {"an absolute path as the name",
+         [&] { return request(RepositoryKind::Version, home.root() + "/elsewhere", other); },
+         "The repository name " + home.root() + "/elsewhere is not valid!"},
         {"counter gone",
          [&] {
              fs::remove(home.conf("globalid"));
@@ -277,7 +288,41 @@ TEST_F(StowletCore, DamagedStoreIsSettledOrRefused)
     const auto before = StowletHome::snapshot(home.home());
     const CheckinResult r = core.checkIn(request(RepositoryKind::Version, "lagging", doc));
     EXPECT_EQ(r.status, CheckinStatus::StoreDamaged);
-    EXPECT_EQ(r.message, "The repository is damaged!");
+    EXPECT_EQ(r.message, "The repository is damaged: its versions can be read, but nothing can be changed.");
+    EXPECT_EQ(StowletHome::snapshot(home.home()), before);
+}
+
+TEST_F(StowletCore, EmptiedIndexBesideVersionsIsDamagedAndKeepsThem)
+{
+    ASSERT_TRUE(core.checkIn(request(RepositoryKind::Version, "alpha", home.document("a.txt", "abc"))).ok());
+    ASSERT_TRUE(writeFileBytes(home.data() + "/alpha.cir", ""));
+    const auto before = StowletHome::snapshot(home.home());
+    const CheckinResult r = core.checkIn(request(RepositoryKind::Version, "alpha", home.document("b.txt", "12345")));
+    EXPECT_EQ(r.status, CheckinStatus::StoreDamaged);
+    EXPECT_EQ(r.message, "The repository is damaged: its versions can be read, but nothing can be changed.");
+    EXPECT_EQ(StowletHome::snapshot(home.home()), before);
+}
+
+TEST_F(StowletCore, StoreWriteThatFailsGivesTheSystemsReasonAndLeavesTheStore)
+{
+    ASSERT_TRUE(core.checkIn(request(RepositoryKind::Version, "alpha", home.document("a.txt", "abc"))).ok());
+    const std::string big = home.document("big.bin", std::string(64 * 1024, 'b'));
+    const auto before = StowletHome::snapshot(home.home());
+    CheckinResult r;
+    {
+        // As a full disk would: no file of this process may grow past 16 KiB.
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto* handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = 16 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        r = core.checkIn(request(RepositoryKind::Version, "alpha", big));
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+    }
+    EXPECT_EQ(r.status, CheckinStatus::AppendFailed);
+    EXPECT_EQ(r.message, std::string("The file cannot be checked in! ") + std::strerror(EFBIG) + ".");
     EXPECT_EQ(StowletHome::snapshot(home.home()), before);
 }
 

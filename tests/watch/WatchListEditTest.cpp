@@ -40,6 +40,14 @@ TEST_F(WatchListEditTest, EachFailedAddKeepsTheListAndHasItsOwnMessage)
         {"", WatchAdd::Empty},
         {a, WatchAdd::AlreadyListed},
         {"/" + std::string(900, 'x'), WatchAdd::TooLong},
+        // 900 characters of two bytes each: the length is counted in characters, as Add File does.
+        {[] {
+             std::string path = "/";
+             for (int i = 0; i < 899; ++i)
+                 path += "\xC3\xA9";
+             return path;
+         }(),
+         WatchAdd::CannotAdd},
         {dir.file("missing.doc"), WatchAdd::CannotAdd},
         {dir.file("a|b.doc"), WatchAdd::BadPath},
     };
