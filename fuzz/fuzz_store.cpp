@@ -26,6 +26,9 @@ struct Files {
     dbm_header header;
     std::vector<dbm_record> all;    // the records up to last_id that the index file holds
     std::vector<dbm_record> live;   // those whose valid flag is set, in file order
+    // What a damaged store offers: every live record of the file, past last_id too, whose bytes
+    // lie inside the data file.
+    std::vector<dbm_record> readable;
 
     static Files read(fuzz::Sandbox& box, const std::string& base)
     {
@@ -43,7 +46,19 @@ struct Files {
             if (f.all.back().valid != 0)
                 f.live.push_back(f.all.back());
         }
+        f.collectReadable(inFile);
         return f;
+    }
+
+    void collectReadable(int64_t inFile)
+    {
+        for (int64_t i = 0; i < inFile; ++i) {
+            const dbm_record r =
+                dbm_decode_record(reinterpret_cast<const unsigned char*>(cir.data() + kHeader + i * kRecord));
+            if (r.valid != 0 && r.start >= 0 && r.len >= 0 &&
+                int64_t{r.start} + r.len <= static_cast<int64_t>(cag.size()))
+                readable.push_back(r);
+        }
     }
 };
 
@@ -81,8 +96,10 @@ std::vector<dbm_record> listed(mylib_dbm& store, const Files& files, const char*
     std::vector<dbm_record> records;
     const int rc = store.fetchrecord(records);
     FUZZ_CHECK(rc == DBM_OK || records.empty(), std::string("a failed listing handed out records ") + when);
+    const bool damaged = store.write_status() == DBM_ERR_DAMAGED;
     if (rc == DBM_OK)
-        FUZZ_CHECK(sameRecords(records, files.live), std::string("the listing differs from the index file ") + when);
+        FUZZ_CHECK(sameRecords(records, damaged ? files.readable : files.live),
+                   std::string("the listing differs from the index file ") + when);
     return records;
 }
 
@@ -231,6 +248,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     Files files = Files::read(box, "s");
+    if (store.write_status() != DBM_OK || (given.cir.empty() && !given.cag.empty())) {
+        // A store that no interrupted append explains opens for reading only and writes nothing.
+        FUZZ_CHECK(store.write_status() == DBM_ERR_DAMAGED, "an index emptied beside data was not found damaged");
+        FUZZ_CHECK(files.cir == given.cir && files.cag == given.cag, "opening a damaged store changed it");
+        const std::vector<dbm_record> offered = listed(store, files, "of a damaged store");
+        checkReads(box, store, offered, files);
+        int32_t revision = 7;
+        const int32_t id = offered.empty() ? 1 : offered.front().id;
+        FUZZ_CHECK(store.appendrecord("x", 1, "x", "", nullptr, revision) == DBM_ERR_DAMAGED &&
+                       store.deleterecord(id) == DBM_ERR_DAMAGED && store.modifymemo(id, "m") == DBM_ERR_DAMAGED &&
+                       store.setrevision(id, revision) == DBM_ERR_DAMAGED &&
+                       store.move(id, box.path("target").c_str(), revision) == DBM_ERR_DAMAGED && revision == 7,
+                   "a damaged store took a change");
+        FUZZ_CHECK(box.read("s.cir") == given.cir && box.read("s.cag") == given.cag, "a damaged store was changed");
+        store.close();
+        box.expectOnly(allowed);
+        return 0;
+    }
     if (given.cir.empty()) {
         // A new index: a bare header that puts new versions after any data already there.
         FUZZ_CHECK(files.cir.size() == DBM_HEADER_SIZE && files.header.count == 0 && files.header.last_id == 0 &&
@@ -250,7 +285,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<dbm_record> records = listed(store, files, "after opening");
     checkReads(box, store, records, files);
 
-    // Changes are tried on stores whose ids are in file order.
+    // Changes are tried on stores whose ids are in file order; the listing finds the others damaged.
+    FUZZ_CHECK(idsInFileOrder(files) || store.write_status() == DBM_ERR_DAMAGED,
+               "ids out of file order did not make the store damaged");
     if (!idsInFileOrder(files)) {
         store.close();
         box.expectOnly(allowed);
