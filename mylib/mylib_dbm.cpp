@@ -529,10 +529,10 @@ struct mylib_dbm::Impl {
         return DBM_OK;
     }
 
-    // Calls visit(raw, position) for the committed records in file order until it returns
-    // false; the index file is read in large chunks.
+    // Calls visit(raw, position) for the committed records in file order, from position
+    // `first_position` on, until it returns false; the index file is read in large chunks.
     template <class Visit>
-    int scan(const dbm_header& h, Visit&& visit)
+    int scan(const dbm_header& h, Visit&& visit, int64_t first_position = 0)
     {
         int64_t idx_size = 0;
         if (int rc = file_size(idx_fd, idx_size); rc != DBM_OK)
@@ -547,7 +547,7 @@ struct mylib_dbm::Impl {
                                                     unsigned char[static_cast<size_t>(per_read * RECORD)]);
         if (!buffer)
             return DBM_ERR_NO_MEMORY;
-        for (int64_t first = 0; first < records; first += per_read) {
+        for (int64_t first = std::max<int64_t>(0, first_position); first < records; first += per_read) {
             const int64_t n = std::min(per_read, records - first);
             int64_t got = pread_full(idx_fd, buffer.get(), static_cast<size_t>(n * RECORD),
                                      HEADER + first * RECORD);
@@ -562,6 +562,65 @@ struct mylib_dbm::Impl {
                 break;  // the file became shorter meanwhile
         }
         return DBM_OK;
+    }
+
+    // The live records in file order, each decoded by decode(raw, out.emplace_back()). In a
+    // damaged store: every live record of the file whose bytes lie inside the data file.
+    // Records from `first_position` on only, for a store that is not damaged.
+    template <class Out, class Decode>
+    int list(const dbm_header& h, std::vector<Out>& out, Decode&& decode, int64_t first_position = 0)
+    {
+        int64_t idx_size = 0;
+        int64_t data_size = 0;
+        if (int rc = file_size(idx_fd, idx_size); rc != DBM_OK)
+            return rc;
+        if (int rc = file_size(data_fd, data_size); rc != DBM_OK)
+            return rc;
+        if (!damaged && h.last_id <= 0) {
+            debug_print("no record right now\n");
+            return DBM_OK;
+        }
+        const int64_t in_file = std::max<int64_t>(0, (idx_size - HEADER) / RECORD);
+        const size_t kept = out.size();
+        auto pass = [&]() -> int {
+            out.resize(kept);
+            const int64_t bound = damaged ? in_file : std::min<int64_t>(h.last_id, in_file);
+            if (kept == 0) {
+                // The header's count is only a hint: the records themselves say which are live.
+                out.reserve(static_cast<size_t>(std::max<int64_t>(0, std::min<int64_t>(int64_t{h.count}, bound))));
+                advise_huge_pages(out.data(), out.capacity() * sizeof(Out));
+            }
+            bool out_of_order = false;
+            int rc = scan(
+                h,
+                [&](const unsigned char* raw, int64_t position) {
+                    if (damaged) {
+                        // Only versions whose bytes are all there are offered.
+                        const int64_t start = get_i32(raw + REC_START);
+                        const int64_t len = get_i32(raw + REC_LEN);
+                        if (get_i32(raw + REC_VALID) != 0 && start >= 0 && len >= 0 && start + len <= data_size)
+                            decode(raw, out.emplace_back());
+                        return true;
+                    }
+                    if (int64_t{get_i32(raw + REC_ID)} != position + 1) {
+                        out_of_order = true;
+                        return false;
+                    }
+                    if (get_i32(raw + REC_VALID) != 0)
+                        decode(raw, out.emplace_back());
+                    return true;
+                },
+                damaged ? 0 : first_position);
+            if (rc == DBM_OK && out_of_order)
+                rc = mark_damaged("record ids out of file order");
+            return rc;
+        };
+        int rc = pass();
+        if (rc == DBM_ERR_DAMAGED && first_position == 0)
+            rc = pass();
+        if (rc != DBM_OK)
+            out.resize(kept);
+        return rc;
     }
 
     // The first record with this id, whatever its valid flag. Ids rise by one from 1 in file
@@ -837,71 +896,99 @@ int mylib_dbm::appendfile(int fd, int64_t len, const char* fname, const char* me
     return m_impl->append(source, len, fname, memo, out, revision);
 }
 
+namespace {
+
+void decode_entry(const unsigned char* in, dbm_entry& e)
+{
+    e.id = get_i32(in + REC_ID);
+    e.start = get_i32(in + REC_START);
+    e.len = get_i32(in + REC_LEN);
+    e.revision_id = get_i32(in + REC_REVISION);
+    get_text(e.check_in_time, in + REC_TIME, sizeof e.check_in_time);
+    get_text(e.fname, in + REC_FNAME, DBM_FNAME_SIZE);
+}
+
+}  // namespace
+
 int mylib_dbm::fetchrecord(std::vector<dbm_record>& records)
 {
     Impl& d = *m_impl;
     records.clear();
     return d.with_header(LOCK_SH, [&](const dbm_header& h) -> int {
         debug_print("the coutn is %u\n", h.count);
+        int rc;
         try {
-            int64_t idx_size = 0;
-            int64_t data_size = 0;
-            if (int rc = d.file_size(d.idx_fd, idx_size); rc != DBM_OK)
-                return rc;
-            if (int rc = d.file_size(d.data_fd, data_size); rc != DBM_OK)
-                return rc;
-            const int64_t in_file = std::max<int64_t>(0, (idx_size - HEADER) / RECORD);
-            auto list = [&]() -> int {
-                records.clear();
-                const int64_t bound = d.damaged ? in_file : std::min<int64_t>(h.last_id, in_file);
-                // The header's count is only a hint: the records themselves say which are live.
-                records.reserve(static_cast<size_t>(std::max<int64_t>(
-                    0, std::min<int64_t>(int64_t{h.count}, bound))));
-                advise_huge_pages(records.data(), records.capacity() * sizeof(dbm_record));
-                bool out_of_order = false;
-                int rc = d.scan(h, [&](const unsigned char* raw, int64_t position) {
-                    if (d.damaged) {
-                        // Only versions whose bytes are all there are offered.
-                        const int64_t start = get_i32(raw + REC_START);
-                        const int64_t len = get_i32(raw + REC_LEN);
-                        if (get_i32(raw + REC_VALID) != 0 && start >= 0 && len >= 0 && start + len <= data_size)
-                            decode_record_into(raw, records.emplace_back());
-                        return true;
-                    }
-                    if (int64_t{get_i32(raw + REC_ID)} != position + 1) {
-                        out_of_order = true;
-                        return false;
-                    }
-                    if (get_i32(raw + REC_VALID) != 0)
-                        decode_record_into(raw, records.emplace_back());
-                    return true;
-                });
-                if (rc == DBM_OK && out_of_order)
-                    rc = d.mark_damaged("record ids out of file order");
-                return rc;
-            };
-            if (!d.damaged && h.last_id <= 0) {
-                debug_print("no record right now\n");
-                return DBM_OK;
-            }
-            int rc = list();
-            if (rc == DBM_ERR_DAMAGED)
-                rc = list();
-            if (rc != DBM_OK) {
-                records.clear();
-                return rc;
-            }
+            rc = d.list(h, records, decode_record_into);
         } catch (const std::bad_alloc&) {
             records.clear();
             records.shrink_to_fit();
             debug_print("in mylib_dbm::fetchrecord calloc error\n");
             return DBM_ERR_NO_MEMORY;
         }
+        if (rc != DBM_OK)
+            return rc;
         if (records.size() != h.count)
             debug_print("header of %s counts %u live records, found %zu\n", d.idx_path.c_str(), h.count,
                         records.size());
         debug_print("fetch record i is %zu\n", records.size());
         return DBM_OK;
+    });
+}
+
+int mylib_dbm::fetchrecordsafter(int32_t after_id, std::vector<dbm_record>& records)
+{
+    Impl& d = *m_impl;
+    if (d.damaged)
+        return DBM_ERR_DAMAGED;
+    if (after_id < 0)
+        return DBM_ERR_ARGUMENT;
+    return d.with_header(LOCK_SH, [&](const dbm_header& h) -> int {
+        try {
+            // Ids are positions plus one, so the records past after_id start at its position.
+            return d.list(h, records, decode_record_into, after_id);
+        } catch (const std::bad_alloc&) {
+            debug_print("in mylib_dbm::fetchrecordsafter calloc error\n");
+            return DBM_ERR_NO_MEMORY;
+        }
+    });
+}
+
+int mylib_dbm::fetchlist(std::vector<dbm_entry>& entries)
+{
+    Impl& d = *m_impl;
+    entries.clear();
+    return d.with_header(LOCK_SH, [&](const dbm_header& h) -> int {
+        try {
+            return d.list(h, entries, decode_entry);
+        } catch (const std::bad_alloc&) {
+            entries.clear();
+            entries.shrink_to_fit();
+            return DBM_ERR_NO_MEMORY;
+        }
+    });
+}
+
+int mylib_dbm::readmemo(int32_t id, std::string& memo)
+{
+    Impl& d = *m_impl;
+    memo.clear();
+    return d.with_header(LOCK_SH, [&](const dbm_header& h) -> int {
+        // Reading only: the first record with this id, looked for where its id puts it first.
+        bool found = false;
+        auto take = [&](const unsigned char* raw, int64_t) {
+            if (get_i32(raw + REC_ID) != id)
+                return true;
+            const char* text = reinterpret_cast<const char*>(raw + REC_MEMO);
+            memo.assign(text, strnlen(text, DBM_MEMO_SIZE - 1));
+            found = true;
+            return false;
+        };
+        int rc = d.scan(h, take, std::max<int64_t>(0, int64_t{id} - 1));
+        if (rc == DBM_OK && !found)
+            rc = d.scan(h, take);
+        if (rc != DBM_OK)
+            return rc;
+        return found ? DBM_OK : DBM_ERR_NOT_FOUND;
     });
 }
 

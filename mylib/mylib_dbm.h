@@ -58,6 +58,16 @@ dbm_record dbm_decode_record(const unsigned char in[DBM_RECORD_SIZE]);
 // terminator fit; the rest of the field is left as it was.
 void dbm_copy_text(char* field, size_t field_size, const char* text);
 
+// What a listing of versions needs of a record, without its memo: a tenth of its size.
+struct dbm_entry {
+    int32_t id = 0;
+    int32_t start = 0;
+    int32_t len = 0;
+    int32_t revision_id = 0;
+    char check_in_time[20] = {};  // "MM-DD-YYYY hh:mm:ss"
+    char fname[DBM_FNAME_SIZE] = {};
+};
+
 class mylib_dbm {
 public:
     // Opens or creates <base>.cir and <base>.cag; is_open() tells whether it worked. A store
@@ -91,6 +101,13 @@ public:
     // Live records in file order. In a damaged store: every live record of the index file
     // whose bytes lie inside the data file.
     int fetchrecord(std::vector<dbm_record>& records);
+    // Adds to `records` the live records whose id is past after_id, reading only those; the
+    // store must not be damaged (DBM_ERR_DAMAGED, and the records stay as they were).
+    int fetchrecordsafter(int32_t after_id, std::vector<dbm_record>& records);
+    // The listing of fetchrecord, without memos.
+    int fetchlist(std::vector<dbm_entry>& entries);
+    // The memo of the first record with this id.
+    int readmemo(int32_t id, std::string& memo);
     int readheader(dbm_header& header);
     // Writes one version to a file through a temporary file beside it, then renames it over.
     int extract(const char* target, int32_t start, int32_t len);

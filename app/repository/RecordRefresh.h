@@ -29,3 +29,8 @@ Status version_change_check(const OpenRepository& repo, int32_t id, Status locke
 // Replaces `repo.records` with the store's live records. On failure the records stay as they
 // were and the store's code is returned; DBM_OK otherwise.
 int refetch_records(OpenRepository& repo);
+
+// After versions were appended: adds to `repo.records` only the live records past the last one
+// it holds, which is all an append can have changed; falls back to refetch_records when the
+// store cannot tell. DBM_OK or the store's code.
+int refetch_appended_records(OpenRepository& repo);

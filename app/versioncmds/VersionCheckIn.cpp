@@ -97,7 +97,7 @@ AddResult VersionCheckIn::commit(const std::string& memo, bool addToWatchList, b
 
     result.watch = upkeep_watch_list(m_home.confFile("watch.list"), m_path, m_source->mtime(), addToWatchList);
 
-    if (refetch && refetch_records(m_repository) != DBM_OK) {
+    if (refetch && refetch_appended_records(m_repository) != DBM_OK) {
         // The version is stored: it is shown even though the others could not be read again.
         result.recordsUnreadable = true;
         m_repository.records.push_back(result.record);

@@ -158,8 +158,8 @@ void VersionCommands::addMultipleFile()
             warnings.insert(warning);
     }
 
-    // Fetched once for the whole selection, also when it was cancelled.
-    if (refetch_records(*repo) != DBM_OK) {
+    // Fetched once for the whole selection, also when it was cancelled: only what was appended.
+    if (refetch_appended_records(*repo) != DBM_OK) {
         repo->records.insert(repo->records.end(), added.begin(), added.end());
         warnings.insert("The repository cannot be read again!");
     }

@@ -259,6 +259,46 @@ TEST_F(RecordStoreFixture, FetchReturnsTheLiveRecordsWhateverTheHeaderCountSays)
     }
 }
 
+TEST_F(RecordStoreFixture, ListingWithoutMemosAndRecordsPastAnIdMatchTheWholeFetch)
+{
+    dbm_record third;
+    ASSERT_EQ(DBM_OK, store->appendrecord("WXYZ", 4, "c.txt", "third", &third, revision));
+    ASSERT_EQ(DBM_OK, store->deleterecord(2));
+    const std::vector<dbm_record> whole = fetch();
+    ASSERT_EQ(2u, whole.size());
+
+    std::vector<dbm_entry> entries;
+    ASSERT_EQ(DBM_OK, store->fetchlist(entries));
+    ASSERT_EQ(whole.size(), entries.size());
+    for (size_t k = 0; k < whole.size(); ++k) {
+        EXPECT_EQ(whole[k].id, entries[k].id);
+        EXPECT_EQ(whole[k].start, entries[k].start);
+        EXPECT_EQ(whole[k].len, entries[k].len);
+        EXPECT_EQ(whole[k].revision_id, entries[k].revision_id);
+        EXPECT_STREQ(whole[k].fname, entries[k].fname);
+        EXPECT_STREQ(whole[k].check_in_time, entries[k].check_in_time);
+        std::string memo;
+        ASSERT_EQ(DBM_OK, store->readmemo(entries[k].id, memo));
+        EXPECT_EQ(std::string(whole[k].memo), memo);
+    }
+    std::string memo;
+    EXPECT_EQ(DBM_ERR_NOT_FOUND, store->readmemo(9, memo));
+
+    // Only what lies past the id given is read and added; deleted records stay out.
+    struct Case {
+        int32_t after;
+        std::vector<int32_t> added;
+    } cases[] = {{0, {1, 3}}, {1, {3}}, {2, {3}}, {3, {}}, {9, {}}};
+    for (const Case& c : cases) {
+        std::vector<dbm_record> records(1);   // what the caller holds already stays
+        ASSERT_EQ(DBM_OK, store->fetchrecordsafter(c.after, records)) << c.after;
+        std::vector<int32_t> ids;
+        for (size_t k = 1; k < records.size(); ++k)
+            ids.push_back(records[k].id);
+        EXPECT_EQ(c.added, ids) << c.after;
+    }
+}
+
 TEST(RecordStoreOps, FetchOfAStoreWithoutLiveRecordsIsEmpty)
 {
     TempDir dir;
