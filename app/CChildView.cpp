@@ -4,6 +4,10 @@
 #include "CCalendarDemoView.h"
 #include "CDummy_FormView.h"
 #include "CExcelTabCtrl.h"
+#include "COnlineUserView.h"
+#include "ChatWindows.h"
+#include "MessagingBridge.h"
+#include "Prompt.h"
 #include "CFlatCtrl.h"
 #include "CMemoView.h"
 #include "CReportView.h"
@@ -75,7 +79,7 @@ CChildView::CChildView(int viewCalendar, int viewOnlineUser, int frameClientHeig
     if (viewCalendar != 0)
         appendCalendarTab();
 
-    m_pOnlineUserView = make_view("COnlineUserView", m_wndTab);
+    m_pOnlineUserView = new COnlineUserView(m_wndTab);
     m_pOnlineUserView->hide();
     if (viewOnlineUser != 0)
         appendOnlineUserTab();
@@ -86,12 +90,31 @@ CChildView::CChildView(int viewCalendar, int viewOnlineUser, int frameClientHeig
 
     m_bOnline = 0;
     m_broadcastAddr = QStringLiteral("255.255.255.255");
+    MessagingSettings settings;
+    settings.broadcastAddress = m_broadcastAddr.toStdString();
+    m_messaging = std::make_unique<MessagingBridge>(settings);
+    m_chats = std::make_unique<ChatWindows>([this] { return m_messaging->userName(); },
+                                            [this](const std::string& ip, const std::string& text) {
+                                                return m_messaging->sendChat(ip, text);
+                                            });
+    connect(m_messaging.get(), &MessagingBridge::onlineChanged, this, &CChildView::setOnline);
+    connect(m_messaging.get(), &MessagingBridge::userAdded, m_pOnlineUserView, &COnlineUserView::addUser);
+    connect(m_messaging.get(), &MessagingBridge::userRemoved, m_pOnlineUserView, &COnlineUserView::removeUser);
+    connect(m_messaging.get(), &MessagingBridge::chatReceived, this,
+            [this](const QString& name, const QString& ip, const QString& text) { m_chats->incoming(name, ip, text); });
+    connect(m_messaging.get(), &MessagingBridge::failed, this, &CChildView::showMessagingFailure);
+    m_messagingRunning = true;
     startMessaging();
 }
 
 CChildView::~CChildView()
 {
     stopMessaging();
+}
+
+QWidget* CChildView::onlineUserView() const
+{
+    return m_pOnlineUserView;
 }
 
 QWidget* CChildView::datePicker() const { return m_wndSplitterCalendar->widget(0); }
@@ -131,14 +154,37 @@ void CChildView::setDataRows(const std::array<int, 2>& rows)
 
 void CChildView::startMessaging()
 {
-    // Start of the local-network messaging of this window: the presence thread.
-    m_messagingRunning = true;
+    if (!m_messagingRunning || !messaging_allowed())
+        return;
+    m_messaging->start();
 }
 
 void CChildView::stopMessaging()
 {
     if (!m_messagingRunning)
         return;
-    // End of the messaging: the logout broadcast, then the messaging threads stop and are joined.
+    // The logout broadcast, then the messaging threads stop and are joined.
     m_messagingRunning = false;
+    m_messaging->stop();
+    setOnline(false);
+}
+
+void CChildView::setOnline(bool online)
+{
+    if ((m_bOnline != 0) == online)
+        return;
+    m_bOnline = online ? 1 : 0;
+    emit onlineChanged(online);
+}
+
+void CChildView::showMessagingFailure(const QString& message)
+{
+    Prompt::current().message(this, QStringLiteral("ERROR"), message, Prompt::Icon::Error, Prompt::Buttons::Ok);
+}
+
+void CChildView::openChat(const QString& name, const QString& ip)
+{
+    if (name.isEmpty() || ip.isEmpty())
+        return;
+    m_chats->open(name, ip);
 }

@@ -3,9 +3,13 @@
 #include <QFrame>
 #include <QString>
 #include <array>
+#include <memory>
 
 class CCalendarDemoView;
 class CExcelTabCtrl;
+class ChatWindows;
+class COnlineUserView;
+class MessagingBridge;
 class CMemoView;
 class CReportView;
 class QSplitter;
@@ -32,7 +36,8 @@ public:
     QWidget* datePicker() const;     // pane (0,0) of the calendar splitter
     QWidget* calendarView() const;   // pane (0,1)
     CCalendarDemoView* calendarDemoView() const;
-    QWidget* onlineUserView() const { return m_pOnlineUserView; }
+    QWidget* onlineUserView() const;
+    COnlineUserView* onlineUserList() const { return m_pOnlineUserView; }
 
     int calendarTab() const { return m_nCalendarTab; }
     int onlineUserTab() const { return m_nOnlineUserTab; }
@@ -48,14 +53,25 @@ public:
     std::array<int, 2> requestedDataRows() const { return m_dataRows; }
 
     // The messaging phase of the view: from its creation until stopMessaging(), which is where
-    // the logout is sent and the messaging threads are stopped and joined.
+    // the logout is sent and the messaging threads are stopped and joined. startMessaging() runs
+    // at creation and again for Login; it does nothing while a start is under way or online, and
+    // nothing where the program may not use the network (see messaging_allowed()).
     bool isMessagingRunning() const { return m_messagingRunning; }
+    void startMessaging();
     void stopMessaging();
     bool isOnline() const { return m_bOnline != 0; }
     const QString& broadcastAddress() const { return m_broadcastAddr; }
+    MessagingBridge* messaging() const { return m_messaging.get(); }
+    ChatWindows* chatWindows() const { return m_chats.get(); }
+    // The Chat command after the user was picked: the peer's window, raised or new.
+    void openChat(const QString& name, const QString& ip);
+
+signals:
+    void onlineChanged(bool online);
 
 private:
-    void startMessaging();
+    void setOnline(bool online);
+    void showMessagingFailure(const QString& message);
 
     CExcelTabCtrl* m_wndTab = nullptr;
     QSplitter* m_wndSplitterData = nullptr;
@@ -64,10 +80,12 @@ private:
     CMemoView* m_memoView = nullptr;
     int m_nCalendarTab = -1;
     int m_nOnlineUserTab = -1;
-    QWidget* m_pOnlineUserView = nullptr;
+    COnlineUserView* m_pOnlineUserView = nullptr;
     std::array<int, 2> m_dataRows{0, 0};
 
     int m_bOnline = 0;            // 1 after a successful login broadcast
     QString m_broadcastAddr;      // where presence and logout packets go
     bool m_messagingRunning = false;
+    std::unique_ptr<MessagingBridge> m_messaging;
+    std::unique_ptr<ChatWindows> m_chats;
 };

@@ -9,7 +9,9 @@
 #include "CEdit_DataBaseList.h"
 #include "CMemoView.h"
 #include "CMyTabCtrl.h"
+#include "COnlineUserView.h"
 #include "CReportView.h"
+#include "CSelect_User.h"
 #include "CTaskPanel.h"
 #include "CWatchList.h"
 #include "CommandActions.h"
@@ -18,6 +20,7 @@
 #include "EmailCommand.h"
 #include "FrameLayout.h"
 #include "HelpCommands.h"
+#include "ImCommandState.h"
 #include "IntegrationKeys.h"
 #include "OptionsCommand.h"
 #include "Registry.h"
@@ -101,6 +104,9 @@ CMainFrame::CMainFrame(const Home& home, int firstStart, QWidget* parent) : QMai
     createTrayIcon();
     createCommands();
     connectCommands();
+    connect(m_commands->action(cmd::IMLogin), &QAction::triggered, m_wndChildView, &CChildView::startMessaging);
+    connect(m_commands->action(cmd::IMChat), &QAction::triggered, this, &CMainFrame::chatWithOnlineUser);
+    connect(m_wndChildView, &CChildView::onlineChanged, this, &CMainFrame::applyImStates);
     updateViewChecks();
     updateCommandStates();
 }
@@ -435,8 +441,28 @@ CommandStateInput CMainFrame::commandStateInput() const
 
 void CMainFrame::updateCommandStates()
 {
-    m_commands->applyRepositoryStates(commandStateInput());
+    const CommandStateInput input = commandStateInput();
+    m_commands->applyRepositoryStates(input);
     update_calendar_commands(*m_commands, *m_wndChildView);
+    // Send By IM acts on the focused version, online or not.
+    m_commands->action(cmd::SendByIM)->setEnabled(input.reportRow);
+    applyImStates();
+}
+
+void CMainFrame::applyImStates()
+{
+    static_assert(cmd::IMLogin == im_cmd::Login && cmd::IMRange == im_cmd::Range && cmd::IMChat == im_cmd::Chat);
+    const bool online = m_wndChildView->isOnline();
+    for (int id : {cmd::IMLogin, cmd::IMRange, cmd::IMChat})
+        if (QAction* a = m_commands->action(id))
+            a->setEnabled(im_command_enabled(id, online));
+}
+
+void CMainFrame::chatWithOnlineUser()
+{
+    CSelect_User picker(m_wndChildView->onlineUserList()->rows());
+    if (picker.exec() == QDialog::Accepted)
+        m_wndChildView->openChat(picker.name(), picker.ip());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

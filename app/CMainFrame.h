@@ -116,6 +116,10 @@ public:
     // The state the repository commands are decided from, and its application to the actions.
     CommandStateInput commandStateInput() const;
     void updateCommandStates();
+    // Login and Chat from the online state; applied whenever it changes.
+    void applyImStates();
+    // Chat: pick an online user and open (or raise) the window for that user.
+    void chatWithOnlineUser();
 
     // Closing the window hides it behind the tray icon, or minimises it where there is no tray.
     void hideToTray();

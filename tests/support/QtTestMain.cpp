@@ -43,6 +43,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Frames under test, and the programs they start, do not announce themselves on the network.
+    if (qEnvironmentVariableIsEmpty("TESSALY_MESSAGING"))
+        qputenv("TESSALY_MESSAGING", "0");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     UnscriptedPrompt guard;

@@ -1,0 +1,48 @@
+// A chat window with one peer: the history (the peer's lines in blue, one's own in red), the line
+// being typed and "Send". Closing only hides it.
+#pragma once
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <string>
+
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+
+class CChat : public QDialog {
+    Q_OBJECT
+public:
+    // Sends one line to the peer's address; 0 when it went out.
+    using Sender = std::function<int(const std::string& ip, const std::string& text)>;
+
+    static constexpr const char* CaptionPrefix = "Chat With ";
+    static constexpr const char* SendCaption = "Send";
+    static constexpr const char* NotSentMark = " (not sent)";
+
+    CChat(const QString& name, const QString& ip, const QString& ownName, Sender sender);
+
+    const QString& peerName() const { return m_strName; }
+    const QString& peerAddress() const { return m_strIP; }
+    QTextEdit* history() const { return m_wndHistory; }
+    QPlainTextEdit* input() const { return m_wndInput; }
+    QPushButton* sendButton() const { return m_wndSend; }
+
+    // Appends one of the peer's lines.
+    void AddIncomingMessage(const QString& text);
+    void OnSend();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void appendLine(const QString& who, const QString& text, const QColor& colour);
+
+    QTextEdit* m_wndHistory;
+    QPlainTextEdit* m_wndInput;
+    QPushButton* m_wndSend;
+    QString m_strName;
+    QString m_strIP;
+    QString m_ownName;
+    Sender m_sender;
+};

@@ -1,0 +1,42 @@
+// The messaging engine seen from the GUI thread: its events arrive as queued signals, by value.
+#pragma once
+#include "MessagingEngine.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+// Whether this process may start the messaging; the test harness turns it off for frame tests
+// (TESSALY_MESSAGING=0).
+bool messaging_allowed();
+
+class MessagingBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit MessagingBridge(MessagingSettings settings = {}, QObject* parent = nullptr);
+    ~MessagingBridge() override;
+
+    void start();
+    // Logout broadcast, then every messaging thread stopped and joined.
+    void stop();
+
+    bool isOnline() const;
+    QString userName() const;
+    QString localAddress() const;
+    std::vector<OnlineUser> onlineUsers() const;
+    // 0 when the line went out, else the socket routine's code.
+    int sendChat(const std::string& ip, const std::string& text);
+
+signals:
+    void onlineChanged(bool online);
+    void userAdded(const QString& name, const QString& ip);
+    void userRemoved(const QString& name, const QString& ip);
+    void chatReceived(const QString& name, const QString& ip, const QString& text);
+    // A message for the user, captioned "ERROR".
+    void failed(const QString& message);
+
+private:
+    class Events;
+    std::unique_ptr<Events> m_events;
+    std::unique_ptr<MessagingEngine> m_engine;
+};

@@ -1,0 +1,203 @@
+// The messaging windows: chat history colours and plain text, the one-packet input, one window per
+// peer, the user picker, the online-user page and the IM command states.
+#include "CChat.h"
+#include "COnlineUserView.h"
+#include "CSelect_User.h"
+#include "ChatWindows.h"
+#include "ImCommandState.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QApplication>
+
+namespace {
+
+struct SentLine {
+    std::string ip;
+    std::string text;
+};
+
+// A sender that records what it sends and answers `result`.
+struct RecordingSender {
+    std::vector<SentLine> sent;
+    int result = 0;
+    CChat::Sender fn()
+    {
+        return [this](const std::string& ip, const std::string& text) {
+            sent.push_back({ip, text});
+            return result;
+        };
+    }
+};
+
+// Each history line with the colour and point size of its first character.
+struct HistoryLine {
+    QString text;
+    QColor colour;
+    double points;
+};
+
+std::vector<HistoryLine> history_lines(const CChat& chat)
+{
+    std::vector<HistoryLine> out;
+    for (QTextBlock b = chat.history()->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.text().isEmpty())
+            continue;
+        QTextCursor c(b);
+        c.movePosition(QTextCursor::NextCharacter);
+        out.push_back({b.text(), c.charFormat().foreground().color(), c.charFormat().fontPointSize()});
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(CChatTest, PeerLinesInBlueOwnLinesInRedAsPlainText)
+{
+    RecordingSender sender;
+    CChat chat("bob", "192.0.2.2", "ann", sender.fn());
+    EXPECT_EQ(chat.windowTitle(), "Chat With bob");
+    EXPECT_EQ(chat.sendButton()->text(), "Send");
+    EXPECT_TRUE(chat.history()->isReadOnly());
+
+    chat.AddIncomingMessage("<b>hello</b> &amp;");
+    chat.input()->setPlainText("hi <i>bob</i>");
+    chat.sendButton()->click();
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(sender.sent[0].ip, "192.0.2.2");
+    EXPECT_EQ(sender.sent[0].text, "hi <i>bob</i>");
+    EXPECT_TRUE(chat.input()->toPlainText().isEmpty());
+
+    auto lines = history_lines(chat);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "bob:<b>hello</b> &amp;") << "markup from the network stays text";
+    EXPECT_EQ(lines[0].colour, QColor(0, 0, 255));
+    EXPECT_EQ(lines[0].points, 10.0);
+    EXPECT_EQ(lines[1].text, "ann:hi <i>bob</i>");
+    EXPECT_EQ(lines[1].colour, QColor(255, 0, 0));
+    EXPECT_EQ(lines[1].points, 10.0);
+}
+
+TEST(CChatTest, EmptyLinesFailedSendsAndTheOnePacketInput)
+{
+    RecordingSender sender;
+    CChat chat("bob", "192.0.2.2", "ann", sender.fn());
+    chat.OnSend();
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(sender.sent[0].text, "");
+    EXPECT_EQ(chat.history()->toPlainText(), "ann:\n");
+
+    sender.result = 101;  // the network is unreachable
+    chat.input()->setPlainText("lost");
+    chat.OnSend();
+    EXPECT_EQ(history_lines(chat).back().text, "ann:lost (not sent)");
+
+    // 2000 characters are cut to what one packet carries, never inside a character.
+    chat.input()->setPlainText(QString(2000, QLatin1Char('x')));
+    EXPECT_EQ(chat.input()->toPlainText().toUtf8().size(), 1024);
+    chat.input()->setPlainText(QString(1023, QLatin1Char('a')) + QString::fromUtf8("\xC3\xA9zz"));
+    EXPECT_EQ(chat.input()->toPlainText(), QString(1023, QLatin1Char('a')));
+
+    // Return makes a new line in the input and sends nothing.
+    chat.input()->clear();
+    chat.show();
+    chat.input()->setFocus();
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(chat.input(), &a);
+    QApplication::sendEvent(chat.input(), &ret);
+    QApplication::sendEvent(chat.input(), &a);
+    EXPECT_EQ(chat.input()->toPlainText(), "a\na");
+    EXPECT_EQ(sender.sent.size(), 2u);
+
+    chat.close();
+    EXPECT_FALSE(chat.isVisible()) << "closing hides";
+}
+
+TEST(ChatWindowsTest, OneWindowPerPeerThatComesBackWithItsHistory)
+{
+    RecordingSender sender;
+    ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn());
+    CChat* bob = windows.incoming("bob", "192.0.2.2", "first");
+    ASSERT_NE(bob, nullptr);
+    EXPECT_TRUE(bob->isVisible());
+    EXPECT_EQ(bob->windowTitle(), "Chat With bob");
+
+    EXPECT_EQ(windows.open("bob", "192.0.2.2"), bob) << "Chat for a peer with a window raises it";
+    EXPECT_EQ(windows.count(), 1u);
+    CChat* other = windows.open("bob", "192.0.2.3");
+    EXPECT_NE(other, bob) << "the same name from another address is another peer";
+
+    bob->close();
+    EXPECT_FALSE(bob->isVisible());
+    EXPECT_EQ(windows.incoming("bob", "192.0.2.2", "second"), bob);
+    EXPECT_TRUE(bob->isVisible());
+    EXPECT_EQ(bob->history()->toPlainText(), "bob:first\nbob:second\n");
+
+    // One address gets a bounded number of windows.
+    for (int i = 0; i < 40; ++i)
+        windows.incoming(QStringLiteral("n%1").arg(i), "192.0.2.9", "x");
+    EXPECT_EQ(windows.count(), 2u + ChatDirectory::DefaultWindowsPerAddress);
+    EXPECT_EQ(windows.incoming("late", "192.0.2.9", "x"), nullptr);
+    EXPECT_NE(windows.incoming("n0", "192.0.2.9", "again"), nullptr) << "a peer with a window still reaches it";
+}
+
+TEST(CSelectUserTest, OkTakesTheTopmostSelectedRow)
+{
+    const std::vector<OnlineUser> users = {{"ann", "192.0.2.1"}, {"bob", "192.0.2.2"}, {"cay", "192.0.2.3"}};
+    {
+        CSelect_User dialog(users);
+        EXPECT_EQ(dialog.windowTitle(), "Select an online user");
+        ASSERT_EQ(dialog.list()->rowCount(), 3);
+        EXPECT_EQ(dialog.list()->horizontalHeaderItem(0)->text(), "Name");
+        EXPECT_EQ(dialog.list()->horizontalHeaderItem(1)->text(), "IP Address");
+        EXPECT_EQ(dialog.list()->columnWidth(0), 250);
+        EXPECT_EQ(dialog.list()->item(1, 1)->text(), "192.0.2.2");
+        EXPECT_TRUE(dialog.list()->showGrid());
+        dialog.okButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog.name().isEmpty()) << "OK without a row chooses nobody";
+        EXPECT_TRUE(dialog.ip().isEmpty());
+    }
+    CSelect_User dialog(users);
+    dialog.list()->selectRow(2);
+    dialog.list()->setSelectionMode(QAbstractItemView::MultiSelection);
+    dialog.list()->selectRow(1);
+    dialog.OnOK();
+    EXPECT_EQ(dialog.name(), "bob");
+    EXPECT_EQ(dialog.ip(), "192.0.2.2");
+}
+
+TEST(COnlineUserViewTest, RowsInArrivalOrderOncePerPair)
+{
+    COnlineUserView view;
+    EXPECT_EQ(view.headerItem()->text(0), "Name");
+    EXPECT_EQ(view.headerItem()->text(1), "IP Address");
+    EXPECT_EQ(view.header()->sectionSize(1), 280);
+    view.addUser("ann", "192.0.2.1");
+    view.addUser("bob", "192.0.2.2");
+    view.addUser("ann", "192.0.2.1");
+    view.addUser("ann", "192.0.2.5");
+    view.addUser("cay", "192.0.2.3");
+    view.removeUser("bob", "192.0.2.2");
+    view.removeUser("nobody", "192.0.2.2");
+    const std::vector<OnlineUser> expected = {{"ann", "192.0.2.1"}, {"ann", "192.0.2.5"}, {"cay", "192.0.2.3"}};
+    EXPECT_EQ(view.rows(), expected);
+}
+
+TEST(ImCommandStateTest, LoginWhileOfflineTheOthersWhileOnline)
+{
+    struct Case { int id; bool offline; bool online; };
+    for (const Case& c : std::vector<Case>{{32843, true, false}, {32844, false, true}, {32845, false, true},
+                                           {32842, false, false}, {32846, false, false}}) {
+        EXPECT_EQ(im_command_enabled(c.id, false), c.offline) << c.id;
+        EXPECT_EQ(im_command_enabled(c.id, true), c.online) << c.id;
+    }
+}
