@@ -129,10 +129,10 @@ MessagingEngine::~MessagingEngine()
 void MessagingEngine::start()
 {
     std::lock_guard life(m_lifecycle);
-    if (m_run && !m_run->finished)
+    if (m_run && !m_run->finished && !m_run->stopping)
         return;
     if (m_runThread.joinable())
-        m_runThread.join();  // a failed run that ended by itself
+        m_runThread.join();  // a run that failed and ended, or is ending, by itself
     auto run = std::make_shared<Run>();
     {
         std::lock_guard lock(m_mutex);
@@ -241,9 +241,7 @@ void MessagingEngine::runThread(std::shared_ptr<Run> run)
         debug_print("udp socket failed: %d\n", errno);
         if (udp >= 0)
             ::close(udp);
-        if (!run->stopping)
-            m_events.failed(IM_UDP_FAILED_MESSAGE);
-        endRun(*run);
+        failRun(*run);
         return;
     }
     int sendBuffer = 65536;
@@ -255,8 +253,7 @@ void MessagingEngine::runThread(std::shared_ptr<Run> run)
     if (run->stopping)
         return endRun(*run);
     if (sendUdp(IM_LOGIN, m_settings.broadcastAddress.c_str()) != MYLIB_SOCKET_OK) {
-        m_events.failed(IM_UDP_FAILED_MESSAGE);
-        endRun(*run);
+        failRun(*run);
         return;
     }
     m_online = true;
@@ -264,6 +261,15 @@ void MessagingEngine::runThread(std::shared_ptr<Run> run)
     run->keepAlive = std::thread(&MessagingEngine::keepAliveThread, this, run);
     receiveLoop(*run);
     endRun(*run);
+}
+
+void MessagingEngine::failRun(Run& run)
+{
+    // The run is over before the user hears of it, so Login can start the next one at once.
+    bool stopped = run.stopping;
+    endRun(run);
+    if (!stopped)
+        m_events.failed(IM_UDP_FAILED_MESSAGE);
 }
 
 void MessagingEngine::endRun(Run& run)

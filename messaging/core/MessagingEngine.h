@@ -100,6 +100,7 @@ private:
     void handleDatagram(const im_packet& packet, const sockaddr_in& from);
     int sendUdp(uint32_t type, const char* address, const std::string* content = nullptr);
     void endRun(Run& run);
+    void failRun(Run& run);
 
     MessagingEvents& m_events;
     const MessagingSettings m_settings;
