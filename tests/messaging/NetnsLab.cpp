@@ -22,8 +22,10 @@ int run_quiet(const std::string& command)
 }  // namespace
 
 LabProcess::LabProcess(pid_t pid, int input, int output)
-    : m_pid(pid), m_input(input), m_output(output), m_reader(&LabProcess::readLines, this)
+    : m_pid(pid), m_input(input), m_output(output)
 {
+    // Started once every member it uses exists.
+    m_reader = std::thread(&LabProcess::readLines, this);
 }
 
 LabProcess::~LabProcess()
