@@ -178,8 +178,13 @@ TEST(MessagingBetweenNamespaces, SendersSpeakOnlyForTheirOwnAddressWithinACap)
     udp.send(IM_LOGIN, "same", "192.0.2.254", "192.0.2.1");          // listed once
     for (int i = 0; i < 30; ++i)
         udp.send(IM_LOGIN, "flood" + std::to_string(i), "192.0.2.254", "192.0.2.1");
-    udp.send(IM_CHAT, "same", "192.0.2.254", "192.0.2.1", "real");
-    ASSERT_EQ(a->waitFor("chat"), "chat same 192.0.2.254 real");
+    // A datagram may be dropped on a busy machine: the marker line is sent until it arrives.
+    std::string marker;
+    for (int i = 0; i < 10 && marker.empty(); ++i) {
+        udp.send(IM_CHAT, "same", "192.0.2.254", "192.0.2.1", "real");
+        marker = a->waitFor("chat", 2s);
+    }
+    ASSERT_EQ(marker, "chat same 192.0.2.254 real");
 
     std::string users = users_of(*a);
     EXPECT_EQ(users.find("mallory"), std::string::npos) << users;
