@@ -7,6 +7,7 @@
 #include "COnlineUserView.h"
 #include "ChatWindows.h"
 #include "MessagingBridge.h"
+#include "TransferDialogs.h"
 #include "Prompt.h"
 #include "CFlatCtrl.h"
 #include "CMemoView.h"
@@ -93,6 +94,8 @@ CChildView::CChildView(int viewCalendar, int viewOnlineUser, int frameClientHeig
     MessagingSettings settings;
     settings.broadcastAddress = m_broadcastAddr.toStdString();
     m_messaging = std::make_unique<MessagingBridge>(settings);
+    m_transfers = std::make_unique<TransferDialogs>();
+    m_messaging->setOfferHandler([t = m_transfers.get()](const FileOffer& offer) { return t->offerArrived(offer); });
     m_chats = std::make_unique<ChatWindows>([this] { return m_messaging->userName(); },
                                             [this](const std::string& ip, const std::string& text) {
                                                 return m_messaging->sendChat(ip, text);
@@ -165,6 +168,8 @@ void CChildView::stopMessaging()
         return;
     // The logout broadcast, then the messaging threads stop and are joined.
     m_messagingRunning = false;
+    // Transfers end first, quietly, so no offer dialog waits on a listener that is gone.
+    m_transfers->shutdown();
     m_messaging->stop();
     setOnline(false);
 }

@@ -10,6 +10,7 @@ class CExcelTabCtrl;
 class ChatWindows;
 class COnlineUserView;
 class MessagingBridge;
+class TransferDialogs;
 class CMemoView;
 class CReportView;
 class QSplitter;
@@ -63,6 +64,7 @@ public:
     const QString& broadcastAddress() const { return m_broadcastAddr; }
     MessagingBridge* messaging() const { return m_messaging.get(); }
     ChatWindows* chatWindows() const { return m_chats.get(); }
+    TransferDialogs* transfers() const { return m_transfers.get(); }
     // The Chat command after the user was picked: the peer's window, raised or new.
     void openChat(const QString& name, const QString& ip);
 
@@ -88,4 +90,5 @@ private:
     bool m_messagingRunning = false;
     std::unique_ptr<MessagingBridge> m_messaging;
     std::unique_ptr<ChatWindows> m_chats;
+    std::unique_ptr<TransferDialogs> m_transfers;   // versions sent and offers taken
 };

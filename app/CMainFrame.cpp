@@ -18,6 +18,8 @@
 #include "CommandIds.h"
 #include "CommandTable.h"
 #include "EmailCommand.h"
+#include "MessagingBridge.h"
+#include "TransferDialogs.h"
 #include "FrameLayout.h"
 #include "HelpCommands.h"
 #include "ImCommandState.h"
@@ -330,6 +332,7 @@ void CMainFrame::connectCommands()
     on(cmd::FindNext, [this] { findInMemo(true); });
     on(cmd::MoveFile, [this] { moveFile(); });
     on(cmd::SendByEMail, [this] { sendByEmail(); });
+    on(cmd::SendByIM, [this] { sendByIM(); });
 }
 
 void CMainFrame::findInMemo(bool next)
@@ -349,6 +352,18 @@ void CMainFrame::sendByEmail()
     context.focusedId = reportView()->focusedRecordId();
     context.home = m_state.home;
     m_email->run(context);
+}
+
+void CMainFrame::sendByIM()
+{
+    const std::optional<qint32> id = reportView()->focusedRecordId();
+    if (!id)
+        return;
+    CSelect_User picker(m_wndChildView->onlineUserList()->rows(), this);
+    if (picker.exec() != QDialog::Accepted || picker.ip().isEmpty())
+        return;
+    m_wndChildView->transfers()->sendVersion(m_current->open(), *id, m_wndChildView->messaging()->userName(),
+                                             picker.ip(), this);
 }
 
 void CMainFrame::moveFile()
@@ -417,8 +432,10 @@ CommandStateInput CMainFrame::commandStateInput() const
     input.hasDatabase = m_state.currentDb != -1;
     input.currentDb = m_state.currentDb;
     input.reportRow = reportView()->hasFocusedRecord();
-    input.store = m_current->open().isOpen() ? CommandStateInput::StoreAccess::Writable
-                                             : CommandStateInput::StoreAccess::Closed;
+    const OpenRepository& open = m_current->open();
+    input.store = !open.isOpen()                          ? CommandStateInput::StoreAccess::Closed
+                  : open.store->write_status() != DBM_OK ? CommandStateInput::StoreAccess::ReadOnly
+                                                         : CommandStateInput::StoreAccess::Writable;
     const CMyTabCtrl* page = currentPage();
     if (!input.hasDatabase || !page)
         return input;

@@ -104,6 +104,7 @@ public:
     VersionViewCommands* versionViewCommands() const { return m_versionView.get(); }
     // Send By E-Mail: the focused version to the recipients picked, through the desktop's mail client.
     void sendByEmail();
+    void sendByIM();
 
     // Edit DataBase List.
     void editDataBaseList();

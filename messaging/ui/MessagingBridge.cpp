@@ -46,6 +46,12 @@ public:
     {
         post([b = m_bridge, text = text_of(message)] { emit b->failed(text); });
     }
+    bool fileOffered(const FileOffer& offer) override
+    {
+        return offerHandler ? offerHandler(offer) : false;
+    }
+
+    std::function<bool(const FileOffer&)> offerHandler;
 
 private:
     template <typename F>
@@ -66,6 +72,11 @@ MessagingBridge::MessagingBridge(MessagingSettings settings, QObject* parent)
 MessagingBridge::~MessagingBridge()
 {
     stop();
+}
+
+void MessagingBridge::setOfferHandler(std::function<bool(const FileOffer&)> handler)
+{
+    m_events->offerHandler = std::move(handler);
 }
 
 void MessagingBridge::start()

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // Whether this process may start the messaging; the test harness turns it off for frame tests
@@ -26,6 +27,9 @@ public:
     std::vector<OnlineUser> onlineUsers() const;
     // 0 when the line went out, else the socket routine's code.
     int sendChat(const std::string& ip, const std::string& text);
+    // Who takes a file offer read by the listener; called on the listener's thread, so it must
+    // be safe there. Set before start(); without one every offer is refused.
+    void setOfferHandler(std::function<bool(const FileOffer&)> handler);
 
 signals:
     void onlineChanged(bool online);

@@ -9,6 +9,7 @@
 #include "CReportView.h"
 #include "CTaskPanel.h"
 #include "CommandActions.h"
+#include "CommandIds.h"
 #include "RevisionCounter.h"
 #include "ScriptedPrompt.h"
 #include "StatusPane.h"
@@ -674,12 +675,14 @@ TEST_F(RepositoryFrameTest, DamagedStoreShowsItsVersionsAndTheReasonAndRefusesCh
     EXPECT_EQ(rows(*frame), (std::vector<std::string>{"b.txt:2", "a.txt:1"}));
     EXPECT_TRUE(frame->openRepository().isOpen());
 
-    // Delete is refused before its question; the files stay as they were.
+    // The versions can be viewed and checked out; every change is off, and the files stay as they were.
     ASSERT_TRUE(frame->reportView()->focusRecord(1));
-    frame->commands()->action(32775)->trigger();
-    ASSERT_EQ(prompt.messages().size(), 2);
-    EXPECT_EQ(prompt.messages()[1].text,
-              "The repository is damaged: its versions can be read, but nothing can be changed.");
+    for (int id : {cmd::ViewFile, cmd::CheckOut, cmd::ViewChangeLog, cmd::Find})
+        EXPECT_TRUE(frame->commands()->action(id)->isEnabled()) << id;
+    for (int id : {cmd::AddFile, cmd::AddMultipleFile, cmd::DeleteFile, cmd::MoveFile, cmd::AddMemo})
+        EXPECT_FALSE(frame->commands()->action(id)->isEnabled()) << id;
+    frame->commands()->action(cmd::DeleteFile)->trigger();
+    EXPECT_EQ(prompt.messages().size(), 1);
     EXPECT_EQ(readFileBytes(data() + "/docs.cir"), cir);
     EXPECT_EQ(readFileBytes(data() + "/docs.cag"), cag);
 }

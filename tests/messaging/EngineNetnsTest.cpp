@@ -170,23 +170,29 @@ TEST(MessagingBetweenNamespaces, SendersSpeakOnlyForTheirOwnAddressWithinACap)
     ASSERT_TRUE(a);
     ASSERT_EQ(a->waitFor("add"), "add ann 192.0.2.1");
     TestUdp udp;
-    udp.send(IM_LOGIN, "mallory", "192.0.2.77", "192.0.2.1");       // another host's address
-    udp.send(IM_LOGIN, "mallory", "192.0.2.254 ", "192.0.2.1");     // not a dotted address
-    udp.send(IM_LOGOUT, "ann", "192.0.2.1", "192.0.2.1");            // someone else's logout
-    udp.send(IM_CHAT, "ann", "192.0.2.1", "192.0.2.1", "forged");    // someone else's line
-    udp.send(IM_LOGIN, "same", "192.0.2.254", "192.0.2.1");
-    udp.send(IM_LOGIN, "same", "192.0.2.254", "192.0.2.1");          // listed once
-    for (int i = 0; i < 30; ++i)
-        udp.send(IM_LOGIN, "flood" + std::to_string(i), "192.0.2.254", "192.0.2.1");
-    // A datagram may be dropped on a busy machine: the marker line is sent until it arrives.
+    // A datagram may be dropped on a busy machine, so the whole batch goes out again until the
+    // marker line has arrived and the rows have settled; sending a LOGIN twice lists it once.
     std::string marker;
-    for (int i = 0; i < 10 && marker.empty(); ++i) {
-        udp.send(IM_CHAT, "same", "192.0.2.254", "192.0.2.1", "real");
-        marker = a->waitFor("chat", 2s);
+    std::string users;
+    for (int round = 0; round < 10; ++round) {
+        udp.send(IM_LOGIN, "mallory", "192.0.2.77", "192.0.2.1");       // another host's address
+        udp.send(IM_LOGIN, "mallory", "192.0.2.254 ", "192.0.2.1");     // not a dotted address
+        udp.send(IM_LOGOUT, "ann", "192.0.2.1", "192.0.2.1");            // someone else's logout
+        udp.send(IM_CHAT, "ann", "192.0.2.1", "192.0.2.1", "forged");    // someone else's line
+        udp.send(IM_LOGIN, "same", "192.0.2.254", "192.0.2.1");
+        udp.send(IM_LOGIN, "same", "192.0.2.254", "192.0.2.1");          // listed once
+        for (int i = 0; i < 30; ++i)
+            udp.send(IM_LOGIN, "flood" + std::to_string(i), "192.0.2.254", "192.0.2.1");
+        if (marker.empty()) {
+            udp.send(IM_CHAT, "same", "192.0.2.254", "192.0.2.1", "real");
+            marker = a->waitFor("chat", 2s);
+        }
+        users = users_of(*a);
+        if (!marker.empty() && std::count(users.begin(), users.end(), '@') >= 1 + 16)
+            break;
     }
     ASSERT_EQ(marker, "chat same 192.0.2.254 real");
 
-    std::string users = users_of(*a);
     EXPECT_EQ(users.find("mallory"), std::string::npos) << users;
     EXPECT_NE(users.find("ann@192.0.2.1"), std::string::npos) << users;
     EXPECT_EQ(std::count(users.begin(), users.end(), '@'), 1 + 16) << "rows per address are capped: " << users;
