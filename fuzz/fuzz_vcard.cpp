@@ -44,12 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::vector<VCardContact> contacts = read_vcards(text);
 
-    // Never more cards than BEGIN lines could open (a carriage return counts for nothing).
+    // Never more cards than BEGIN lines could open (a carriage return counts for nothing, and a
+    // folded line may spell BEGIN across its pieces, so the lines are unfolded first).
     std::string withoutCr;
     for (const char c : text)
         if (c != '\r')
             withoutCr += c;
-    const std::string folded = lower(withoutCr);
+    std::string unfolded;
+    for (size_t i = 0; i < withoutCr.size(); ++i) {
+        if (withoutCr[i] == '\n' && i + 1 < withoutCr.size() && (withoutCr[i + 1] == ' ' || withoutCr[i + 1] == '\t')) {
+            ++i;
+            continue;
+        }
+        unfolded += withoutCr[i];
+    }
+    const std::string folded = lower(unfolded);
     size_t begins = 0;
     for (size_t at = folded.find("begin"); at != std::string::npos; at = folded.find("begin", at + 1))
         ++begins;

@@ -23,6 +23,8 @@ export ASAN_OPTIONS UBSAN_OPTIONS
 # The targets work in folders of their own under a scratch folder, in memory when there is room.
 scratch=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/tessaly-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT INT TERM
+# Like /tmp: tests that drop to an unprivileged user must still reach their folders in it.
+chmod 1777 "$scratch"
 TMPDIR="$scratch"
 export TMPDIR
 
