@@ -175,15 +175,14 @@ TEST_F(ShellExtension, ToolsReportBadInput)
 
 TEST_F(ShellExtension, LibraryExportsExactlyTheFourFunctions)
 {
-    FILE* nm = ::popen(("nm -D --defined-only '" + std::string(RILOSHELLEX_LIBRARY) + "'").c_str(), "r");
-    ASSERT_NE(nm, nullptr);
+    const ProcessResult nm = runProgram({"nm", "-D", "--defined-only", RILOSHELLEX_LIBRARY});
+    ASSERT_EQ(nm.exitCode, 0);
     std::string names;
-    char line[512];
-    while (std::fgets(line, sizeof line, nm)) {
-        std::string text(line);
+    size_t start = 0;
+    for (size_t end = nm.out.find('\n'); end != std::string::npos; start = end + 1, end = nm.out.find('\n', start)) {
+        const std::string text = nm.out.substr(start, end - start + 1);
         names += text.substr(text.rfind(' ') + 1);
     }
-    ASSERT_EQ(::pclose(nm), 0);
     EXPECT_EQ(names, "DllCanUnloadNow\nDllGetClassObject\nDllRegisterServer\nDllUnregisterServer\n");
 }
 

@@ -1,5 +1,6 @@
 // Creates the namespaces with unshare(2) and the links with ip(8).
 #include "NetnsLab.h"
+#include "ProcessRun.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,10 +14,12 @@
 
 namespace {
 
-int run_quiet(const std::string& command)
+// ip(8) with an argument vector; its exit code.
+int ip(const std::vector<std::string>& args)
 {
-    int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> argv{"ip"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv).exitCode;
 }
 
 }  // namespace
@@ -123,22 +126,22 @@ NetnsLab::NetnsLab(const std::string& ownAddress)
 {
     static int labs = 0;
     m_bridge = "tb" + std::to_string(::getpid()) + "x" + std::to_string(labs++);
-    if (run_quiet("ip link add name " + m_bridge + " type bridge") != 0) {
+    if (ip({"link", "add", "name", m_bridge, "type", "bridge"}) != 0) {
         m_error = "cannot create a bridge in this network namespace (ip link add ... type bridge failed); "
                   "the test needs CAP_NET_ADMIN inside a private namespace (run it through scripts/netns.sh)";
         m_bridge.clear();
         return;
     }
-    if (!ownAddress.empty() && run_quiet("ip addr add " + ownAddress + "/24 dev " + m_bridge) != 0)
+    if (!ownAddress.empty() && ip({"addr", "add", ownAddress + "/24", "dev", m_bridge}) != 0)
         m_error = "cannot give the bridge the address " + ownAddress;
-    if (run_quiet("ip link set " + m_bridge + " up") != 0)
+    if (ip({"link", "set", m_bridge, "up"}) != 0)
         m_error = "cannot bring the bridge up";
 }
 
 NetnsLab::~NetnsLab()
 {
     if (!m_bridge.empty())
-        run_quiet("ip link del " + m_bridge);
+        ip({"link", "del", m_bridge});
 }
 
 std::unique_ptr<LabProcess> NetnsLab::start(const std::string& address, const std::vector<std::string>& argv)
@@ -189,9 +192,9 @@ std::unique_ptr<LabProcess> NetnsLab::start(const std::string& address, const st
     ::close(ready[0]);
     bool linked = status == 'y';
     if (linked && !address.empty()) {
-        linked = run_quiet("ip link add " + veth + " type veth peer name eth0 netns " + std::to_string(pid)) == 0
-                 && run_quiet("ip link set " + veth + " master " + m_bridge) == 0
-                 && run_quiet("ip link set " + veth + " up") == 0;
+        linked = ip({"link", "add", veth, "type", "veth", "peer", "name", "eth0", "netns", std::to_string(pid)}) == 0
+                 && ip({"link", "set", veth, "master", m_bridge}) == 0
+                 && ip({"link", "set", veth, "up"}) == 0;
     }
     char goOn = linked ? 'y' : 'n';
     (void)!::write(go[1], &goOn, 1);

@@ -1,4 +1,5 @@
 // Runs a program with an argument vector and collects its exit code and standard output.
+// A name without a slash is looked up on PATH.
 #pragma once
 #include <string>
 #include <vector>
