@@ -3,6 +3,7 @@
 #include "CSendFileByIM.h"
 #include "TransferDialogs.h"
 
+#include "LoopbackListener.h"
 #include "ScriptedPrompt.h"
 #include "VersionViewHome.h"
 
@@ -32,28 +33,15 @@ bool waitUntil(F done)
 
 class Loopback {
 public:
-    Loopback()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof sa;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::listen(m_fd, 8);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        m_port = ntohs(sa.sin_port);
-    }
-    ~Loopback() { ::close(m_fd); }
-    int port() const { return m_port; }
+    int port() const { return m_listener.port(); }
     // The next connection, with its offer read as the listener reads it; -1 after 20 s.
     int takeOffer(im_packet& request) const
     {
         int s = -1;
         waitUntil([&] {
-            pollfd p{m_fd, POLLIN, 0};
+            pollfd p{m_listener.fd(), POLLIN, 0};
             if (::poll(&p, 1, 0) == 1)
-                s = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+                s = m_listener.accept();
             return s >= 0;
         });
         if (s >= 0 && read_im_tcp_message(s, &request) != 0) {
@@ -68,15 +56,14 @@ public:
         const int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
-        sa.sin_port = htons(static_cast<uint16_t>(m_port));
+        sa.sin_port = htons(static_cast<uint16_t>(port()));
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::connect(peer, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        return {peer, ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC)};
+        return {peer, m_listener.accept()};
     }
 
 private:
-    int m_fd = -1;
-    int m_port = 0;
+    LoopbackListener m_listener;
 };
 
 class TransferDialogsTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // Tests of the two ends of a file transfer over loopback connections: sizes, answers, cancels by
 // either side, a vanishing peer, and what stays on disk after each.
 #include "FileTransfer.h"
+#include "LoopbackListener.h"
 
 #include "TempDir.h"
 #include "TransferPattern.h"
@@ -34,29 +35,7 @@ struct Recorder : Events {
     }
 };
 
-// A listening socket on a free loopback port.
-class Listener {
-public:
-    Listener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof sa;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(m_fd, 8) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
-            throw std::runtime_error("cannot listen on loopback");
-        m_port = ntohs(sa.sin_port);
-    }
-    ~Listener() { ::close(m_fd); }
-    int port() const { return m_port; }
-    int accept() const { return ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC); }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
+using Listener = LoopbackListener;
 
 class FileTransferTest : public ::testing::Test {
 protected:
