@@ -1,6 +1,7 @@
 // The check-in of one file: baseline rules, the store append under the revision counter, the watch list.
 #include "CheckinCore.h"
 
+#include "BaselineAdmission.h"
 #include "BaselineFiles.h"
 #include "ConfigIni.h"
 #include "FileCheckIn.h"
@@ -8,6 +9,7 @@
 #include "debug_print.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -19,6 +21,11 @@ CheckinResult refusal(CheckinStatus status, const std::string& repository, int e
     result.message = with_system_reason(CheckinCore::statusText(status, repository), error);
     return result;
 }
+
+// The check-in's status for each answer of the baseline rule.
+constexpr BaselineRefusals<CheckinStatus> kBaselineRefusals{
+    CheckinStatus::Ok, CheckinStatus::BaselineLocked, CheckinStatus::NotInBaselineList,
+    CheckinStatus::BaselineListUnreadable, CheckinStatus::AlreadyInBaseline};
 
 CheckinStatus store_refusal_status(int storeCode)
 {
@@ -56,10 +63,11 @@ std::string CheckinCore::statusText(CheckinStatus status, const std::string& rep
     case CheckinStatus::NoDataBase: return "No database is selected!";
     case CheckinStatus::NoRepository: return "No repository is selected!";
     case CheckinStatus::BadRepositoryName: return "The repository name " + repository + " is not valid!";
-    case CheckinStatus::BaselineLocked: return "The baseline repository " + repository + " has been locked!";
-    case CheckinStatus::NotInBaselineList: return "The file is not in this baseline's pre-defined files list!";
-    case CheckinStatus::BaselineListUnreadable: return "The baseline's pre-defined files list cannot be opened!";
-    case CheckinStatus::AlreadyInBaseline: return "The file is already in this baseline repository!";
+    case CheckinStatus::BaselineLocked:
+    case CheckinStatus::NotInBaselineList:
+    case CheckinStatus::BaselineListUnreadable:
+    case CheckinStatus::AlreadyInBaseline:
+        return baseline_admission_message(*kBaselineRefusals.refusalOf(status), repository);
     case CheckinStatus::StoreNotOpened: return "The repository cannot be opened!";
     case CheckinStatus::StoreDamaged: return kDamagedStoreText;
     case CheckinStatus::StoreReadOnly: return kReadOnlyStoreText;
@@ -84,41 +92,48 @@ CheckinResult CheckinCore::checkIn(const CheckinRequest& request) const
     if (validate_repository_name(request.dataBaseFolder, request.kind, name) != NameCheck::Ok)
         return refusal(CheckinStatus::BadRepositoryName, name);
     const std::string fileName = checked_in_name(request.filePath);
-    if (baseline) {
-        if (IsBaselineLocked(request.dataBaseFolder, name) == 1)
-            return refusal(CheckinStatus::BaselineLocked, name);
-        const int listed = IsFileInBaselineList(request.dataBaseFolder, name, fileName);
-        if (listed == 0)
-            return refusal(CheckinStatus::NotInBaselineList, name);
-        if (listed != -2)
-            return refusal(CheckinStatus::BaselineListUnreadable, name);
-    }
 
     // The store settles a data file left without its index, or ahead of it, when it opens; what
     // it cannot explain makes it damaged, and it then refuses every change.
     const std::string base = repository_base_path(request.dataBaseFolder, request.kind, name);
-    auto store = std::make_unique<mylib_dbm>(base.c_str());
-    if (!store->is_open()) {
-        debug_print("new dbm error\n");
-        return refusal(CheckinStatus::StoreNotOpened, name);
-    }
-    if (const int refused = store->write_status(); refused != DBM_OK)
-        return refusal(store_refusal_status(refused), name);
+    std::unique_ptr<mylib_dbm> store;
     dbm_header header;
-    if (store->readheader(header) != DBM_OK)
-        return refusal(CheckinStatus::StoreNotOpened, name);
-
-    if (baseline) {
-        std::vector<dbm_record> records;
-        if (store->fetchrecord(records) != DBM_OK)
-            return refusal(CheckinStatus::StoreNotOpened, name);
-        // Reading every record can find ids out of order, which makes the store damaged.
+    auto openStore = [&]() -> CheckinStatus {
+        store = std::make_unique<mylib_dbm>(base.c_str());
+        if (!store->is_open()) {
+            debug_print("new dbm error\n");
+            return CheckinStatus::StoreNotOpened;
+        }
         if (const int refused = store->write_status(); refused != DBM_OK)
-            return refusal(store_refusal_status(refused), name);
-        for (const dbm_record& r : records)
-            if (fileName == r.fname)
-                return refusal(CheckinStatus::AlreadyInBaseline, name);
+            return store_refusal_status(refused);
+        return store->readheader(header) == DBM_OK ? CheckinStatus::Ok : CheckinStatus::StoreNotOpened;
+    };
+
+    CheckinStatus storeStatus = CheckinStatus::Ok;
+    if (baseline) {
+        // The store is opened only once the lock and the list let the file pass.
+        const BaselineAdmission admission =
+            admit_to_baseline(request.dataBaseFolder, name, fileName, [&]() -> std::optional<bool> {
+                if ((storeStatus = openStore()) != CheckinStatus::Ok)
+                    return std::nullopt;
+                std::vector<dbm_record> records;
+                if (store->fetchrecord(records) != DBM_OK) {
+                    storeStatus = CheckinStatus::StoreNotOpened;
+                    return std::nullopt;
+                }
+                // Reading every record can find ids out of order, which makes the store damaged.
+                if (const int refused = store->write_status(); refused != DBM_OK) {
+                    storeStatus = store_refusal_status(refused);
+                    return std::nullopt;
+                }
+                return holds_version_named(records, fileName);
+            });
+        storeStatus = kBaselineRefusals.statusOf(admission, storeStatus);
+    } else {
+        storeStatus = openStore();
     }
+    if (storeStatus != CheckinStatus::Ok)
+        return refusal(storeStatus, name);
 
     CheckInFile source;
     if (!source.open(request.filePath))

@@ -1,6 +1,7 @@
 // Deleting, writing out and listing the versions of the open repository.
 #include "VersionActions.h"
 
+#include "BaselineAdmission.h"
 #include "RecordRefresh.h"
 #include "debug_print.h"
 
@@ -129,7 +130,7 @@ std::string VersionActions::message(VersionStatus status, const std::string& tar
     case VersionStatus::StoreNotOpen:
         return "The repository cannot be opened!";
     case VersionStatus::BaselineLocked:
-        return "The baseline repository " + repository + " has been locked!";
+        return baseline_locked_message(repository);
     case VersionStatus::StoreDamaged:
         return kDamagedStoreText;
     case VersionStatus::StoreReadOnly:

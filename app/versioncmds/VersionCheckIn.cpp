@@ -1,10 +1,21 @@
 // Checking a file into the open repository: refusals, the append under the counter lock, the watch list.
 #include "VersionCheckIn.h"
 
-#include "BaselineFiles.h"
+#include "BaselineAdmission.h"
 #include "RecordRefresh.h"
 
+#include <optional>
 #include <utility>
+
+namespace {
+
+// Add File's status for each answer of the baseline rule.
+constexpr BaselineRefusals<AddStatus> kBaselineRefusals{AddStatus::Ok, AddStatus::BaselineLocked,
+                                                        AddStatus::NotInBaselineList,
+                                                        AddStatus::BaselineListUnreadable,
+                                                        AddStatus::AlreadyInBaseline};
+
+}  // namespace
 
 VersionCheckIn::VersionCheckIn(Home home, OpenRepository& repository)
     : m_home(std::move(home)), m_repository(repository)
@@ -41,14 +52,13 @@ AddStatus VersionCheckIn::prepare(const std::string& path)
         return AddStatus::FileUnreadable;
 
     if (m_repository.isBaseline()) {
-        const int listed = IsFileInBaselineList(m_repository.dbFolder, m_repository.name, m_fileName);
-        if (listed == 0)
-            return AddStatus::NotInBaselineList;
-        if (listed != -2)
-            return AddStatus::BaselineListUnreadable;
-        for (const dbm_record& r : m_repository.records)
-            if (m_fileName == r.fname)
-                return AddStatus::AlreadyInBaseline;
+        // The records last fetched stand for what the baseline holds.
+        const BaselineAdmission admission = admit_to_baseline(
+            m_repository.dbFolder, m_repository.name, m_fileName,
+            [this]() -> std::optional<bool> { return holds_version_named(m_repository.records, m_fileName); });
+        if (const AddStatus refused = kBaselineRefusals.statusOf(admission, AddStatus::StoreNotOpen);
+            refused != AddStatus::Ok)
+            return refused;
     }
 
     auto source = std::make_unique<CheckInFile>();
@@ -126,13 +136,11 @@ std::string VersionCheckIn::message(AddStatus status, const std::string& path, b
         return named ? "The length of checking file " + path + " path can't be larger than 900 characters!"
                      : std::string("The length of checking file's path can't be larger than 900 characters!");
     case AddStatus::BaselineLocked:
-        return "The baseline repository " + repository + " has been locked!";
     case AddStatus::NotInBaselineList:
-        return file + " is not in this baseline's pre-defined files list!";
     case AddStatus::BaselineListUnreadable:
-        return "The baseline's pre-defined files list cannot be opened!";
     case AddStatus::AlreadyInBaseline:
-        return file + " is already in this baseline repository!";
+        return baseline_admission_message(*kBaselineRefusals.refusalOf(status), repository,
+                                          named ? std::optional<std::string>(path) : std::nullopt);
     case AddStatus::FileUnreadable:
         return file + " cannot be read!";
     case AddStatus::FileTooLarge:

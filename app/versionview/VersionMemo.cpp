@@ -1,6 +1,7 @@
 // The store side of Add Memo.
 #include "VersionMemo.h"
 
+#include "BaselineAdmission.h"
 #include "RecordRefresh.h"
 
 std::string VersionMemo::memoOf(const OpenRepository& repo, int32_t id)
@@ -48,7 +49,7 @@ std::string VersionMemo::message(Status status, const std::string& repository)
     case Status::NotOpen:
         return "The repository is not open!";
     case Status::Locked:
-        return "The baseline repository " + repository + " has been locked!";
+        return baseline_locked_message(repository);
     case Status::StoreDamaged:
         return kDamagedStoreText;
     case Status::StoreReadOnly:

@@ -1,7 +1,7 @@
 // The checks of a move's target and the move itself, with the revision counter held meanwhile.
 #include "VersionMover.h"
 
-#include "BaselineFiles.h"
+#include "BaselineAdmission.h"
 #include "RecordRefresh.h"
 #include "RevisionCounter.h"
 #include "mylib_dbm.h"
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -19,6 +20,11 @@ bool exists(const std::string& path)
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
+
+// Move's status for each answer of the baseline rule about the target.
+constexpr BaselineRefusals<VersionMover::Status> kBaselineRefusals{
+    VersionMover::Status::Ok, VersionMover::Status::TargetLocked, VersionMover::Status::NotInList,
+    VersionMover::Status::ListUnreadable, VersionMover::Status::AlreadyInBaseline};
 
 }  // namespace
 
@@ -57,29 +63,21 @@ VersionMover::Status VersionMover::checkTarget(const MoveTarget& target, const s
     if (target.kind != RepositoryKind::Baseline)
         return Status::Ok;
 
-    if (IsBaselineLocked(target.folder, target.repository) == 1)
-        return Status::TargetLocked;
-    const int listed = IsFileInBaselineList(target.folder, target.repository, fileName);
-    if (listed == 0)
-        return Status::NotInList;
-    if (listed != -2)
-        return Status::ListUnreadable;
-
-    // A store whose files are not there yet holds no version; it is not made just to look.
-    if (!exists(base + ".cir") || !exists(base + ".cag"))
-        return Status::Ok;
-    mylib_dbm store(base.c_str());
-    if (!store.is_open())
-        return Status::TargetUnreadable;
-    std::vector<dbm_record> records;
-    if (store.fetchrecord(records) != DBM_OK)
-        return Status::TargetUnreadable;
-    store.close();
-    for (const dbm_record& r : records) {
-        if (fileName == r.fname)
-            return Status::AlreadyInBaseline;
-    }
-    return Status::Ok;
+    const BaselineAdmission admission =
+        admit_to_baseline(target.folder, target.repository, fileName, [&base, &fileName]() -> std::optional<bool> {
+            // A store whose files are not there yet holds no version; it is not made just to look.
+            if (!exists(base + ".cir") || !exists(base + ".cag"))
+                return false;
+            mylib_dbm store(base.c_str());
+            if (!store.is_open())
+                return std::nullopt;
+            std::vector<dbm_record> records;
+            if (store.fetchrecord(records) != DBM_OK)
+                return std::nullopt;
+            store.close();
+            return holds_version_named(records, fileName);
+        });
+    return kBaselineRefusals.statusOf(admission, Status::TargetUnreadable);
 }
 
 VersionMover::Result VersionMover::move(OpenRepository& source, int32_t id, const MoveTarget& target,
@@ -144,20 +142,18 @@ std::string VersionMover::message(Status status, const std::string& repository)
     case Status::StoreReadOnly:
         return kReadOnlyStoreText;
     case Status::SourceLocked:
+        return baseline_locked_message(repository);
     case Status::TargetLocked:
-        return "The baseline repository " + repository + " has been locked!";
+    case Status::NotInList:
+    case Status::ListUnreadable:
+    case Status::AlreadyInBaseline:
+        return baseline_admission_message(*kBaselineRefusals.refusalOf(status), repository);
     case Status::NoTarget:
         return "Please choose the repository you want to move this file into!";
     case Status::SameRepository:
         return "The file is already in this repository!";
     case Status::PathTooLong:
         return "The path of the repository " + repository + " is too long!";
-    case Status::NotInList:
-        return "The file is not in this baseline's pre-defined files list!";
-    case Status::ListUnreadable:
-        return "The baseline's pre-defined files list cannot be opened!";
-    case Status::AlreadyInBaseline:
-        return "The file is already in this baseline repository!";
     case Status::TargetUnreadable:
         return "The repository " + repository + " cannot be opened!";
     case Status::CounterUnreadable:
