@@ -58,12 +58,19 @@ TypeLibInfo typeLibrary()
     const AddinTraits& t = addinTraits();
     return {t.libid, 1, 0, std::string(t.name) + " 1.0 类型库", {{t.ownIid, t.ownInterface}}};
 }
+// The own interface's proxy class carries the interface's identifier, as generated proxies do;
+// the interface has IUnknown's three and IDispatch's four methods and none of its own.
+ProxyStubInfo proxyStub()
+{
+    const AddinTraits& t = addinTraits();
+    return {t.ownIid, t.ownInterface, 7, t.ownIid};
+}
 }  // namespace
 
 ComModule& CAddin::module()
 {
     static ComModule module({{addinTraits().clsid, &ClassFactory<CAddin>::create}}, registrationScripts(),
-                            {typeLibrary()});
+                            {typeLibrary()}, {proxyStub()});
     return module;
 }
 

@@ -57,7 +57,7 @@ std::string makeMailFolder(const std::string& temp)
     std::tm local {};
     ::localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string pattern = temp + "/" + MailFolderPrefix + stamp + "-XXXXXX";
+    std::string pattern = temp + "/" + std::string(MailFolderPrefix) + stamp + "-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         return {};
     return pattern;

@@ -1,5 +1,7 @@
 // File names and folders for the mails the Outlook add-in saves for checking in.
 #pragma once
+#include "MailFolderName.h"
+
 #include <set>
 #include <string>
 
@@ -10,6 +12,3 @@ std::string mailFileName(const std::string& subject, std::set<std::string>& used
 
 // Creates "<temp>/mail-<date>-<time>-XXXXXX" (and `temp` when missing); empty on failure.
 std::string makeMailFolder(const std::string& temp);
-
-// The prefix of those folders, so the main program can recognise them.
-inline constexpr const char* MailFolderPrefix = "mail-";

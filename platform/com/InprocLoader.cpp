@@ -99,3 +99,14 @@ int InprocLoader::freeUnusedLibraries()
     }
     return closed;
 }
+
+HRESULT InprocLoader::canUnloadNow(const CLSID& clsid) const
+{
+    std::string path;
+    if (FAILED(libraryOf(clsid, path)))
+        return E_UNEXPECTED;
+    const auto it = m_libraries.find(path);
+    if (it == m_libraries.end() || !it->second.canUnloadNow)
+        return E_UNEXPECTED;
+    return reinterpret_cast<DllCanUnloadNowFn>(it->second.canUnloadNow)();
+}

@@ -25,6 +25,9 @@ public:
     // Asks each loaded library's DllCanUnloadNow and closes those that answer S_OK; returns how
     // many were closed.
     int freeUnusedLibraries();
+    // The answer of DllCanUnloadNow of the loaded library that serves `clsid`; E_UNEXPECTED when
+    // that library is not loaded (or exports no such function).
+    HRESULT canUnloadNow(const CLSID& clsid) const;
     int loadedCount() const { return static_cast<int>(m_libraries.size()); }
     // The reason of the last load failure (the loader's message).
     const std::string& lastError() const { return m_lastError; }

@@ -1,6 +1,7 @@
 // The server side of a component library: its module (object map, object and lock counts,
 // registration) and the templates that give a class its reference counting and class factory.
 #pragma once
+#include "ProxyStub.h"
 #include "Registrar.h"
 #include "Unknown.h"
 
@@ -22,8 +23,10 @@ public:
         FactoryCreator createFactory;
     };
 
+    // `proxyStubs` are registered before the classes and unregistered after them, and their
+    // proxy classes are looked up before the object map.
     ComModule(std::vector<ClassEntry> objectMap, std::vector<RegistrarScript> scripts,
-              std::vector<TypeLibInfo> typeLibs = {});
+              std::vector<TypeLibInfo> typeLibs = {}, std::vector<ProxyStubInfo> proxyStubs = {});
 
     void objectCreated() { ++m_objects; }
     void objectDestroyed() { --m_objects; }
@@ -34,7 +37,7 @@ public:
 
     // S_OK when no object and no lock is outstanding, else S_FALSE.
     HRESULT canUnloadNow() const;
-    HRESULT getClassObject(const CLSID* clsid, const IID* iid, void** out) const;
+    HRESULT getClassObject(const CLSID* clsid, const IID* iid, void** out);
     // `addressInLibrary` is any function of the server library; its file is found from it.
     HRESULT registerServer(const void* addressInLibrary) const;
     HRESULT unregisterServer(const void* addressInLibrary) const;
@@ -43,6 +46,7 @@ private:
     std::vector<ClassEntry> m_objectMap;
     std::vector<RegistrarScript> m_scripts;
     std::vector<TypeLibInfo> m_typeLibs;
+    std::vector<ProxyStubInfo> m_proxyStubs;
     std::atomic<long> m_objects{0};
     std::atomic<long> m_locks{0};
 };
@@ -145,41 +149,10 @@ HRESULT createComObject(IUnknown* outer, const IID& iid, void** out)
 
 // The class factory of T, counted as one of the module's objects while it lives.
 template <class T>
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public SingleInterfaceObject<IClassFactory> {
 public:
-    static HRESULT create(const IID& iid, void** out)
-    {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        auto* factory = new (std::nothrow) ClassFactory();
-        if (!factory)
-            return E_OUTOFMEMORY;
-        factory->AddRef();
-        const HRESULT hr = factory->QueryInterface(iid, out);
-        factory->Release();
-        return hr;
-    }
+    static HRESULT create(const IID& iid, void** out) { return createFor<ClassFactory>(iid, out); }
 
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (iid != IUnknown::iid && iid != IClassFactory::iid)
-            return E_NOINTERFACE;
-        *out = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override
-    {
-        const uint32_t left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) override
     {
         return createComObject<T>(outer, iid, out);
@@ -193,10 +166,8 @@ public:
         return S_OK;
     }
 
-private:
     ClassFactory() { T::module().objectCreated(); }
-    ~ClassFactory() { T::module().objectDestroyed(); }
-    std::atomic<uint32_t> m_refs{0};
+    ~ClassFactory() override { T::module().objectDestroyed(); }
 };
 
 // The four functions every server library exports, as a host finds them.

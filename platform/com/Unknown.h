@@ -3,7 +3,9 @@
 #include "Guid.h"
 #include "Hresult.h"
 
+#include <atomic>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 // Every interface derives from IUnknown alone, so an interface pointer is also an IUnknown pointer.
@@ -113,3 +115,51 @@ bool operator==(const ComPtr<T>& a, const ComPtr<U>& b)
 {
     return static_cast<const void*>(a.get()) == static_cast<const void*>(b.get());
 }
+
+// Reference counting and QueryInterface for a stand-alone object with one interface `I` (and
+// IUnknown); the object ends with its last reference.
+template <class I>
+class SingleInterfaceObject : public I {
+public:
+    HRESULT QueryInterface(const IID& iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (iid != IUnknown::iid && iid != I::iid)
+            return E_NOINTERFACE;
+        *out = static_cast<I*>(this);
+        AddRef();
+        return S_OK;
+    }
+    uint32_t AddRef() override { return ++m_refs; }
+    uint32_t Release() override
+    {
+        const uint32_t left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    // Makes an object and asks it for `iid`; a refused interface ends it at once.
+    template <class Object, class... A>
+    static HRESULT createFor(const IID& iid, void** out, A&&... args)
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        auto* object = new (std::nothrow) Object(std::forward<A>(args)...);
+        if (!object)
+            return E_OUTOFMEMORY;
+        object->AddRef();
+        const HRESULT hr = object->QueryInterface(iid, out);
+        object->Release();
+        return hr;
+    }
+
+protected:
+    virtual ~SingleInterfaceObject() = default;
+
+private:
+    std::atomic<uint32_t> m_refs{0};
+};

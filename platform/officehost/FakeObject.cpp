@@ -5,28 +5,9 @@
 
 namespace {
 // Refuses Advise with a given result, otherwise passes every call to the real point.
-class FailingPoint final : public IConnectionPoint {
+class FailingPoint final : public SingleInterfaceObject<IConnectionPoint> {
 public:
     FailingPoint(ConnectionPoint* inner, HRESULT failure) : m_inner(inner), m_failure(failure) {}
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (iid != IUnknown::iid && iid != IConnectionPoint::iid)
-            return E_NOINTERFACE;
-        *out = static_cast<IConnectionPoint*>(this);
-        AddRef();
-        return S_OK;
-    }
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override
-    {
-        const uint32_t left = --m_refs;
-        if (!left)
-            delete this;
-        return left;
-    }
     HRESULT GetConnectionInterface(IID* iid) override { return m_inner->GetConnectionInterface(iid); }
     HRESULT GetConnectionPointContainer(IConnectionPointContainer** c) override
     {
@@ -43,7 +24,6 @@ public:
 private:
     ComPtr<ConnectionPoint> m_inner;
     HRESULT m_failure;
-    uint32_t m_refs = 0;
 };
 }  // namespace
 

@@ -43,6 +43,8 @@ public:
     void openDocument(const OfficeDocument& document);
     void closeDocument() { m_document.reset(); }
     void select(std::vector<OfficeItem> items) { m_selection = std::move(items); }
+    const std::vector<OfficeItem>& selection() const { return m_selection; }
+    const std::optional<OfficeDocument>& document() const { return m_document; }
     void setProjectName(std::string name) { m_projectName = std::move(name); }
 
     struct ButtonView {

@@ -5,6 +5,7 @@
 #include "InprocLoader.h"
 #include "OfficeInterfaces.h"
 #include "OfficeModel.h"
+#include "ProxyStub.h"
 #include "ProcessRun.h"
 #include "TempFolder.h"
 #include "TempDir.h"
@@ -87,18 +88,25 @@ std::string expectedClsidAndLibrary(const AddinCase& a)
     const std::string folder = lib.substr(0, lib.rfind('/'));
     const std::string c = std::string("CLSID\\") + a.clsid;
     const std::string q = "\"";
-    return "[CLSID]\n[" + c + "]\n@=" + q + a.classText + q + "\n\"AppID\"=\"\"\n"
+    const std::string server = "[" + c + "]\n@=" + q + a.classText + q + "\n\"AppID\"=\"\"\n"
          + "[" + c + "\\InprocServer32]\n@=" + q + lib + q + "\n\"ThreadingModel\"=\"Apartment\"\n"
          + "[" + c + "\\ProgID]\n@=" + q + a.progId + ".1" + q + "\n"
          + "[" + c + "\\Programmable]\n"
          + "[" + c + "\\TypeLib]\n@=" + q + a.libid + q + "\n"
          + "[" + c + "\\VersionIndependentProgID]\n@=" + q + a.progId + q + "\n";
+    // The proxy class of the own interface, named by the interface's identifier.
+    const std::string p = std::string("CLSID\\") + a.iid;
+    const std::string proxy = "[" + p + "]\n@=\"PSFactoryBuffer\"\n[" + p + "\\InprocServer32]\n@=" + q + lib + q
+                            + "\n\"ThreadingModel\"=\"Both\"\n";
+    return "[CLSID]\n" + (std::string(a.clsid) < std::string(a.iid) ? server + proxy : proxy + server);
 }
 
 std::string expectedInterface(const AddinCase& a)
 {
     const std::string q = "\"";
     return "[Interface]\n[Interface\\" + std::string(a.iid) + "]\n@=" + q + a.iface + q + "\n"
+         + "[Interface\\" + a.iid + "\\NumMethods]\n@=\"7\"\n"
+         + "[Interface\\" + a.iid + "\\ProxyStubClsid32]\n@=" + q + a.iid + q + "\n"
          + "[Interface\\" + a.iid + "\\TypeLib]\n@=" + q + a.libid + q + "\n\"Version\"=\"1.0\"\n";
 }
 
@@ -222,6 +230,33 @@ TEST_F(OfficeAddins, RegistrationAndUnregistration)
         // The host's Addins key and its parents stay, though the add-in's key was the only one.
         EXPECT_EQ(dump("HKCU"), parentKeys(a)) << a.name;
         std::filesystem::remove_all(m_registryDir.path() + "/HKEY_CURRENT_USER.txt");
+    }
+}
+
+// The proxy class registered for the own interface is served by the add-in's library, before
+// its own class, and holds the library while it lives.
+TEST_F(OfficeAddins, ProxyClassOfTheOwnInterface)
+{
+    for (const AddinCase& a : Addins) {
+        ASSERT_EQ(runProgram({REGSVR_PROGRAM, a.library}).exitCode, 0) << a.name;
+        const CLSID proxy = *Guid::parse(a.iid);
+        std::string library;
+        ASSERT_EQ(m_loader->libraryOf(proxy, library), S_OK) << a.name;
+        EXPECT_EQ(library, realPath(a.library)) << a.name;
+        {
+            ComPtr<IPSFactoryBuffer> factory;
+            ASSERT_EQ(m_loader->getClassObject(proxy, IPSFactoryBuffer::iid, factory.putVoid()), S_OK) << a.name;
+            EXPECT_EQ(m_loader->canUnloadNow(proxy), S_FALSE) << a.name;
+            void* out = reinterpret_cast<void*>(1);
+            EXPECT_EQ(factory->CreateProxy(nullptr, proxy, nullptr, &out), E_NOINTERFACE) << a.name;
+            EXPECT_EQ(out, nullptr);
+            ComPtr<IClassFactory> wrong;
+            EXPECT_EQ(m_loader->getClassObject(proxy, IClassFactory::iid, wrong.putVoid()), E_NOINTERFACE) << a.name;
+        }
+        EXPECT_EQ(m_loader->canUnloadNow(proxy), S_OK) << a.name;
+        EXPECT_EQ(m_loader->freeUnusedLibraries(), 1) << a.name;
+        ASSERT_EQ(runProgram({REGSVR_PROGRAM, "-u", a.library}).exitCode, 0) << a.name;
+        EXPECT_EQ(m_loader->libraryOf(proxy, library), REGDB_E_CLASSNOTREG) << a.name;
     }
 }
 
