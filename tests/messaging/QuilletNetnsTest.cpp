@@ -191,7 +191,7 @@ TEST(QuilletBetweenNamespaces, ThreeProgramsListEachOtherChatAndExit)
     EXPECT_EQ(b.exit(), 0);
 }
 
-TEST(QuilletBetweenNamespaces, SendByIMReachesThePeerWhoAccepts)
+TEST(QuilletBetweenNamespaces, SendByIMIsRejectedThenAcceptedByThePeer)
 {
     NetnsLab lab;
     REQUIRE_LAB(lab);
@@ -230,6 +230,18 @@ TEST(QuilletBetweenNamespaces, SendByIMReachesThePeerWhoAccepts)
     ASSERT_TRUE(contains(b.askUntil("windows", [](const std::string& w) { return contains(w, "Receiving File"); }),
                          "Receiving File"))
         << "the offer opens a receive dialog";
+
+    // A rejected offer: the sender is told, and its dialog stays to offer the file again.
+    EXPECT_EQ(b.ask("press Receiving File|IDCANCEL"), "press ok");
+    EXPECT_TRUE(a.said("box ERROR\tthe operation of sending file has been rejected!", 20s));
+    EXPECT_TRUE(contains(a.askUntil("windows", [](const std::string& w) { return contains(w, "Sending File"); }),
+                         "Sending File"));
+    EXPECT_FALSE(contains(b.windows(), "Receiving File"));
+    EXPECT_EQ(a.askUntil("press Sending File|IDOK", [](const std::string& p) { return p == "press ok"; }), "press ok");
+    ASSERT_TRUE(contains(b.askUntil("windows", [](const std::string& w) { return contains(w, "Receiving File"); }),
+                         "Receiving File"))
+        << "the second offer opens a receive dialog again";
+
     TempDir folder;
     const std::string target = folder.file("plan.bin");
     EXPECT_EQ(b.ask("saveas " + target), "saveas " + target);
