@@ -2,16 +2,15 @@
 #include "OfficeWindow.h"
 
 #include "Hooks.h"
+#include "Prompt.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -74,22 +73,22 @@ OfficeWindow::OfficeWindow(OfficeHost& host, std::ostringstream& transcript, QWi
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
 
-    // The add-ins' boxes are real dialogs without an owner; Escape is Cancel where there is one.
+    // The add-ins' boxes are real dialogs without an owner (Escape answers Cancel where there is
+    // one), asked through the prompt seam.
     m_host.setMessageBoxAnswer([](const std::string& caption, const std::string& text, unsigned flags) {
-        QMessageBox box;
-        box.setWindowTitle(QString::fromStdString(caption));
-        box.setText(QString::fromStdString(text));
+        Prompt::Icon icon = Prompt::Icon::None;
         switch (flags & 0xF0) {
-        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        case MB_ICONWARNING: icon = Prompt::Icon::Warning; break;
+        case MB_ICONERROR: icon = Prompt::Icon::Error; break;
+        case MB_ICONQUESTION: icon = Prompt::Icon::Question; break;
+        case MB_ICONINFORMATION: icon = Prompt::Icon::Information; break;
         default: break;
         }
         const bool withCancel = (flags & 0xF) == MB_OKCANCEL;
-        box.setStandardButtons(withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
-        box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::Ok);
-        return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
+        const Prompt::Answer answer =
+            Prompt::current().message(nullptr, QString::fromStdString(caption), QString::fromStdString(text), icon,
+                                      withCancel ? Prompt::Buttons::OkCancel : Prompt::Buttons::Ok);
+        return answer == Prompt::Answer::Ok ? IDOK : IDCANCEL;
     });
     // What the add-ins put on the clipboard reaches the desktop's clipboard too.
     setClipboardObserver([](const ClipboardContent& content) {
@@ -113,7 +112,8 @@ OfficeWindow::~OfficeWindow()
 
 void OfficeWindow::openFile(bool readOnly)
 {
-    const QString path = QFileDialog::getOpenFileName(this, readOnly ? tr("Open Read-Only") : tr("Open"));
+    const QString path =
+        Prompt::current().openFile(this, readOnly ? tr("Open Read-Only") : tr("Open"), QString(), QString());
     if (path.isEmpty())
         return;
     m_host.openDocument(path.toStdString(), readOnly);
@@ -122,8 +122,11 @@ void OfficeWindow::openFile(bool readOnly)
 
 void OfficeWindow::refresh()
 {
-    for (QToolBar* bar : m_toolBars)
-        delete bar;
+    // A bar may be the one whose button is being handled: it goes once that is over.
+    for (QToolBar* bar : m_toolBars) {
+        bar->hide();
+        bar->deleteLater();
+    }
     m_toolBars.clear();
     const auto& bars = m_host.model().bars();
     for (size_t b = 0; b < bars.size(); ++b) {
@@ -136,10 +139,15 @@ void OfficeWindow::refresh()
             action->setToolTip(putValue(button.puts, "TooltipText"));
             action->setEnabled(putValue(button.puts, "Enabled") == QStringLiteral("true"));
             action->setVisible(putValue(button.puts, "Visible") == QStringLiteral("true"));
-            connect(action, &QAction::triggered, this, [this, b, i] {
-                m_host.click(b, i);
-                refresh();
-            });
+            // The click runs after the button's own event, so the add-in's boxes open from the
+            // window's loop and not from inside the tool button.
+            connect(
+                action, &QAction::triggered, this,
+                [this, b, i] {
+                    m_host.click(b, i);
+                    refresh();
+                },
+                Qt::QueuedConnection);
         }
         addToolBar(Qt::TopToolBarArea, toolBar);
         m_toolBars.push_back(toolBar);
@@ -171,4 +179,14 @@ void OfficeWindow::closeEvent(QCloseEvent* event)
     m_host.quit();
     refresh();
     event->accept();
+}
+
+QString OfficeWindow::documentText() const
+{
+    return m_document->text();
+}
+
+QString OfficeWindow::transcriptText() const
+{
+    return m_log->toPlainText();
 }

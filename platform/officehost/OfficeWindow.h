@@ -15,8 +15,11 @@ public:
     OfficeWindow(OfficeHost& host, std::ostringstream& transcript, QWidget* parent = nullptr);
     ~OfficeWindow() override;
 
-    // Rebuilds the toolbars from the host's bars and shows what the host printed since.
+    // Rebuilds the toolbars from the host's bars and shows what the host printed since. A
+    // button's click reaches the host once control is back in the event loop.
     void refresh();
+    QString documentText() const;
+    QString transcriptText() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
