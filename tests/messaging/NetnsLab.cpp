@@ -96,6 +96,12 @@ std::vector<std::string> LabProcess::lines() const
     return m_lines;
 }
 
+void LabProcess::signal(int number)
+{
+    if (!m_exited)
+        ::kill(m_pid, number);
+}
+
 int LabProcess::finish(std::chrono::milliseconds timeout)
 {
     if (m_input >= 0) {

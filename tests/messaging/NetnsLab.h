@@ -25,6 +25,8 @@ public:
     std::string waitFor(const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Every line seen so far.
     std::vector<std::string> lines() const;
+    // Sends a signal to the program.
+    void signal(int number);
     // Closes the input and waits for the exit; the exit status, or -1 after a kill on time-out.
     int finish(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

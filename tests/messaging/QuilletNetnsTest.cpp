@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <pwd.h>
 #include <set>
+#include <signal.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -114,6 +115,13 @@ public:
         return m_process->finish(20s);
     }
 
+    // Ends the program as a desktop session's end does; its exit status.
+    int terminate()
+    {
+        m_process->signal(SIGTERM);
+        return m_process->finish(20s);
+    }
+
     LabProcess& process() { return *m_process; }
 
 private:
@@ -186,7 +194,8 @@ TEST(QuilletBetweenNamespaces, ThreeProgramsListEachOtherChatAndExit)
     for (Quillet* q : {&a, &b})
         EXPECT_EQ(q->users([&](const auto& rows) { return rows == left; }, 10s), left)
             << "the online users of " << q->address();
-    EXPECT_EQ(a.exit(), 0);
+    // Ended by a signal, the first logs out as well.
+    EXPECT_EQ(a.terminate(), 0);
     EXPECT_EQ(b.users([&](const auto& rows) { return rows.size() == 1; }, 10s), std::set<std::string>{b.row()});
     EXPECT_EQ(b.exit(), 0);
 }
