@@ -2,16 +2,35 @@
 #pragma once
 #include "CalendarEvent.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace cal {
 
+// Why opening or creating a store failed, where the caller acts on the difference.
+enum class StoreFailure {
+    Other,
+    NotFound,    // open: there is no file
+    NotAStore,   // open: the file is there but holds no calendar of this kind
+    Exists,      // create: a file is already there, and is never overwritten
+};
+
 struct StoreResult {
     bool ok = true;
     std::string error;   // names the cause when !ok
-    static StoreResult failure(std::string why) { return StoreResult{false, std::move(why)}; }
+    StoreFailure failure = StoreFailure::Other;
+    // Set on success when something was left out on the way; the user is told.
+    std::string note;
+    static StoreResult fail(std::string why, StoreFailure kind = StoreFailure::Other)
+    {
+        StoreResult r;
+        r.ok = false;
+        r.error = std::move(why);
+        r.failure = kind;
+        return r;
+    }
     explicit operator bool() const { return ok; }
 };
 
@@ -31,7 +50,11 @@ public:
     virtual StoreResult open() = 0;
     // Makes a new, empty store and opens it.
     virtual StoreResult create() = 0;
+    // Writes the whole state: the file of a file store, a new options row of a database.
     virtual StoreResult save() = 0;
+    // Writes what changed since the last write; a store that writes each change at once only
+    // writes what is left.
+    virtual StoreResult flush() { return save(); }
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
@@ -57,6 +80,19 @@ public:
     // Removes a single event or a whole series; an occurrence or exception is removed from
     // its series only.
     virtual StoreResult deleteEvent(const CalendarEvent& event) = 0;
+
+    // Called after every change of events, options or schedules that the store took.
+    void setChangeListener(std::function<void()> listener) { m_changeListener = std::move(listener); }
+
+protected:
+    void announceChange() const
+    {
+        if (m_changeListener)
+            m_changeListener();
+    }
+
+private:
+    std::function<void()> m_changeListener;
 };
 
 }  // namespace cal

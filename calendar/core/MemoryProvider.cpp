@@ -35,11 +35,33 @@ StoreResult MemoryProvider::create()
 StoreResult MemoryProvider::save()
 {
     if (!m_open)
-        return StoreResult::failure("the calendar store is not open");
+        return StoreResult::fail("the calendar store is not open");
     return {};
 }
 
 void MemoryProvider::close() { m_open = false; }
+
+void MemoryProvider::setOptions(const CalendarOptions& options)
+{
+    if (options == m_options)
+        return;
+    m_options = options;
+    changed();
+}
+
+void MemoryProvider::setSchedules(std::vector<Schedule> schedules)
+{
+    if (schedules == m_schedules)
+        return;
+    m_schedules = std::move(schedules);
+    changed();
+}
+
+void MemoryProvider::changed()
+{
+    m_dirty = true;
+    announceChange();
+}
 
 void MemoryProvider::clearEvents()
 {
@@ -94,7 +116,7 @@ std::vector<CalendarEvent> MemoryProvider::events(Minutes from, Minutes to) cons
 StoreResult MemoryProvider::addEvent(StoredEvent& stored)
 {
     if (stored.event.end < stored.event.start)
-        return StoreResult::failure("the event ends before it starts");
+        return StoreResult::fail("the event ends before it starts");
     stored.event.id = m_nextEventId++;
     if (stored.pattern) {
         stored.event.state = RecurrenceState::Master;
@@ -110,6 +132,7 @@ StoreResult MemoryProvider::addEvent(StoredEvent& stored)
         stored.event.patternId = 0;
     }
     m_events[stored.event.id] = stored;
+    changed();
     return {};
 }
 
@@ -127,20 +150,21 @@ StoredEvent* MemoryProvider::master_of(const CalendarEvent& event)
 StoreResult MemoryProvider::changeEvent(const CalendarEvent& event)
 {
     if (event.end < event.start)
-        return StoreResult::failure("the event ends before it starts");
+        return StoreResult::fail("the event ends before it starts");
     if (event.state == RecurrenceState::Normal || event.state == RecurrenceState::Master) {
         auto it = m_events.find(event.id);
         if (it == m_events.end())
-            return StoreResult::failure("the event is no longer in the calendar");
+            return StoreResult::fail("the event is no longer in the calendar");
         CalendarEvent kept = event;
         kept.state = it->second.event.state;
         kept.patternId = it->second.event.patternId;
         it->second.event = kept;
+        changed();
         return {};
     }
     StoredEvent* master = master_of(event);
     if (!master)
-        return StoreResult::failure("the event's series is no longer in the calendar");
+        return StoreResult::fail("the event's series is no longer in the calendar");
     auto& exceptions = master->pattern->exceptions;
     CalendarEvent ex = event;
     ex.state = RecurrenceState::Exception;
@@ -152,6 +176,7 @@ StoreResult MemoryProvider::changeEvent(const CalendarEvent& event)
         exceptions.push_back(ex);
     else
         *it = ex;
+    changed();
     return {};
 }
 
@@ -159,7 +184,7 @@ StoreResult MemoryProvider::changeSeries(const StoredEvent& stored)
 {
     auto it = m_events.find(stored.event.id);
     if (it == m_events.end())
-        return StoreResult::failure("the event is no longer in the calendar");
+        return StoreResult::fail("the event is no longer in the calendar");
     StoredEvent next = stored;
     if (next.pattern) {
         if (!it->second.pattern)
@@ -172,6 +197,7 @@ StoreResult MemoryProvider::changeSeries(const StoredEvent& stored)
         next.event.patternId = 0;
     }
     it->second = std::move(next);
+    changed();
     return {};
 }
 
@@ -179,7 +205,8 @@ StoreResult MemoryProvider::deleteEvent(const CalendarEvent& event)
 {
     if (event.state == RecurrenceState::Normal || event.state == RecurrenceState::Master) {
         if (m_events.erase(event.id) == 0)
-            return StoreResult::failure("the event is no longer in the calendar");
+            return StoreResult::fail("the event is no longer in the calendar");
+        changed();
         return {};
     }
     CalendarEvent removed = event;

@@ -19,9 +19,9 @@ public:
     bool isOpen() const override { return m_open; }
 
     const CalendarOptions& options() const override { return m_options; }
-    void setOptions(const CalendarOptions& options) override { m_options = options; }
+    void setOptions(const CalendarOptions& options) override;
     std::vector<Schedule> schedules() const override { return m_schedules; }
-    void setSchedules(std::vector<Schedule> schedules) override { m_schedules = std::move(schedules); }
+    void setSchedules(std::vector<Schedule> schedules) override;
 
     std::vector<StoredEvent> storedEvents() const override;
     std::optional<StoredEvent> storedEvent(EventId id) const override;
@@ -36,6 +36,8 @@ protected:
     // Puts a read event back under its own numbers (for stores that load a file).
     void restore(StoredEvent stored);
     void clearEvents();
+    // Marks the store changed since its last write and tells the listener.
+    void changed();
 
     std::string m_connection;
     bool m_open = false;
@@ -44,8 +46,9 @@ protected:
     std::map<EventId, StoredEvent> m_events;
     EventId m_nextEventId = 1;
     std::uint32_t m_nextPatternId = 1;
+    bool m_dirty = false;   // changed since the last write
 
-private:
+    // The series an occurrence or exception belongs to.
     StoredEvent* master_of(const CalendarEvent& event);
 };
 

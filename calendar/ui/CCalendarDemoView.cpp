@@ -10,6 +10,7 @@
 #include "DialogRunner.h"
 #include "EventPropertiesDialog.h"
 #include "Prompt.h"
+#include "CalendarStoreKeeper.h"
 #include "RemindersManager.h"
 
 #include <QApplication>
@@ -17,6 +18,9 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
+
+#include <utility>
 
 using namespace cal;
 using namespace calui;
@@ -30,6 +34,12 @@ std::optional<QFont>& strike_out_font()
 {
     static std::optional<QFont> font;
     return font;
+}
+
+// The database store, when this build has one.
+DatabaseStoreMaker database_store_maker()
+{
+    return {};
 }
 
 CCalendarDemoView::PopupRunner& popup_runner()
@@ -103,16 +113,27 @@ CCalendarDemoView::CCalendarDemoView(const QString& confFolder, QWidget* parent)
     m_wndCalendar->setScrollBar(m_wndScrollBar);
     m_reminders = new RemindersManager(m_wndCalendar);
 
-    // The store: the database first, the XML file when that cannot be opened or created.
-    const std::string conf = confFolder.toStdString();
-    if (!OpenDataProvider(QString::fromStdString(database_store_connection(conf))))
-        OpenDataProvider(QString::fromStdString(xml_store_connection(conf)));
+    // The store: the database, else the XML file, else a new database, else a new XML file,
+    // else memory only. What the user must know (a file set aside, memory only) is told once
+    // the window is up.
+    StoreChoice choice = choose_calendar_store(confFolder.toStdString(), database_store_maker());
+    m_wndCalendar->setDataProvider(std::move(choice.store));
+    m_keeper = new StoreKeeper(m_wndCalendar->dataProvider(), this);
+    for (const std::string& message : choice.messages)
+        m_storeMessages << QString::fromStdString(message);
+    if (!m_storeMessages.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            for (const QString& message : std::exchange(m_storeMessages, {}))
+                Prompt::error(this, message);
+        });
     m_wndCalendar->enableReminders(true);
 }
 
 CCalendarDemoView::~CCalendarDemoView()
 {
     SaveDataProvider();
+    // The store goes with the control, which may go before the keeper.
+    m_keeper->rebind(nullptr);
     if (g_remindersDlg) {
         delete g_remindersDlg;
         g_remindersDlg = nullptr;
@@ -124,22 +145,32 @@ void CCalendarDemoView::SaveDataProvider()
     if (m_saved || !m_wndCalendar->dataProvider())
         return;
     m_saved = true;
-    const StoreResult r = m_wndCalendar->dataProvider()->save();
-    if (!r)
-        Prompt::error(this, QStringLiteral("The calendar could not be saved: %1").arg(QString::fromStdString(r.error)));
+    m_keeper->saveNow();
 }
 
 bool CCalendarDemoView::OpenDataProvider(const QString& connection)
 {
-    std::unique_ptr<CalendarStore> store = make_calendar_store(connection.toStdString());
+    const std::string text = connection.toStdString();
+    const DatabaseStoreMaker makeDatabase = database_store_maker();
+    std::unique_ptr<CalendarStore> store;
+    if (text.find("Provider=SQLite;") != std::string::npos && makeDatabase)
+        store = makeDatabase(text);
+    else
+        store = make_calendar_store(text);
     if (!store)
         return false;
     StoreResult r = store->open();
-    if (!r)
+    if (!r && r.failure == StoreFailure::NotFound)
         r = store->create();
     if (!r)
         return false;
+    if (CalendarStore* current = m_wndCalendar->dataProvider(); current && current->isOpen()) {
+        m_keeper->saveNow();
+        current->close();
+    }
+    m_keeper->rebind(store.get());
     m_wndCalendar->setDataProvider(std::move(store));
+    m_wndCalendar->enableReminders(true);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "CalendarControl.h"
 #include "ViewRules.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +20,7 @@ class QScrollBar;
 namespace calui {
 class CalendarController;
 class RemindersManager;
+class StoreKeeper;
 }
 
 // The one reminders window of the program; null before the first calendar view's initial
@@ -68,6 +70,7 @@ public:
     int scrollBarStyle() const { return m_scrollBarStyle; }
     int timeScale() const { return m_nTimeScale; }
     calui::RemindersManager* remindersManager() const { return m_reminders; }
+    calui::StoreKeeper* storeKeeper() const { return m_keeper; }
     CDummy_FormView* formView() const;
 
     // Shows a popup menu and returns the chosen command id (0 for none). Tests put their
@@ -92,4 +95,6 @@ private:
     int m_nTimeScale = -1;
     calui::RemindersManager* m_reminders;
     bool m_saved = false;
+    calui::StoreKeeper* m_keeper = nullptr;
+    QStringList m_storeMessages;   // told once the window is up
 };

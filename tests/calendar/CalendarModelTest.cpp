@@ -274,7 +274,7 @@ TEST(Reminders, DueDismissAndSnooze)
     EXPECT_TRUE(due_reminders(store, at(2024, 3, 1, 9, 55)).empty());
 
     Minutes t = 0;
-    EXPECT_EQ(format_stored_time(at(2024, 2, 29, 13, 5)), "2024-29-2T13:5:0");
+    EXPECT_EQ(format_stored_time(at(2024, 2, 29, 13, 5)), "2024-29-02T13:05:00");
     ASSERT_TRUE(parse_stored_time("2024-29-02T13:05:00", t));
     EXPECT_EQ(t, at(2024, 2, 29, 13, 5));
     EXPECT_FALSE(parse_stored_time("2023-29-02", t));

@@ -1,0 +1,168 @@
+// POSIX file handling of the calendar stores.
+#include "CalendarFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cal {
+
+namespace {
+
+std::string reason(int error) { return std::strerror(error); }
+
+bool write_all(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string folder_of(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void sync_folder(const std::string& path)
+{
+    const int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+std::string connection_data_source(const std::string& connection)
+{
+    static const std::string key = "data source='";
+    std::string lower = connection;
+    for (char& c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const auto at = lower.find(key);
+    if (at == std::string::npos)
+        return {};
+    const auto from = at + key.size();
+    const auto to = connection.find('\'', from);
+    if (to == std::string::npos)
+        return {};
+    return connection.substr(from, to - from);
+}
+
+bool file_exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+StoreResult read_whole_file(const std::string& path, std::string& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        return StoreResult::fail(path + ": " + reason(e), e == ENOENT ? StoreFailure::NotFound : StoreFailure::Other);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return StoreResult::fail(path + ": not a regular file");
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int e = errno;
+            ::close(fd);
+            return StoreResult::fail(path + ": " + reason(e));
+        }
+        if (n == 0)
+            break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    out = std::move(bytes);
+    return {};
+}
+
+StoreResult write_file_atomically(const std::string& path, const std::string& bytes)
+{
+    const std::string temp = path + ".tmp-" + std::to_string(::getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return StoreResult::fail(temp + ": " + reason(errno));
+    if (!write_all(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return StoreResult::fail(temp + ": " + reason(e));
+    }
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(temp.c_str());
+        return StoreResult::fail(temp + ": " + reason(e));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(temp.c_str());
+        return StoreResult::fail(path + ": " + reason(e));
+    }
+    sync_folder(path);
+    return {};
+}
+
+std::string set_aside_name(const std::string& path, std::time_t when)
+{
+    std::tm local {};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".bad-" + stamp;
+    std::string name = base;
+    for (int n = 2; file_exists(name); ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
+StoreResult set_aside(const std::string& path, bool copy, std::string& newPath)
+{
+    const std::string name = set_aside_name(path, std::time(nullptr));
+    if (copy) {
+        std::string bytes;
+        if (StoreResult r = read_whole_file(path, bytes); !r)
+            return r;
+        // Never over an existing file: the name is new, and O_EXCL keeps it so.
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return StoreResult::fail(name + ": " + reason(errno));
+        const bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+        const int e = errno;
+        ::close(fd);
+        if (!ok) {
+            ::unlink(name.c_str());
+            return StoreResult::fail(name + ": " + reason(e));
+        }
+    } else if (::rename(path.c_str(), name.c_str()) != 0) {
+        return StoreResult::fail(path + ": " + reason(errno));
+    }
+    sync_folder(name);
+    newPath = name;
+    return {};
+}
+
+}  // namespace cal

@@ -1,0 +1,27 @@
+// Files of the calendar stores: the path a connection string names, whole-file reads, atomic
+// writes, and setting a damaged file aside under a new name.
+#pragma once
+#include "CalendarStore.h"
+
+#include <ctime>
+#include <string>
+
+namespace cal {
+
+// The path between the quotes of "Data Source='...'"; empty when there is none.
+std::string connection_data_source(const std::string& connection);
+
+bool file_exists(const std::string& path);
+// The whole file; a failure names the cause (NotFound for a missing file).
+StoreResult read_whole_file(const std::string& path, std::string& out);
+// Writes a temporary file beside `path`, flushes it to disk and renames it over `path`, so the
+// file is either the old one or the new one whole.
+StoreResult write_file_atomically(const std::string& path, const std::string& bytes);
+
+// "<path>.bad-<YYYYMMDD-HHMMSS>" (with "-2", "-3"... when that is taken), for `when`.
+std::string set_aside_name(const std::string& path, std::time_t when);
+// Renames (or, with `copy`, copies) a damaged file to its set-aside name and returns that name
+// in `newPath`; the original is never deleted.
+StoreResult set_aside(const std::string& path, bool copy, std::string& newPath);
+
+}  // namespace cal

@@ -1,0 +1,744 @@
+// The calendar XML document: a small writer of our own, and a reader that builds a tree with
+// expat and takes every value from it with a range check.
+#include "CalendarXml.h"
+
+#include "CalendarValues.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <stdexcept>
+
+namespace cal {
+
+namespace {
+
+// ---------------------------------------------------------------- writing
+
+// Appends `text` as valid UTF-8 that XML 1.0 can carry in an attribute and give back
+// unchanged: markup characters and line ends as references, broken UTF-8 as U+FFFD, and
+// the control characters XML cannot hold left out.
+void append_escaped(std::string& out, std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            switch (b) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default:
+                if (b >= 0x20)
+                    out += static_cast<char>(b);
+            }
+            ++i;
+            continue;
+        }
+        std::size_t len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+        std::uint32_t cp = len == 4 ? (b & 0x07u) : len == 3 ? (b & 0x0Fu) : (b & 0x1Fu);
+        bool good = len != 0 && i + len <= text.size();
+        for (std::size_t k = 1; good && k < len; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            good = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3Fu);
+        }
+        if (good) {
+            const std::uint32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+            good = cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        }
+        if (!good) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        if (cp != 0xFFFE && cp != 0xFFFF)
+            out.append(text.substr(i, len));
+        i += len;
+    }
+}
+
+class XmlWriter {
+public:
+    explicit XmlWriter(std::string& out) : m_out(out) {}
+
+    void start(std::string_view name)
+    {
+        if (!m_open.empty() && !m_open.back().hasChildren) {
+            m_out += ">\n";
+            m_open.back().hasChildren = true;
+        }
+        m_out.append(2 * m_open.size(), ' ');
+        m_out += '<';
+        m_out += name;
+        m_open.push_back({std::string(name), false});
+    }
+    void attr(std::string_view name, std::string_view value)
+    {
+        m_out += ' ';
+        m_out += name;
+        m_out += "=\"";
+        append_escaped(m_out, value);
+        m_out += '"';
+    }
+    void attr(std::string_view name, int value) { attr(name, std::to_string(value)); }
+    void end()
+    {
+        const Open element = std::move(m_open.back());
+        m_open.pop_back();
+        if (!element.hasChildren) {
+            m_out += "/>\n";
+            return;
+        }
+        m_out.append(2 * m_open.size(), ' ');
+        m_out += "</";
+        m_out += element.name;
+        m_out += ">\n";
+    }
+
+private:
+    struct Open {
+        std::string name;
+        bool hasChildren;
+    };
+    std::string& m_out;
+    std::vector<Open> m_open;   // innermost last
+};
+
+// Attributes are written only when they differ from their defaults.
+void attr_if(XmlWriter& w, std::string_view name, int value, int def)
+{
+    if (value != def)
+        w.attr(name, value);
+}
+void attr_if(XmlWriter& w, std::string_view name, bool value, bool def)
+{
+    if (value != def)
+        w.attr(name, value ? 1 : 0);
+}
+void attr_if(XmlWriter& w, std::string_view name, const std::string& value)
+{
+    if (!value.empty())
+        w.attr(name, value);
+}
+
+void write_custom_properties(XmlWriter& w, const std::vector<CustomProperty>& properties)
+{
+    w.start("CustomProperties");
+    for (const CustomProperty& p : properties) {
+        w.start("CustomProperty");
+        w.attr("Name", p.name);
+        w.attr("Value", p.value);
+        w.attr("VariantType", p.variantType);
+        w.end();
+    }
+    w.end();
+}
+
+void write_custom_icons(XmlWriter& w, const std::vector<int>& icons)
+{
+    w.start("CustomIcons");
+    for (int id : icons) {
+        w.start("IconID");
+        w.attr("Value", id);
+        w.end();
+    }
+    w.end();
+}
+
+void write_event_attributes(XmlWriter& w, const CalendarEvent& e)
+{
+    attr_if(w, "EventID", static_cast<int>(e.id), 0);
+    attr_if(w, "ScheduleID", static_cast<int>(e.scheduleId), 0);
+    w.attr("StartTime", format_stored_time(e.start));
+    w.attr("EndTime", format_stored_time(e.end));
+    attr_if(w, "Subject", e.subject);
+    attr_if(w, "Location", e.location);
+    attr_if(w, "Body", e.body);
+    attr_if(w, "AllDayEvent", e.allDay, false);
+    attr_if(w, "LabelID", e.label, 0);
+    attr_if(w, "BusyStatus", e.busyStatus, 0);
+    attr_if(w, "Importance", e.importance, 1);
+    attr_if(w, "IsReminder", e.reminder, false);
+    attr_if(w, "ReminderMinutesBeforeStart", e.reminderMinutes, 15);
+    attr_if(w, "ReminderSoundFile", e.reminderSound);
+    w.attr("CreationTime", format_stored_time(e.created));
+    w.attr("LastModificationTime", format_stored_time(e.modified));
+    attr_if(w, "IsMeeting", e.meeting, false);
+    attr_if(w, "IsPrivate", e.isPrivate, false);
+    attr_if(w, "RecurrenceState", static_cast<int>(e.state), 0);
+    attr_if(w, "RecurrencePatternID", static_cast<int>(e.patternId), 0);
+    if (e.state == RecurrenceState::Exception) {
+        attr_if(w, "RExceptionDeleted", e.exceptionDeleted, false);
+        w.attr("RException_StartTimeOrig", format_stored_time(e.originalStart));
+        w.attr("RException_EndTimeOrig", format_stored_time(e.originalEnd));
+    }
+}
+
+void write_pattern(XmlWriter& w, const RecurrencePattern& p)
+{
+    w.start("Pattern");
+    attr_if(w, "PatternID", static_cast<int>(p.id), 0);
+    w.attr("StartTime", format_time_of_day(p.startTime));
+    attr_if(w, "DurationMinutes", p.durationMinutes, 0);
+    attr_if(w, "RecurrenceType", static_cast<int>(p.type), 0);
+    attr_if(w, "RecurrenceOpt_Data1", p.data1, 0);
+    attr_if(w, "RecurrenceOpt_Data2", p.data2, 0);
+    attr_if(w, "RecurrenceOpt_Data3", p.data3, 0);
+    w.attr("PatternStartDate", format_stored_time(start_of(p.patternStart)));
+    attr_if(w, "UseEndMethod", static_cast<int>(p.endKind), static_cast<int>(EndKind::None));
+    if (p.endKind == EndKind::ByDate)
+        w.attr("PatternEndDate", format_stored_time(start_of(p.patternEnd)));
+    if (p.endKind == EndKind::AfterCount)
+        attr_if(w, "EndAfterOccurrences", p.occurrences, 1);
+    attr_if(w, "MasterEventID", static_cast<int>(p.masterId), 0);
+    write_custom_properties(w, p.properties);
+    w.end();
+}
+
+void write_event(XmlWriter& w, const StoredEvent& stored)
+{
+    w.start("Event");
+    write_event_attributes(w, stored.event);
+    write_custom_properties(w, stored.event.properties);
+    write_custom_icons(w, stored.event.customIcons);
+    if (stored.pattern) {
+        write_pattern(w, *stored.pattern);
+        for (const CalendarEvent& ex : stored.pattern->exceptions) {
+            w.start("Exception");
+            write_event_attributes(w, ex);
+            write_custom_properties(w, ex.properties);
+            write_custom_icons(w, ex.customIcons);
+            w.end();
+        }
+    }
+    w.end();
+}
+
+void write_options(XmlWriter& w, const CalendarOptions& o)
+{
+    const CalendarOptions d;
+    w.start("Options");
+    attr_if(w, "WorkWeekMask", o.workWeekMask, d.workWeekMask);
+    attr_if(w, "FirstDayOfTheWeek", o.firstDayOfWeek, d.firstDayOfWeek);
+    w.attr("WorkDayStartTime", format_time_of_day(o.workDayStart));
+    w.attr("WorkDayEndTime", format_time_of_day(o.workDayEnd));
+    attr_if(w, "EnableInPlaceEditEventSubject_ByF2", o.inPlaceEditByF2, d.inPlaceEditByF2);
+    attr_if(w, "EnableInPlaceEditEventSubject_ByMouseClick", o.inPlaceEditByMouseClick, d.inPlaceEditByMouseClick);
+    attr_if(w, "EnableInPlaceEditEventSubject_ByTab", o.inPlaceEditByTab, d.inPlaceEditByTab);
+    attr_if(w, "EnableInPlaceEditEventSubject_AfterEventResize", o.inPlaceEditAfterResize, d.inPlaceEditAfterResize);
+    attr_if(w, "EnableInPlaceCreateEvent", o.inPlaceCreateEvent, d.inPlaceCreateEvent);
+    attr_if(w, "UseOutlookFontGlyphs", o.useOutlookFontGlyphs, d.useOutlookFontGlyphs);
+    attr_if(w, "DayView_AutoResetBusyFlag", o.dayViewAutoResetBusyFlag, d.dayViewAutoResetBusyFlag);
+    attr_if(w, "DayView_ScaleInterval", o.dayViewScaleInterval, d.dayViewScaleInterval);
+    attr_if(w, "DayView_ScaleLabel", o.dayViewScaleLabel);
+    attr_if(w, "DayView_Scale2Label", o.dayViewScale2Label);
+    attr_if(w, "DayView_Scale2Visible", o.dayViewScale2Visible, d.dayViewScale2Visible);
+    attr_if(w, "DayView_CurrentTimeMarkVisible", o.dayViewCurrentTimeMarkVisible, d.dayViewCurrentTimeMarkVisible);
+    attr_if(w, "DayView_TimeScaleShowMinutes", o.dayViewTimeScaleShowMinutes, d.dayViewTimeScaleShowMinutes);
+    if (!o.dayViewScale2TimeZone.empty())
+        w.attr("DayView_Scale2TimeZone", encode_binary_block(o.dayViewScale2TimeZone));
+    attr_if(w, "MonthView_CompressWeekendDays", o.monthViewCompressWeekendDays, d.monthViewCompressWeekendDays);
+    attr_if(w, "MonthView_ShowEndDate", o.monthViewShowEndDate, d.monthViewShowEndDate);
+    attr_if(w, "MonthView_ShowTimeAsClocks", o.monthViewShowTimeAsClocks, d.monthViewShowTimeAsClocks);
+    attr_if(w, "WeekView_ShowEndDate", o.weekViewShowEndDate, d.weekViewShowEndDate);
+    attr_if(w, "WeekView_ShowTimeAsClocks", o.weekViewShowTimeAsClocks, d.weekViewShowTimeAsClocks);
+    w.end();
+}
+
+constexpr const char* Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+void start_root(XmlWriter& w)
+{
+    w.start("Calendar");
+    w.attr("CompactMode", 1);
+    w.attr("Version", 1);
+}
+
+// ---------------------------------------------------------------- reading
+
+struct Node {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attrs;
+    std::string text;
+    std::vector<Node> children;
+};
+
+// Deeper documents are refused; the calendar's own nest four levels.
+constexpr std::size_t MaxDepth = 32;
+
+struct ParseState {
+    Node root;
+    std::vector<Node*> open;
+    bool haveRoot = false;
+    bool tooDeep = false;
+    XML_Parser parser = nullptr;
+};
+
+bool parse_tree(std::string_view text, Node& root, std::string& error)
+{
+    ParseState st;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser) {
+        error = "out of memory";
+        return false;
+    }
+    st.parser = parser;
+    XML_SetUserData(parser, &st);
+    XML_SetElementHandler(
+        parser,
+        [](void* user, const XML_Char* name, const XML_Char** atts) {
+            auto* s = static_cast<ParseState*>(user);
+            if (s->open.size() >= MaxDepth) {
+                s->tooDeep = true;
+                XML_StopParser(s->parser, XML_FALSE);
+                return;
+            }
+            Node* node;
+            if (s->open.empty()) {
+                node = &s->root;
+                s->haveRoot = true;
+            } else {
+                node = &s->open.back()->children.emplace_back();
+            }
+            node->name = name;
+            for (int i = 0; atts[i]; i += 2)
+                node->attrs.emplace_back(atts[i], atts[i + 1]);
+            s->open.push_back(node);
+        },
+        [](void* user, const XML_Char*) {
+            auto* s = static_cast<ParseState*>(user);
+            if (!s->open.empty())
+                s->open.pop_back();
+        });
+    XML_SetCharacterDataHandler(parser, [](void* user, const XML_Char* s, int len) {
+        auto* st = static_cast<ParseState*>(user);
+        if (!st->open.empty())
+            st->open.back()->text.append(s, static_cast<std::size_t>(len));
+    });
+    // Fed in pieces, so a text of any length fits the parser's int lengths.
+    constexpr std::size_t Chunk = 1 << 16;
+    bool ok = true;
+    std::size_t pos = 0;
+    do {
+        const std::size_t n = std::min(Chunk, text.size() - pos);
+        const bool last = pos + n == text.size();
+        if (XML_Parse(parser, text.data() + pos, static_cast<int>(n), last) != XML_STATUS_OK) {
+            ok = false;
+            break;
+        }
+        pos += n;
+    } while (pos < text.size());
+    if (!ok) {
+        if (st.tooDeep)
+            error = "elements are nested too deeply";
+        else
+            error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                    std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
+                    std::to_string(XML_GetCurrentColumnNumber(parser) + 1);
+    }
+    XML_ParserFree(parser);
+    if (ok)
+        root = std::move(st.root);
+    return ok;
+}
+
+// An event or value that cannot be taken; the reader names it and goes on with the rest.
+struct Refuse : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Reader {
+public:
+    explicit Reader(bool compact) : m_compact(compact) {}
+
+    const std::string* value(const Node& n, std::string_view name) const
+    {
+        if (m_compact) {
+            for (const auto& [k, v] : n.attrs)
+                if (k == name)
+                    return &v;
+            return nullptr;
+        }
+        for (const Node& c : n.children)
+            if (c.name == name)
+                return &c.text;
+        return nullptr;
+    }
+
+    int integer(const Node& n, std::string_view name, int def) const
+    {
+        const std::string* v = value(n, name);
+        if (!v)
+            return def;
+        int out = 0;
+        if (!parse_stored_int(*v, out))
+            throw Refuse(std::string(name) + " is not a number: \"" + clip(*v) + "\"");
+        return out;
+    }
+    int ranged(const Node& n, std::string_view name, int def, int lo, int hi) const
+    {
+        const int v = integer(n, name, def);
+        if (v < lo || v > hi)
+            throw Refuse(std::string(name) + " is out of range: " + std::to_string(v));
+        return v;
+    }
+    bool boolean(const Node& n, std::string_view name, bool def) const { return integer(n, name, def ? 1 : 0) != 0; }
+    std::string text(const Node& n, std::string_view name) const
+    {
+        const std::string* v = value(n, name);
+        return v ? *v : std::string();
+    }
+    // A date-time; `def` when missing, or a refusal when `required`.
+    Minutes time(const Node& n, std::string_view name, bool required, Minutes def = 0) const
+    {
+        const std::string* v = value(n, name);
+        if (!v) {
+            if (required)
+                throw Refuse(std::string(name) + " is missing");
+            return def;
+        }
+        Minutes t = 0;
+        if (!parse_stored_time(*v, t))
+            throw Refuse(std::string(name) + " is not a valid date: \"" + clip(*v) + "\"");
+        return t;
+    }
+
+    // The items of a list: children named `item`, or in the older form, with a "Count" on the
+    // list, children named `item` followed by their index.
+    std::vector<const Node*> items(const Node& list, std::string_view item) const
+    {
+        const bool counted = value(list, "Count") != nullptr;
+        std::vector<const Node*> out;
+        for (const Node& c : list.children) {
+            if (c.name == item) {
+                out.push_back(&c);
+                continue;
+            }
+            if (!counted || c.name.size() <= item.size() || c.name.compare(0, item.size(), item) != 0)
+                continue;
+            const std::string_view rest = std::string_view(c.name).substr(item.size());
+            if (std::all_of(rest.begin(), rest.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+                out.push_back(&c);
+        }
+        return out;
+    }
+
+    static const Node* child(const Node& n, std::string_view name)
+    {
+        for (const Node& c : n.children)
+            if (c.name == name)
+                return &c;
+        return nullptr;
+    }
+
+    static std::string clip(const std::string& v) { return v.size() > 40 ? v.substr(0, 40) + "..." : v; }
+
+private:
+    bool m_compact;
+};
+
+std::vector<CustomProperty> read_custom_properties(const Reader& r, const Node* list)
+{
+    std::vector<CustomProperty> out;
+    if (!list)
+        return out;
+    for (const Node* p : r.items(*list, "CustomProperty"))
+        out.push_back({r.text(*p, "Name"), r.text(*p, "Value"), r.integer(*p, "VariantType", 8)});
+    return out;
+}
+
+std::vector<int> read_custom_icons(const Reader& r, const Node* list)
+{
+    std::vector<int> out;
+    if (!list)
+        return out;
+    for (const Node* i : r.items(*list, "IconID"))
+        out.push_back(r.integer(*i, "Value", 0));
+    return out;
+}
+
+constexpr int MaxId = 0x7FFFFFFF;
+
+CalendarEvent read_event(const Reader& r, const Node& n)
+{
+    CalendarEvent e;
+    const int version = r.integer(n, "Version", 2);
+    e.id = static_cast<EventId>(r.ranged(n, "EventID", 0, 0, MaxId));
+    e.scheduleId = static_cast<std::uint32_t>(r.ranged(n, "ScheduleID", 0, 0, MaxId));
+    e.start = r.time(n, "StartTime", true);
+    e.end = r.time(n, "EndTime", true);
+    if (e.end < e.start)
+        throw Refuse("it ends before it starts");
+    e.subject = r.text(n, "Subject");
+    e.location = r.text(n, "Location");
+    e.body = r.text(n, version == 1 ? "Description" : "Body");
+    e.allDay = r.boolean(n, "AllDayEvent", false);
+    e.label = r.integer(n, "LabelID", 0);
+    e.busyStatus = r.integer(n, "BusyStatus", 0);
+    e.importance = r.integer(n, "Importance", 1);
+    e.reminder = version >= 2 && r.boolean(n, "IsReminder", false);
+    e.reminderMinutes = r.ranged(n, "ReminderMinutesBeforeStart", 15, -MaxId, MaxId);
+    e.reminderSound = r.text(n, "ReminderSoundFile");
+    e.created = r.time(n, "CreationTime", false);
+    e.modified = r.time(n, "LastModificationTime", false);
+    e.meeting = r.boolean(n, "IsMeeting", false);
+    e.isPrivate = r.boolean(n, "IsPrivate", false);
+    const int state = r.integer(n, "RecurrenceState", 0);
+    if (state != 0 && state != 1 && state != 3)
+        throw Refuse("RecurrenceState is not a stored state: " + std::to_string(state));
+    e.state = static_cast<RecurrenceState>(state);
+    e.patternId = static_cast<std::uint32_t>(r.ranged(n, "RecurrencePatternID", 0, 0, MaxId));
+    if (e.state == RecurrenceState::Exception) {
+        e.exceptionDeleted = r.boolean(n, "RExceptionDeleted", false);
+        e.originalStart = r.time(n, "RException_StartTimeOrig", true);
+        e.originalEnd = r.time(n, "RException_EndTimeOrig", true);
+    }
+    e.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"));
+    e.customIcons = read_custom_icons(r, Reader::child(n, "CustomIcons"));
+    return e;
+}
+
+RecurrencePattern read_pattern(const Reader& r, const Node& n)
+{
+    RecurrencePattern p;
+    p.id = static_cast<std::uint32_t>(r.ranged(n, "PatternID", 0, 1, MaxId));
+    p.startTime = minute_of_day(r.time(n, "StartTime", true));
+    p.durationMinutes = r.ranged(n, "DurationMinutes", 0, 0, MaxId);
+    p.type = static_cast<RecurrenceType>(r.ranged(n, "RecurrenceType", 0, 1, 6));
+    p.data1 = r.integer(n, "RecurrenceOpt_Data1", 0);
+    p.data2 = r.integer(n, "RecurrenceOpt_Data2", 0);
+    p.data3 = r.integer(n, "RecurrenceOpt_Data3", 0);
+    p.patternStart = day_of(r.time(n, "PatternStartDate", true));
+    p.endKind = static_cast<EndKind>(r.ranged(n, "UseEndMethod", 2, 0, 2));
+    if (p.endKind == EndKind::ByDate)
+        p.patternEnd = day_of(r.time(n, "PatternEndDate", true));
+    if (p.endKind == EndKind::AfterCount)
+        p.occurrences = r.ranged(n, "EndAfterOccurrences", 1, 1, MaxId);
+    p.masterId = static_cast<EventId>(r.ranged(n, "MasterEventID", 0, 0, MaxId));
+    p.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"));
+    return p;
+}
+
+void read_options(const Reader& r, const Node& n, CalendarOptions& o, std::vector<std::string>& refused)
+{
+    const auto take = [&](const char* name, auto&& read) {
+        try {
+            read();
+        } catch (const Refuse& why) {
+            refused.push_back(std::string("option ") + name + " left at its default: " + why.what());
+        }
+    };
+    const auto boolean = [&](const char* name, bool& field) {
+        take(name, [&] { field = r.boolean(n, name, field); });
+    };
+    take("WorkWeekMask", [&] { o.workWeekMask = r.ranged(n, "WorkWeekMask", o.workWeekMask, 0, 127); });
+    take("FirstDayOfTheWeek", [&] { o.firstDayOfWeek = r.ranged(n, "FirstDayOfTheWeek", o.firstDayOfWeek, 1, 7); });
+    take("WorkDayStartTime", [&] { o.workDayStart = minute_of_day(r.time(n, "WorkDayStartTime", false, o.workDayStart)); });
+    take("WorkDayEndTime", [&] { o.workDayEnd = minute_of_day(r.time(n, "WorkDayEndTime", false, o.workDayEnd)); });
+    boolean("EnableInPlaceEditEventSubject_ByF2", o.inPlaceEditByF2);
+    boolean("EnableInPlaceEditEventSubject_ByMouseClick", o.inPlaceEditByMouseClick);
+    boolean("EnableInPlaceEditEventSubject_ByTab", o.inPlaceEditByTab);
+    boolean("EnableInPlaceEditEventSubject_AfterEventResize", o.inPlaceEditAfterResize);
+    boolean("EnableInPlaceCreateEvent", o.inPlaceCreateEvent);
+    boolean("UseOutlookFontGlyphs", o.useOutlookFontGlyphs);
+    boolean("DayView_AutoResetBusyFlag", o.dayViewAutoResetBusyFlag);
+    take("DayView_ScaleInterval", [&] { o.dayViewScaleInterval = r.integer(n, "DayView_ScaleInterval", o.dayViewScaleInterval); });
+    o.dayViewScaleLabel = r.text(n, "DayView_ScaleLabel");
+    o.dayViewScale2Label = r.text(n, "DayView_Scale2Label");
+    boolean("DayView_Scale2Visible", o.dayViewScale2Visible);
+    boolean("DayView_CurrentTimeMarkVisible", o.dayViewCurrentTimeMarkVisible);
+    boolean("DayView_TimeScaleShowMinutes", o.dayViewTimeScaleShowMinutes);
+    if (const std::string* zone = r.value(n, "DayView_Scale2TimeZone"))
+        if (!decode_binary_block(*zone, o.dayViewScale2TimeZone))
+            refused.push_back("option DayView_Scale2TimeZone left out: not a binary block");
+    boolean("MonthView_CompressWeekendDays", o.monthViewCompressWeekendDays);
+    boolean("MonthView_ShowEndDate", o.monthViewShowEndDate);
+    boolean("MonthView_ShowTimeAsClocks", o.monthViewShowTimeAsClocks);
+    boolean("WeekView_ShowEndDate", o.weekViewShowEndDate);
+    boolean("WeekView_ShowTimeAsClocks", o.weekViewShowTimeAsClocks);
+}
+
+std::string event_name(const Node& n, const Reader& r)
+{
+    std::string name = "event";
+    if (const std::string* id = r.value(n, "EventID"))
+        name += " " + Reader::clip(*id);
+    if (const std::string* subject = r.value(n, "Subject"))
+        name += " \"" + Reader::clip(*subject) + "\"";
+    return name;
+}
+
+// A parsed text whose root is `Calendar`, with the reader its "CompactMode" asks for.
+bool open_document(std::string_view text, Node& root, DecodeResult& result)
+{
+    if (!parse_tree(text, root, result.error))
+        return false;
+    if (root.name != "Calendar") {
+        result.error = "the root element is <" + Reader::clip(root.name) + ">, not <Calendar>";
+        return false;
+    }
+    return true;
+}
+
+bool compact_mode(const Node& root)
+{
+    for (const auto& [k, v] : root.attrs)
+        if (k == "CompactMode")
+            return v != "0";
+    return true;
+}
+
+}  // namespace
+
+std::string encode_calendar_xml(const CalendarDocument& doc)
+{
+    std::string out = Declaration;
+    XmlWriter w(out);
+    start_root(w);
+    write_options(w, doc.options);
+    w.start("Events");
+    for (const StoredEvent& e : doc.events)
+        write_event(w, e);
+    w.end();
+    w.start("EventsSchedules");
+    for (const Schedule& s : doc.schedules) {
+        w.start("Schedule");
+        w.attr("ID", static_cast<int>(s.id));
+        w.attr("Name", s.name);
+        w.end();
+    }
+    w.end();
+    w.end();
+    return out;
+}
+
+DecodeResult decode_calendar_xml(std::string_view text, CalendarDocument& doc)
+{
+    DecodeResult result;
+    Node root;
+    if (!open_document(text, root, result))
+        return result;
+    const Reader r(compact_mode(root));
+    CalendarDocument read;
+    if (const Node* options = Reader::child(root, "Options"))
+        read_options(r, *options, read.options, result.refused);
+
+    std::set<EventId> ids;
+    std::set<std::uint32_t> patternIds;
+    if (const Node* events = Reader::child(root, "Events")) {
+        for (const Node* n : r.items(*events, "Event")) {
+            try {
+                StoredEvent stored;
+                stored.event = read_event(r, *n);
+                if (stored.event.id == 0)
+                    throw Refuse("it has no EventID");
+                if (ids.count(stored.event.id))
+                    throw Refuse("its EventID is used by an earlier event");
+                if (stored.event.state == RecurrenceState::Exception)
+                    throw Refuse("an exception outside its series");
+                if (stored.event.state == RecurrenceState::Master) {
+                    const Node* pattern = Reader::child(*n, "Pattern");
+                    if (!pattern)
+                        throw Refuse("a recurring event without its pattern");
+                    RecurrencePattern p = read_pattern(r, *pattern);
+                    if (patternIds.count(p.id))
+                        throw Refuse("its PatternID is used by an earlier series");
+                    for (const Node& c : n->children) {
+                        if (c.name != "Exception")
+                            continue;
+                        try {
+                            CalendarEvent ex = read_event(r, c);
+                            if (ex.state != RecurrenceState::Exception)
+                                throw Refuse("RecurrenceState is not 3");
+                            ex.patternId = p.id;
+                            p.exceptions.push_back(std::move(ex));
+                        } catch (const Refuse& why) {
+                            result.refused.push_back("an exception of " + event_name(*n, r) + " left out: " + why.what());
+                        }
+                    }
+                    stored.event.patternId = p.id;
+                    patternIds.insert(p.id);
+                    stored.pattern = std::move(p);
+                }
+                ids.insert(stored.event.id);
+                read.events.push_back(std::move(stored));
+            } catch (const Refuse& why) {
+                result.refused.push_back(event_name(*n, r) + " left out: " + why.what());
+            }
+        }
+    }
+    if (const Node* schedules = Reader::child(root, "EventsSchedules")) {
+        for (const Node* s : r.items(*schedules, "Schedule")) {
+            try {
+                read.schedules.push_back(
+                    {static_cast<std::uint32_t>(r.ranged(*s, "ID", 0, 0, MaxId)), r.text(*s, "Name")});
+            } catch (const Refuse& why) {
+                result.refused.push_back(std::string("a schedule left out: ") + why.what());
+            }
+        }
+    }
+    doc = std::move(read);
+    result.ok = true;
+    return result;
+}
+
+std::string encode_custom_properties_xml(const std::vector<CustomProperty>& properties)
+{
+    std::string out = Declaration;
+    XmlWriter w(out);
+    start_root(w);
+    write_custom_properties(w, properties);
+    w.end();
+    return out;
+}
+
+DecodeResult decode_custom_properties_xml(std::string_view text, std::vector<CustomProperty>& properties)
+{
+    DecodeResult result;
+    Node root;
+    if (!open_document(text, root, result))
+        return result;
+    const Reader r(compact_mode(root));
+    try {
+        properties = read_custom_properties(r, Reader::child(root, "CustomProperties"));
+    } catch (const Refuse& why) {
+        result.error = why.what();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+std::string encode_options_xml(const CalendarOptions& options)
+{
+    std::string out = Declaration;
+    XmlWriter w(out);
+    start_root(w);
+    write_options(w, options);
+    w.end();
+    return out;
+}
+
+DecodeResult decode_options_xml(std::string_view text, CalendarOptions& options)
+{
+    DecodeResult result;
+    Node root;
+    if (!open_document(text, root, result))
+        return result;
+    const Reader r(compact_mode(root));
+    CalendarOptions read;
+    if (const Node* n = Reader::child(root, "Options"))
+        read_options(r, *n, read, result.refused);
+    options = std::move(read);
+    result.ok = true;
+    return result;
+}
+
+}  // namespace cal

@@ -1,0 +1,39 @@
+// The calendar XML document: what the XML store keeps in its file, and the XML texts the
+// database store keeps in its columns. Written by our own writer, read with expat.
+#pragma once
+#include "CalendarEvent.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cal {
+
+struct CalendarDocument {
+    CalendarOptions options;
+    std::vector<StoredEvent> events;   // in file order
+    std::vector<Schedule> schedules;
+    bool operator==(const CalendarDocument&) const = default;
+};
+
+struct DecodeResult {
+    bool ok = false;
+    std::string error;                 // why the whole text was refused
+    std::vector<std::string> refused;  // one line per event or value left out, with the rest kept
+};
+
+// The whole file: declaration, `Calendar` with `Options`, `Events` and `EventsSchedules`.
+std::string encode_calendar_xml(const CalendarDocument& doc);
+// Reads a file in the form above, in the older "Count" list form, and with CompactMode 0
+// (values in child elements). A text that is not such a document is refused whole; an
+// event with a value out of range is left out and named in `refused`.
+DecodeResult decode_calendar_xml(std::string_view text, CalendarDocument& doc);
+
+// The XML texts of the database store's columns: a `Calendar` root holding `CustomProperties`
+// (respectively `Options`).
+std::string encode_custom_properties_xml(const std::vector<CustomProperty>& properties);
+DecodeResult decode_custom_properties_xml(std::string_view text, std::vector<CustomProperty>& properties);
+std::string encode_options_xml(const CalendarOptions& options);
+DecodeResult decode_options_xml(std::string_view text, CalendarOptions& options);
+
+}  // namespace cal

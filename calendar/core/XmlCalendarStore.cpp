@@ -1,0 +1,81 @@
+// The XML calendar store over the calendar document codec.
+#include "XmlCalendarStore.h"
+
+#include "CalendarFiles.h"
+#include "CalendarXml.h"
+
+namespace cal {
+
+XmlCalendarStore::XmlCalendarStore(std::string connection)
+    : MemoryProvider(std::move(connection)), m_path(connection_data_source(m_connection))
+{
+}
+
+StoreResult XmlCalendarStore::open()
+{
+    std::string bytes;
+    if (StoreResult r = read_whole_file(m_path, bytes); !r)
+        return r;
+    CalendarDocument doc;
+    const DecodeResult decoded = decode_calendar_xml(bytes, doc);
+    if (!decoded.ok)
+        return StoreResult::fail(m_path + " is not a calendar file: " + decoded.error, StoreFailure::NotAStore);
+
+    StoreResult result;
+    if (!decoded.refused.empty()) {
+        std::string kept;
+        if (StoreResult copied = set_aside(m_path, true, kept); !copied)
+            return StoreResult::fail("parts of " + m_path + " cannot be read, and the file cannot be copied aside: " +
+                                         copied.error,
+                                     StoreFailure::Other);
+        result.note = "Parts of the calendar file " + m_path + " could not be read and were left out; the file as it was is kept as " +
+                      kept + ".";
+        for (const std::string& line : decoded.refused)
+            result.note += "\n- " + line;
+    }
+    clearEvents();
+    m_options = doc.options;
+    m_schedules = doc.schedules;
+    for (StoredEvent& e : doc.events)
+        restore(std::move(e));
+    m_open = true;
+    m_dirty = false;
+    return result;
+}
+
+StoreResult XmlCalendarStore::create()
+{
+    if (file_exists(m_path))
+        return StoreResult::fail(m_path + " already exists", StoreFailure::Exists);
+    clearEvents();
+    m_options = CalendarOptions{};
+    m_schedules.clear();
+    if (StoreResult r = write_file_atomically(m_path, encode_calendar_xml({})); !r)
+        return r;
+    m_open = true;
+    m_dirty = false;
+    return {};
+}
+
+StoreResult XmlCalendarStore::save()
+{
+    if (!m_open)
+        return StoreResult::fail("the calendar store is not open");
+    CalendarDocument doc;
+    doc.options = m_options;
+    doc.schedules = m_schedules;
+    doc.events = storedEvents();
+    if (StoreResult r = write_file_atomically(m_path, encode_calendar_xml(doc)); !r)
+        return r;
+    m_dirty = false;
+    return {};
+}
+
+StoreResult XmlCalendarStore::flush()
+{
+    if (!m_dirty)
+        return {};
+    return save();
+}
+
+}  // namespace cal

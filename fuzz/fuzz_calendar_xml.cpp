@@ -1,0 +1,89 @@
+// Fuzz target of the calendar XML reader: the fuzzed bytes are a calendar file, then the XML
+// text of a database column. Whatever is read must write out and read back to the same
+// calendar, and every series must expand over a year without running away.
+#include "CalendarXml.h"
+#include "FuzzSupport.h"
+#include "Recurrence.h"
+
+namespace {
+
+void checkRoundTrip(const cal::CalendarDocument& doc)
+{
+    const std::string text = cal::encode_calendar_xml(doc);
+    cal::CalendarDocument back;
+    const cal::DecodeResult again = cal::decode_calendar_xml(text, back);
+    FUZZ_CHECK(again.ok, "what was read does not read back: " + again.error);
+    FUZZ_CHECK(again.refused.empty(), "what was read is refused when read back: " + again.refused.front());
+    FUZZ_CHECK(back == doc, "what was read reads back different");
+    FUZZ_CHECK(cal::encode_calendar_xml(back) == text, "writing what was read back gives other bytes");
+}
+
+}  // namespace
+
+void fuzz::writeSeeds(const SeedSink& add)
+{
+    using namespace cal;
+    CalendarDocument doc;
+    doc.options.dayViewScale2TimeZone = {1, 2, 0xFF};
+    doc.options.workDayStart = 7 * 60;
+    doc.schedules = {{1, "Home"}};
+    StoredEvent single;
+    single.event.id = 1;
+    single.event.start = at(2009, 3, 5, 9);
+    single.event.end = at(2009, 3, 5, 10);
+    single.event.subject = "a & <b> \"c\"\nd";
+    single.event.reminder = true;
+    single.event.properties = {{"*xtp*NextReminderTime_Snoozed", "2009-05-03T08:50:00", 7}};
+    single.event.customIcons = {-1, -4};
+    doc.events.push_back(single);
+    StoredEvent series = single;
+    series.event.id = 2;
+    series.event.state = RecurrenceState::Master;
+    series.event.patternId = 1;
+    series.pattern = RecurrencePattern::monthNth(1, LastOccurrence, 2).startingOn(day_of(at(2009, 3, 1))).endingAfter(5);
+    series.pattern->id = 1;
+    series.pattern->masterId = 2;
+    CalendarEvent ex = series.event;
+    ex.state = RecurrenceState::Exception;
+    ex.originalStart = at(2009, 3, 30, 9);
+    ex.originalEnd = at(2009, 3, 30, 10);
+    ex.exceptionDeleted = true;
+    series.pattern->exceptions = {ex};
+    doc.events.push_back(series);
+    add(encode_calendar_xml(doc));
+    add(encode_options_xml(doc.options));
+    add(encode_custom_properties_xml(single.event.properties));
+    add(R"(<Calendar CompactMode="0"><Events Count="1"><Event0><EventID>3</EventID><StartTime>2009-05-03</StartTime>)"
+        R"(<EndTime>2009-05-03</EndTime><Version>1</Version><Description>x</Description></Event0></Events></Calendar>)");
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    cal::CalendarDocument doc;
+    const cal::DecodeResult r = cal::decode_calendar_xml(bytes, doc);
+    FUZZ_CHECK(r.ok != !r.error.empty(), "a result without its reason, or a reason without a failure");
+    if (r.ok) {
+        checkRoundTrip(doc);
+        for (const cal::StoredEvent& e : doc.events) {
+            const auto shown = cal::expand(e, cal::at(2009, 1, 1), cal::at(2010, 1, 1), 5000);
+            FUZZ_CHECK(shown.size() <= 5000 + (e.pattern ? e.pattern->exceptions.size() : 1), "an expansion past its limit");
+        }
+    }
+
+    std::vector<cal::CustomProperty> properties;
+    const cal::DecodeResult p = cal::decode_custom_properties_xml(bytes, properties);
+    if (p.ok) {
+        std::vector<cal::CustomProperty> back;
+        FUZZ_CHECK(cal::decode_custom_properties_xml(cal::encode_custom_properties_xml(properties), back).ok && back == properties,
+                   "custom properties read back different");
+    }
+    cal::CalendarOptions options;
+    if (cal::decode_options_xml(bytes, options).ok) {
+        cal::CalendarOptions back;
+        FUZZ_CHECK(cal::decode_options_xml(cal::encode_options_xml(options), back).ok && back == options,
+                   "options read back different");
+    }
+    return 0;
+}

@@ -1,0 +1,530 @@
+// The calendar XML document and the XML store: value formats, the golden file, round trips,
+// the older forms, and damaged files.
+#include "CalendarFiles.h"
+#include "CalendarStoreFactory.h"
+#include "CalendarValues.h"
+#include "CalendarXml.h"
+#include "Recurrence.h"
+#include "TempDir.h"
+#include "XmlCalendarStore.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+using namespace cal;
+
+namespace {
+
+std::string golden_path() { return std::string(CALENDAR_TEST_DATA) + "/golden.xtp_cal"; }
+
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                out.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+CalendarEvent event_at(Minutes start, Minutes end, std::string subject)
+{
+    CalendarEvent e;
+    e.start = start;
+    e.end = end;
+    e.subject = std::move(subject);
+    e.created = e.modified = at(2024, 1, 2, 3, 4);
+    return e;
+}
+
+// A calendar that uses every field, every pattern type and end kind, exceptions, a removed
+// occurrence, custom properties and icons, schedules and options that are not the defaults.
+CalendarDocument full_calendar()
+{
+    CalendarDocument doc;
+    CalendarOptions& o = doc.options;
+    o.workWeekMask = 126;
+    o.firstDayOfWeek = 1;
+    o.workDayStart = 7 * 60 + 30;
+    o.workDayEnd = 18 * 60 + 15;
+    o.inPlaceEditByF2 = o.inPlaceEditByMouseClick = o.inPlaceEditByTab = o.inPlaceEditAfterResize = false;
+    o.inPlaceCreateEvent = false;
+    o.useOutlookFontGlyphs = true;
+    o.dayViewAutoResetBusyFlag = false;
+    o.dayViewScaleInterval = 45;
+    o.dayViewScaleLabel = "Here";
+    o.dayViewScale2Label = "There <&>";
+    o.dayViewScale2Visible = true;
+    o.dayViewCurrentTimeMarkVisible = false;
+    o.dayViewTimeScaleShowMinutes = true;
+    o.dayViewScale2TimeZone = {0x00, 0x12, 0xAB, 0xFF, 0x7F};
+    o.monthViewCompressWeekendDays = false;
+    o.monthViewShowEndDate = o.monthViewShowTimeAsClocks = true;
+    o.weekViewShowEndDate = o.weekViewShowTimeAsClocks = true;
+    doc.schedules = {{1, "Home"}, {7, "Büro \"2\""}};
+
+    StoredEvent single;
+    single.event = event_at(at(2024, 2, 29, 9, 15), at(2024, 2, 29, 10, 45), "Tab\there & <there> \"quoted\" 'single'");
+    CalendarEvent& e = single.event;
+    e.id = 1;
+    e.scheduleId = 7;
+    e.location = "Zimmer – 3";
+    e.body = "line one\nline two\r\nline three\tend ";
+    e.allDay = true;
+    e.label = 10;
+    e.busyStatus = 2;
+    e.importance = 0;
+    e.reminder = true;
+    e.reminderMinutes = 0;
+    e.reminderSound = "/home/user/sounds/ding dong.wav";
+    e.created = at(2023, 12, 31, 23, 59);
+    e.modified = at(2024, 1, 1, 0, 1);
+    e.meeting = true;
+    e.isPrivate = true;
+    e.properties = {{"*xtp*NextReminderTime_Snoozed", "2024-29-02T09:10:00", 7}, {"count", "3", 3}, {"flag", "1", 11}};
+    e.customIcons = {-1, -4, 12};
+    doc.events.push_back(single);
+
+    struct Kind {
+        RecurrencePattern pattern;
+        Minutes start;
+    };
+    const std::vector<Kind> kinds = {
+        {RecurrencePattern::daily(3).startingOn(day_of(at(2024, 1, 30))).endingOn(day_of(at(2024, 3, 2))), at(2024, 1, 30, 8)},
+        {RecurrencePattern::everyWeekday().startingOn(day_of(at(2024, 1, 1))).endingAfter(10), at(2024, 1, 1, 7, 5)},
+        {RecurrencePattern::weekly(2, 2 | 8 | 32).startingOn(day_of(at(2024, 1, 1))), at(2024, 1, 1, 12)},
+        {RecurrencePattern::monthly(1, 31).startingOn(day_of(at(2024, 1, 31))).endingAfter(1), at(2024, 1, 31, 0, 0)},
+        {RecurrencePattern::monthNth(2, LastOccurrence, 62).startingOn(day_of(at(2024, 1, 1))).endingOn(day_of(at(2025, 1, 1))), at(2024, 1, 31, 16)},
+        {RecurrencePattern::yearly(2, 29).startingOn(day_of(at(2024, 2, 29))).endingAfter(3), at(2024, 2, 29, 6)},
+        {RecurrencePattern::yearNth(1, 2, 9).startingOn(day_of(at(2024, 9, 2))), at(2024, 9, 2, 18, 30)},
+    };
+    EventId id = 10;
+    std::uint32_t pid = 1;
+    for (const Kind& k : kinds) {
+        StoredEvent s;
+        s.event = event_at(k.start, k.start + 45, "series " + std::to_string(pid));
+        s.event.id = id;
+        s.event.state = RecurrenceState::Master;
+        s.event.patternId = pid;
+        s.event.reminder = pid % 2 == 0;
+        s.pattern = k.pattern;
+        s.pattern->id = pid;
+        s.pattern->masterId = id;
+        s.pattern->startTime = minute_of_day(k.start);
+        s.pattern->durationMinutes = 45;
+        if (pid == 3) {
+            s.pattern->properties = {{"*xtp*OccRMD_Count", "1", 3},
+                                     {"*xtp*OccRMD_Start[0]", "2024-15-01T12:00:00", 7},
+                                     {"*xtp*OccRMD_End[0]", "2024-15-01T12:45:00", 7},
+                                     {"*xtp*OccRMD_IsReminder[0]", "1", 11},
+                                     {"*xtp*OccRMD_NextReminderTime_Snoozed[0]", "2024-15-01T11:55:00", 7}};
+            CalendarEvent moved = s.event;
+            moved.state = RecurrenceState::Exception;
+            moved.originalStart = at(2024, 1, 15, 12);
+            moved.originalEnd = at(2024, 1, 15, 12, 45);
+            moved.start = at(2024, 1, 16, 13);
+            moved.end = at(2024, 1, 16, 14);
+            moved.subject = "moved";
+            moved.properties = {{"note", "x", 8}};
+            moved.customIcons = {-5};
+            CalendarEvent removed = s.event;
+            removed.state = RecurrenceState::Exception;
+            removed.exceptionDeleted = true;
+            removed.originalStart = removed.start = at(2024, 1, 29, 12);
+            removed.originalEnd = removed.end = at(2024, 1, 29, 12, 45);
+            s.pattern->exceptions = {moved, removed};
+        }
+        doc.events.push_back(s);
+        ++id;
+        ++pid;
+    }
+    return doc;
+}
+
+}  // namespace
+
+TEST(CalendarValues, DatesAreYearDayMonthAndRefusedOutOfRange)
+{
+    struct Case {
+        Minutes t;
+        const char* text;
+    };
+    const Case written[] = {
+        {at(2009, 3, 5, 9, 0), "2009-05-03T09:00:00"},
+        {at(2024, 2, 29, 13, 5), "2024-29-02T13:05:00"},
+        {at(2009, 3, 5), "2009-05-03"},
+        {start_of(time_only_day()) + 8 * 60 + 30, "08:30:00"},
+        {at(9999, 12, 31, 23, 59), "9999-31-12T23:59:00"},
+    };
+    for (const Case& c : written) {
+        EXPECT_EQ(format_stored_time(c.t), c.text);
+        Minutes back = 0;
+        ASSERT_TRUE(parse_stored_time(c.text, back)) << c.text;
+        EXPECT_EQ(back, c.t) << c.text;
+    }
+    struct Read {
+        const char* text;
+        Minutes t;
+    };
+    const Read accepted[] = {
+        {"2009-05-03T09:07", at(2009, 3, 5, 9, 7)},
+        {"2009-5-3T9:7:59", at(2009, 3, 5, 9, 7)},
+        {"17:45", start_of(time_only_day()) + 17 * 60 + 45},
+    };
+    for (const Read& r : accepted) {
+        Minutes back = 0;
+        ASSERT_TRUE(parse_stored_time(r.text, back)) << r.text;
+        EXPECT_EQ(back, r.t) << r.text;
+    }
+    for (const char* bad : {"2023-29-02", "2009-32-01", "2009-01-13", "2009-00-01", "0099-01-01", "2009-05", "2009-05-03T25:00",
+                            "2009-05-03T10:60", "24:00", "garbage", "", "123456-01-01", "2009-05-03T09"}) {
+        Minutes back = 0;
+        EXPECT_FALSE(parse_stored_time(bad, back)) << bad;
+    }
+}
+
+TEST(CalendarValues, BinaryBlocksAreLettersLowHalfFirst)
+{
+    EXPECT_EQ(encode_binary_block({0x12, 0xAB, 0x00, 0xFF}), "CBLKAAPP");
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(decode_binary_block("CBLKAAPP", bytes));
+    EXPECT_EQ(bytes, (std::vector<unsigned char>{0x12, 0xAB, 0x00, 0xFF}));
+    for (const char* bad : {"ABC", "AQ", "ab", "A "})
+        EXPECT_FALSE(decode_binary_block(bad, bytes)) << bad;
+}
+
+TEST(CalendarXml, GoldenFileReadsToTheModelAndWritesBackTheSameBytes)
+{
+    const std::string bytes = readFileBytes(golden_path());
+    ASSERT_FALSE(bytes.empty());
+    CalendarDocument doc;
+    const DecodeResult r = decode_calendar_xml(bytes, doc);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.refused.empty());
+
+    EXPECT_EQ(doc.options.workWeekMask, 126);
+    EXPECT_EQ(doc.options.firstDayOfWeek, 1);
+    EXPECT_EQ(doc.options.workDayStart, 7 * 60 + 30);
+    EXPECT_EQ(doc.options.workDayEnd, 16 * 60);
+    EXPECT_EQ(doc.options.dayViewScaleInterval, 15);
+    EXPECT_EQ(doc.options.dayViewScale2TimeZone, (std::vector<unsigned char>{0x12, 0xAB}));
+    EXPECT_FALSE(doc.options.monthViewCompressWeekendDays);
+    EXPECT_TRUE(doc.options.inPlaceCreateEvent);
+    ASSERT_EQ(doc.events.size(), 3u);
+
+    const CalendarEvent& first = doc.events[0].event;
+    EXPECT_EQ(first.start, at(2009, 3, 5, 9));   // 2009-05-03 is the 5th of March
+    EXPECT_EQ(first.end, at(2009, 3, 5, 10));
+    EXPECT_EQ(first.subject, "Budget & \"plan\"");
+    EXPECT_EQ(first.body, "Line one\nline two");
+    EXPECT_EQ(first.importance, 1);
+    EXPECT_FALSE(first.reminder);
+    EXPECT_EQ(first.reminderMinutes, 15);
+
+    const CalendarEvent& holiday = doc.events[1].event;
+    EXPECT_TRUE(holiday.allDay);
+    EXPECT_EQ(holiday.start, at(2009, 3, 6));
+    EXPECT_EQ(holiday.reminderSound, "/usr/share/sounds/bell.wav");
+    EXPECT_EQ(holiday.customIcons, (std::vector<int>{-1, -4}));
+    ASSERT_EQ(holiday.properties.size(), 1u);
+    EXPECT_EQ(holiday.properties[0].variantType, 7);
+
+    const StoredEvent& series = doc.events[2];
+    ASSERT_TRUE(series.pattern);
+    EXPECT_EQ(series.pattern->type, RecurrenceType::Weekly);
+    EXPECT_EQ(series.pattern->data2, 10);
+    EXPECT_EQ(series.pattern->endKind, EndKind::AfterCount);
+    EXPECT_EQ(series.pattern->occurrences, 10);
+    EXPECT_EQ(series.pattern->patternStart, day_of(at(2009, 3, 2)));
+    EXPECT_EQ(series.pattern->properties.size(), 5u);
+    ASSERT_EQ(series.pattern->exceptions.size(), 2u);
+    EXPECT_TRUE(series.pattern->exceptions[1].exceptionDeleted);
+    // What the series shows in its second week: Wednesday the 4th, the moved Monday on Tuesday
+    // the 10th, and the removed Wednesday gone.
+    const auto shown = expand(series, at(2009, 3, 4), at(2009, 3, 12));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].start, at(2009, 3, 4, 14));
+    EXPECT_EQ(shown[1].start, at(2009, 3, 10, 15));
+    ASSERT_EQ(doc.schedules.size(), 1u);
+    EXPECT_EQ(doc.schedules[0].name, "Home");
+
+    EXPECT_EQ(encode_calendar_xml(doc), bytes);
+}
+
+TEST(CalendarXml, EveryFieldRoundTrips)
+{
+    const CalendarDocument doc = full_calendar();
+    const std::string text = encode_calendar_xml(doc);
+    CalendarDocument back;
+    const DecodeResult r = decode_calendar_xml(text, back);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.refused.empty());
+    ASSERT_EQ(back.events.size(), doc.events.size());
+    for (std::size_t i = 0; i < doc.events.size(); ++i)
+        EXPECT_EQ(back.events[i], doc.events[i]) << "event " << i;
+    EXPECT_EQ(back.options, doc.options);
+    EXPECT_EQ(back.schedules, doc.schedules);
+    EXPECT_EQ(encode_calendar_xml(back), text);
+}
+
+TEST(CalendarXml, DefaultsAreLeftOutAndOrderIsFixed)
+{
+    CalendarDocument doc;
+    StoredEvent plain;
+    plain.event = event_at(at(2009, 3, 5, 9), at(2009, 3, 5, 10), "");
+    plain.event.id = 1;
+    doc.events.push_back(plain);
+    StoredEvent counted;
+    counted.event = event_at(at(2009, 3, 5, 9), at(2009, 3, 5, 10), "c");
+    counted.event.id = 2;
+    counted.event.state = RecurrenceState::Master;
+    counted.pattern = RecurrencePattern::daily(1).startingOn(day_of(at(2009, 3, 5))).endingAfter(10);
+    counted.pattern->id = 1;
+    doc.events.push_back(counted);
+    StoredEvent endless = counted;
+    endless.event.id = 3;
+    endless.pattern = RecurrencePattern::daily(1).startingOn(day_of(at(2009, 3, 5)));
+    endless.pattern->id = 2;
+    doc.events.push_back(endless);
+    const std::string text = encode_calendar_xml(doc);
+
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Calendar CompactMode=\"1\" Version=\"1\">\n", 0), 0u);
+    const auto options = text.find("<Options WorkDayStartTime=\"08:00:00\" WorkDayEndTime=\"17:00:00\"/>");
+    const auto events = text.find("<Events>");
+    const auto schedules = text.find("<EventsSchedules/>");
+    ASSERT_NE(options, std::string::npos);
+    EXPECT_LT(options, events);
+    EXPECT_LT(events, schedules);
+    EXPECT_NE(text.find("<Event EventID=\"1\" StartTime=\"2009-05-03T09:00:00\" EndTime=\"2009-05-03T10:00:00\" "
+                        "CreationTime=\"2024-02-01T03:04:00\" LastModificationTime=\"2024-02-01T03:04:00\">\n"
+                        "      <CustomProperties/>\n      <CustomIcons/>\n    </Event>"),
+              std::string::npos)
+        << text;
+    for (const char* absent : {"Importance=", "IsReminder=", "ReminderMinutesBeforeStart=", "Version=\"2\"", "PatternEndDate"})
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    EXPECT_NE(text.find("UseEndMethod=\"1\" EndAfterOccurrences=\"10\""), std::string::npos);
+    // The endless series has none of the three end attributes.
+    const std::string third = text.substr(text.find("<Pattern PatternID=\"2\""));
+    const std::string thirdPattern = third.substr(0, third.find('>'));
+    for (const char* absent : {"UseEndMethod", "PatternEndDate", "EndAfterOccurrences"})
+        EXPECT_EQ(thirdPattern.find(absent), std::string::npos) << thirdPattern;
+}
+
+TEST(CalendarXml, OlderFormsAreRead)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"count lists", R"(<?xml version="1.0"?><Calendar CompactMode="1" Version="1"><Options/>
+            <Events Count="2"><Event0 EventID="4" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="a">
+              <CustomProperties Count="1"><CustomProperty0 Name="n" Value="v" VariantType="8"/></CustomProperties>
+              <CustomIcons Count="1"><IconID0 Value="-4"/></CustomIcons></Event0>
+            <Event1 EventID="5" Version="1" StartTime="2009-05-03" EndTime="2009-05-03" Subject="b" Description="old body" IsReminder="1"/></Events>
+            <EventsSchedules Count="1"><Schedule0 ID="2" Name="s"/></EventsSchedules></Calendar>)"},
+        {"values in child elements", R"(<Calendar CompactMode="0" Version="1"><Options><WorkWeekMask>3</WorkWeekMask></Options>
+            <Events><Event><EventID>4</EventID><StartTime>2009-05-03T09:00:00</StartTime><EndTime>2009-05-03T10:00:00</EndTime>
+              <Subject>a</Subject><CustomProperties><CustomProperty><Name>n</Name><Value>v</Value><VariantType>8</VariantType></CustomProperty></CustomProperties>
+              <CustomIcons><IconID><Value>-4</Value></IconID></CustomIcons></Event>
+            <Event><Version>1</Version><EventID>5</EventID><StartTime>2009-05-03</StartTime><EndTime>2009-05-03</EndTime><Subject>b</Subject>
+              <Description>old body</Description><IsReminder>1</IsReminder></Event></Events>
+            <EventsSchedules><Schedule><ID>2</ID><Name>s</Name></Schedule></EventsSchedules></Calendar>)"},
+    };
+    for (const Case& c : cases) {
+        CalendarDocument doc;
+        const DecodeResult r = decode_calendar_xml(c.text, doc);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        EXPECT_TRUE(r.refused.empty()) << c.name;
+        ASSERT_EQ(doc.events.size(), 2u) << c.name;
+        EXPECT_EQ(doc.events[0].event.subject, "a");
+        EXPECT_EQ(doc.events[0].event.properties, (std::vector<CustomProperty>{{"n", "v", 8}})) << c.name;
+        EXPECT_EQ(doc.events[0].event.customIcons, std::vector<int>{-4}) << c.name;
+        // An event of version 1 keeps its body in "Description" and has no reminder flag.
+        EXPECT_EQ(doc.events[1].event.body, "old body") << c.name;
+        EXPECT_FALSE(doc.events[1].event.reminder) << c.name;
+        ASSERT_EQ(doc.schedules.size(), 1u) << c.name;
+        EXPECT_EQ(doc.schedules[0].id, 2u);
+    }
+}
+
+TEST(CalendarXml, BadValuesAreRefusedPerEventWithTheRestKept)
+{
+    const std::string good = R"(<Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="good"/>)";
+    struct Case {
+        const char* name;
+        std::string event;
+    };
+    const Case cases[] = {
+        {"day 32", R"(<Event EventID="2" StartTime="2009-32-03T09:00:00" EndTime="2009-05-03T10:00:00"/>)"},
+        {"no start", R"(<Event EventID="2" EndTime="2009-05-03T10:00:00"/>)"},
+        {"ends before it starts", R"(<Event EventID="2" StartTime="2009-05-03T10:00:00" EndTime="2009-05-03T09:00:00"/>)"},
+        {"id not a number", R"(<Event EventID="x2" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00"/>)"},
+        {"id too large", R"(<Event EventID="99999999999" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00"/>)"},
+        {"id used twice", R"(<Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00"/>)"},
+        {"occurrence stored", R"(<Event EventID="2" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" RecurrenceState="2"/>)"},
+        {"master without pattern", R"(<Event EventID="2" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" RecurrenceState="1"/>)"},
+        {"unknown pattern type", R"(<Event EventID="2" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" RecurrenceState="1">
+            <Pattern PatternID="1" StartTime="09:00:00" RecurrenceType="9" PatternStartDate="2009-05-03"/></Event>)"},
+        {"unknown end kind", R"(<Event EventID="2" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" RecurrenceState="1">
+            <Pattern PatternID="1" StartTime="09:00:00" RecurrenceType="1" PatternStartDate="2009-05-03" UseEndMethod="7"/></Event>)"},
+        {"pattern without end date", R"(<Event EventID="2" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" RecurrenceState="1">
+            <Pattern PatternID="1" StartTime="09:00:00" RecurrenceType="1" PatternStartDate="2009-05-03" UseEndMethod="0"/></Event>)"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "<Calendar CompactMode=\"1\" Version=\"1\"><Options/><Events>" + good + c.event + "</Events></Calendar>";
+        CalendarDocument doc;
+        const DecodeResult r = decode_calendar_xml(text, doc);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        ASSERT_EQ(doc.events.size(), 1u) << c.name;
+        EXPECT_EQ(doc.events[0].event.subject, "good") << c.name;
+        ASSERT_EQ(r.refused.size(), 1u) << c.name;
+    }
+
+    // A malformed time zone block leaves the option out, and the calendar is read.
+    CalendarDocument doc;
+    const DecodeResult r = decode_calendar_xml(
+        R"(<Calendar><Options DayView_Scale2TimeZone="ABC" WorkWeekMask="200"/><Events/></Calendar>)", doc);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.refused.size(), 2u);
+    EXPECT_TRUE(doc.options.dayViewScale2TimeZone.empty());
+    EXPECT_EQ(doc.options.workWeekMask, 62);
+}
+
+TEST(CalendarXml, DocumentsThatAreNoCalendarAreRefusedWhole)
+{
+    const std::string full = encode_calendar_xml(full_calendar());
+    const std::string cases[] = {
+        full.substr(0, full.size() / 2),
+        "<Agenda CompactMode=\"1\"><Events/></Agenda>",
+        "",
+        "not xml at all",
+        std::string(40, '<'),
+        [] {
+            std::string deep;
+            for (int i = 0; i < 200; ++i)
+                deep += "<Calendar>";
+            return deep;
+        }(),
+    };
+    for (const std::string& text : cases) {
+        CalendarDocument doc;
+        const DecodeResult r = decode_calendar_xml(text, doc);
+        EXPECT_FALSE(r.ok) << text.substr(0, 60);
+        EXPECT_FALSE(r.error.empty());
+    }
+}
+
+TEST(CalendarXml, TextsThatXmlCannotCarryAreWrittenSoTheFileStillReads)
+{
+    CalendarDocument doc;
+    StoredEvent e;
+    e.event = event_at(at(2024, 1, 1, 9), at(2024, 1, 1, 10), std::string("bad \xC3 utf8 \x01 ctl \xEF\xBF\xBF end"));
+    e.event.id = 1;
+    doc.events.push_back(e);
+    CalendarDocument back;
+    const DecodeResult r = decode_calendar_xml(encode_calendar_xml(doc), back);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(back.events.size(), 1u);
+    EXPECT_EQ(back.events[0].event.subject, "bad \xEF\xBF\xBD utf8  ctl  end");
+}
+
+TEST(XmlCalendarStore, SavesAtomicallyAndOpensWhatItSaved)
+{
+    TempDir dir;
+    const std::string connection = xml_store_connection(dir.path());
+    XmlCalendarStore store(connection);
+    StoreResult r = store.open();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failure, StoreFailure::NotFound);
+    ASSERT_TRUE(store.create().ok);
+    EXPECT_TRUE(fileExists(dir.file("tesmar.xtp_cal")));
+    EXPECT_EQ(store.create().failure, StoreFailure::Exists);
+
+    const CalendarDocument doc = full_calendar();
+    int changes = 0;
+    store.setChangeListener([&] { ++changes; });
+    store.setOptions(doc.options);
+    store.setSchedules(doc.schedules);
+    for (StoredEvent e : doc.events)
+        ASSERT_TRUE(store.addEvent(e).ok);
+    EXPECT_EQ(changes, 2 + static_cast<int>(doc.events.size()));
+    ASSERT_TRUE(store.flush().ok);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"tesmar.xtp_cal"});
+
+    XmlCalendarStore again(connection);
+    r = again.open();
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.note.empty());
+    EXPECT_EQ(again.options(), doc.options);
+    EXPECT_EQ(again.schedules(), doc.schedules);
+    EXPECT_EQ(again.storedEvents(), store.storedEvents());
+    EXPECT_EQ(again.kind(), MemoryStoreKind);
+}
+
+TEST(XmlCalendarStore, AFileWithUnreadableEventsIsCopiedAsideBeforeItIsRewritten)
+{
+    TempDir dir;
+    const std::string text = R"(<?xml version="1.0"?><Calendar CompactMode="1" Version="1"><Options/><Events>
+        <Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="kept"/>
+        <Event EventID="2" StartTime="2009-45-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="bad date"/>
+        </Events><EventsSchedules/></Calendar>)";
+    ASSERT_TRUE(writeFileBytes(dir.file("tesmar.xtp_cal"), text));
+    XmlCalendarStore store(xml_store_connection(dir.path()));
+    const StoreResult r = store.open();
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NE(r.note.find("bad date"), std::string::npos) << r.note;
+    ASSERT_EQ(store.storedEvents().size(), 1u);
+    const auto names = names_in(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "tesmar.xtp_cal");
+    EXPECT_EQ(names[1].rfind("tesmar.xtp_cal.bad-", 0), 0u);
+    EXPECT_EQ(readFileBytes(dir.file(names[1])), text);
+    EXPECT_NE(r.note.find(names[1]), std::string::npos);
+}
+
+TEST(CalendarStoreChoice, WithoutADatabaseTheXmlFileIsUsedOrMade)
+{
+    TempDir dir;
+    const DatabaseStoreMaker none;
+    {
+        StoreChoice c = choose_calendar_store(dir.path(), none);
+        ASSERT_TRUE(c.store);
+        EXPECT_TRUE(c.created);
+        EXPECT_FALSE(c.memoryOnly);
+        EXPECT_TRUE(fileExists(dir.file("tesmar.xtp_cal")));
+        StoredEvent e;
+        e.event = event_at(at(2024, 1, 1, 9), at(2024, 1, 1, 10), "kept");
+        ASSERT_TRUE(c.store->addEvent(e).ok);
+        ASSERT_TRUE(c.store->save().ok);
+    }
+    StoreChoice c = choose_calendar_store(dir.path(), none);
+    EXPECT_FALSE(c.created);
+    EXPECT_TRUE(c.messages.empty());
+    ASSERT_EQ(c.store->storedEvents().size(), 1u);
+
+    // A file that is not a calendar is set aside, never deleted, and a new one is started.
+    ASSERT_TRUE(writeFileBytes(dir.file("tesmar.xtp_cal"), "<Calendar><Events><Event"));
+    c = choose_calendar_store(dir.path(), none);
+    EXPECT_TRUE(c.created);
+    ASSERT_EQ(c.messages.size(), 1u);
+    const auto names = names_in(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(readFileBytes(dir.file(names[1])), "<Calendar><Events><Event");
+    EXPECT_NE(c.messages[0].find(names[1]), std::string::npos);
+}
+
+TEST(CalendarStoreChoice, FailureTexts)
+{
+    EXPECT_EQ(create_failure_text(DatabaseStoreKind, "Provider=SQLite;Data Source='/h/conf/tesmar.db';"),
+              "Database Data Provider cannot create file: \nProvider=SQLite;Data Source='/h/conf/tesmar.db';\n"
+              "Probably MDAC is not installed.");
+    EXPECT_EQ(create_failure_text(MemoryStoreKind, "x"), "Memory Data Provider cannot create file: \nx\nProbably MDAC is not installed.");
+    EXPECT_EQ(create_failure_text(9, "x"), "Data Provider cannot create file: \nx\nProbably MDAC is not installed.");
+    EXPECT_EQ(create_failure_text(MapiStoreKind, "Provider=MAPI;"), "Cannot open MAPI provider.");
+}
