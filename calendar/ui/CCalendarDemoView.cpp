@@ -12,6 +12,7 @@
 #include "Prompt.h"
 #include "CalendarStoreKeeper.h"
 #include "RemindersManager.h"
+#include "SqlCalendarStore.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -36,11 +37,7 @@ std::optional<QFont>& strike_out_font()
     return font;
 }
 
-// The database store, when this build has one.
-DatabaseStoreMaker database_store_maker()
-{
-    return {};
-}
+DatabaseStoreMaker database_store_maker() { return calsql::make_database_store; }
 
 CCalendarDemoView::PopupRunner& popup_runner()
 {

@@ -1,0 +1,853 @@
+// The database calendar store. Every value goes into a statement as a bound value; dates are
+// kept as "YYYY-MM-DD HH:MM:SS" so the database's own date functions read them.
+#include "SqlCalendarStore.h"
+
+#include "CalendarFiles.h"
+#include "CalendarValues.h"
+#include "CalendarXml.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QVariant>
+
+#include <atomic>
+#include <map>
+
+namespace calsql {
+
+using namespace cal;
+
+namespace {
+
+constexpr const char* IconsProperty = "*xtp*CustomIcons";
+
+// The four tables, with the key named "PK" on the first column. The text after "--" is each
+// column's description.
+const char* const TableDefinitions[][2] = {
+    {"Event", R"(CREATE TABLE Event (
+  EventID INTEGER CONSTRAINT PK PRIMARY KEY AUTOINCREMENT,
+  StartDateTime DATETIME NULL,
+  EndDateTime DATETIME NULL,
+  RecurrenceState INTEGER NULL DEFAULT 0, -- normal - 0, master 1, exception 3
+  IsAllDayEvent INTEGER NULL DEFAULT 0, -- all day event 1, 0 - otherwise
+  Subject VARCHAR(255) NULL,
+  Location VARCHAR(255) NULL,
+  RemainderSoundFile VARCHAR(255) NULL,
+  Body TEXT NULL,
+  Created DATETIME NULL,
+  Modified DATETIME NULL,
+  BusyStatus INTEGER NULL DEFAULT 0,
+  ImportanceLevel INTEGER NULL DEFAULT 0,
+  LabelID INTEGER NULL DEFAULT 0,
+  RecurrencePatternID INTEGER NULL DEFAULT 0,
+  ScheduleID INTEGER NULL DEFAULT 0,
+  ISRecurrenceExceptionDeleted INTEGER NULL DEFAULT 0,
+  RExceptionStartTimeOrig DATETIME NULL,
+  RExceptionEndTimeOrig DATETIME NULL,
+  IsMeeting INTEGER NULL DEFAULT 0,
+  IsPrivate INTEGER NULL DEFAULT 0,
+  IsReminder INTEGER NULL DEFAULT 0,
+  ReminderMinutesBeforeStart INTEGER NULL DEFAULT 0,
+  CustomPropertiesXMLData TEXT NOT NULL DEFAULT ''
+))"},
+    {"RecurrencePattern", R"(CREATE TABLE RecurrencePattern (
+  RecurrencePatternID INTEGER CONSTRAINT PK PRIMARY KEY AUTOINCREMENT,
+  PatternStartDateTime DATETIME NULL,
+  PatternEndDateTime DATETIME NULL,
+  StartDateTime DATETIME NULL,
+  Duration INTEGER NULL DEFAULT 0,
+  EndAfterOccurrence INTEGER NULL DEFAULT 0,
+  UseEnd INTEGER NULL DEFAULT 0,
+  RecurrenceTypeID INTEGER NULL DEFAULT 0, -- XTPCalendarEventRecurrenceType
+  OccurrenceInterval INTEGER NULL DEFAULT 0, -- occurs evere Nth (day, week, month)
+  DayOfWeekMask INTEGER NULL DEFAULT 0, -- stores weeks day (for  weeks, month) in packed form
+  DayOfMonth INTEGER NULL DEFAULT 0, -- day of month number (for monthly, yearly)
+  MonthOfYear INTEGER NULL DEFAULT 0, -- for yearly: (month number mapped to month name)
+  IsEveryWeekDay INTEGER NULL DEFAULT 0, -- For daily: is occured each weekday
+  DayOccurrenceTypeID INTEGER NULL DEFAULT 0, -- Day occurrence:  first, second, third, fourth or last occurrence of day  ( WhichDay)
+  DayMask INTEGER NULL DEFAULT 0,
+  MasterEventID INTEGER NULL DEFAULT 0, -- EventID of master event
+  CustomPropertiesXMLData TEXT NOT NULL DEFAULT ''
+))"},
+    {"Schedules", R"(CREATE TABLE Schedules (
+  ScheduleID INTEGER CONSTRAINT PK PRIMARY KEY AUTOINCREMENT,
+  Name VARCHAR(255) NULL,
+  CustomPropertiesXMLData TEXT NULL,
+  Modified DATETIME NULL
+))"},
+    {"Options", R"(CREATE TABLE Options (
+  OptionsID INTEGER CONSTRAINT PK PRIMARY KEY AUTOINCREMENT,
+  SaveDateTime DATETIME NULL,
+  XMLData TEXT NOT NULL DEFAULT ''
+))"},
+};
+
+constexpr const char* EventColumns =
+    "StartDateTime, EndDateTime, RecurrenceState, IsAllDayEvent, Subject, Location, RemainderSoundFile, Body, "
+    "Created, Modified, BusyStatus, ImportanceLevel, LabelID, RecurrencePatternID, ScheduleID, "
+    "ISRecurrenceExceptionDeleted, RExceptionStartTimeOrig, RExceptionEndTimeOrig, IsMeeting, IsPrivate, IsReminder, "
+    "ReminderMinutesBeforeStart, CustomPropertiesXMLData";
+constexpr int EventColumnCount = 23;
+
+constexpr const char* PatternColumns =
+    "PatternStartDateTime, PatternEndDateTime, StartDateTime, Duration, EndAfterOccurrence, UseEnd, RecurrenceTypeID, "
+    "OccurrenceInterval, DayOfWeekMask, DayOfMonth, MonthOfYear, IsEveryWeekDay, DayOccurrenceTypeID, DayMask, "
+    "MasterEventID, CustomPropertiesXMLData";
+constexpr int PatternColumnCount = 16;
+
+QString placeholders(int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    return s;
+}
+
+QString assignments(const char* columns)
+{
+    QString s;
+    for (const QString& c : QString::fromLatin1(columns).split(QStringLiteral(", ")))
+        s += (s.isEmpty() ? QString() : QStringLiteral(", ")) + c + QStringLiteral(" = ?");
+    return s;
+}
+
+QVariant db_time(Minutes t)
+{
+    const Date d = date_from_day(day_of(t));
+    const int m = minute_of_day(t);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:00", d.year, d.month, d.day, m / 60, m % 60);
+}
+
+// Reads "YYYY-MM-DD[ HH:MM[:SS]]"; false for NULL and for anything out of range.
+bool read_db_time(const QVariant& v, Minutes& out)
+{
+    if (v.isNull())
+        return false;
+    const QByteArray text = v.toString().toLatin1();
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char tail = 0;
+    const int n = std::sscanf(text.constData(), "%4d-%2d-%2d%*[ T]%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
+    if (!(n == 3 || n == 5 || n == 6) || y < 100 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > days_in_month(y, mo) ||
+        h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+        return false;
+    out = at(y, mo, d, h, mi);
+    return true;
+}
+
+QString text_of(const std::string& s) { return QString::fromStdString(s); }
+std::string std_of(const QVariant& v) { return v.toString().toStdString(); }
+
+std::string icons_text(const std::vector<int>& icons)
+{
+    std::string out;
+    for (int id : icons)
+        out += (out.empty() ? "" : ",") + std::to_string(id);
+    return out;
+}
+
+bool parse_icons(const std::string& text, std::vector<int>& out)
+{
+    out.clear();
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', pos), text.size());
+        int id = 0;
+        if (!parse_stored_int(std::string_view(text).substr(pos, comma - pos), id))
+            return false;
+        out.push_back(id);
+        pos = comma + 1;
+    }
+    return true;
+}
+
+QString properties_xml(const std::vector<CustomProperty>& properties, const std::vector<int>* icons)
+{
+    std::vector<CustomProperty> all = properties;
+    if (icons && !icons->empty())
+        all.push_back({IconsProperty, icons_text(*icons), 8});
+    return text_of(encode_custom_properties_xml(all));
+}
+
+// A failed statement, named by what it was doing and the database's own words.
+StoreResult sql_failure(const QString& what, const QSqlError& error)
+{
+    return StoreResult::fail(what.toStdString() + ": " + error.text().toStdString());
+}
+
+StoreResult run(QSqlQuery& q, const char* what)
+{
+    if (!q.exec())
+        return sql_failure(QString::fromLatin1(what), q.lastError());
+    return {};
+}
+
+void bind_event(QSqlQuery& q, const CalendarEvent& e, std::uint32_t patternId)
+{
+    const bool exception = e.state == RecurrenceState::Exception;
+    q.addBindValue(db_time(e.start));
+    q.addBindValue(db_time(e.end));
+    q.addBindValue(static_cast<int>(e.state));
+    q.addBindValue(e.allDay ? 1 : 0);
+    q.addBindValue(text_of(e.subject));
+    q.addBindValue(text_of(e.location));
+    q.addBindValue(text_of(e.reminderSound));
+    q.addBindValue(text_of(e.body));
+    q.addBindValue(db_time(e.created));
+    q.addBindValue(db_time(e.modified));
+    q.addBindValue(e.busyStatus);
+    q.addBindValue(e.importance);
+    q.addBindValue(e.label);
+    q.addBindValue(static_cast<qint64>(patternId));
+    q.addBindValue(static_cast<qint64>(e.scheduleId));
+    q.addBindValue(e.exceptionDeleted ? 1 : 0);
+    q.addBindValue(exception ? db_time(e.originalStart) : QVariant());
+    q.addBindValue(exception ? db_time(e.originalEnd) : QVariant());
+    q.addBindValue(e.meeting ? 1 : 0);
+    q.addBindValue(e.isPrivate ? 1 : 0);
+    q.addBindValue(e.reminder ? 1 : 0);
+    q.addBindValue(e.reminderMinutes);
+    q.addBindValue(properties_xml(e.properties, &e.customIcons));
+}
+
+void bind_pattern(QSqlQuery& q, const RecurrencePattern& p, EventId masterId)
+{
+    int interval = 0, weekMask = 0, dayOfMonth = 0, month = 0, everyWeekday = 0, which = 0, dayMask = 0;
+    switch (p.type) {
+    case RecurrenceType::Daily:
+        everyWeekday = p.data1 ? 1 : 0;
+        interval = everyWeekday ? 0 : p.data2;
+        break;
+    case RecurrenceType::Weekly: interval = p.data1; weekMask = p.data2; break;
+    case RecurrenceType::Monthly: interval = p.data1; dayOfMonth = p.data2; break;
+    case RecurrenceType::MonthNth: interval = p.data1; which = p.data2; dayMask = p.data3; break;
+    case RecurrenceType::Yearly: month = p.data1; dayOfMonth = p.data2; break;
+    case RecurrenceType::YearNth: which = p.data1; dayMask = p.data2; month = p.data3; break;
+    case RecurrenceType::None: break;
+    }
+    q.addBindValue(db_time(start_of(p.patternStart)));
+    q.addBindValue(p.endKind == EndKind::ByDate ? db_time(start_of(p.patternEnd)) : QVariant());
+    q.addBindValue(db_time(start_of(time_only_day()) + p.startTime));
+    q.addBindValue(p.durationMinutes);
+    q.addBindValue(p.occurrences);
+    q.addBindValue(static_cast<int>(p.endKind));
+    q.addBindValue(static_cast<int>(p.type));
+    q.addBindValue(interval);
+    q.addBindValue(weekMask);
+    q.addBindValue(dayOfMonth);
+    q.addBindValue(month);
+    q.addBindValue(everyWeekday);
+    q.addBindValue(which);
+    q.addBindValue(dayMask);
+    q.addBindValue(static_cast<qint64>(masterId));
+    q.addBindValue(properties_xml(p.properties, nullptr));
+}
+
+// A row that cannot be taken; the reader names it and leaves it in the database.
+struct RowRefusal {
+    std::string why;
+};
+
+int column_int(const QSqlQuery& q, const char* column, int lo, int hi)
+{
+    const QVariant v = q.value(QString::fromLatin1(column));
+    if (v.isNull())
+        return std::max(lo, std::min(0, hi));
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (!ok || n < lo || n > hi)
+        throw RowRefusal{std::string(column) + " is out of range: " + std_of(v)};
+    return static_cast<int>(n);
+}
+
+Minutes column_time(const QSqlQuery& q, const char* column)
+{
+    Minutes t = 0;
+    if (!read_db_time(q.value(QString::fromLatin1(column)), t))
+        throw RowRefusal{std::string(column) + " is not a valid date: " + std_of(q.value(QString::fromLatin1(column)))};
+    return t;
+}
+
+std::vector<CustomProperty> column_properties(const QSqlQuery& q, std::vector<int>* icons)
+{
+    const std::string xml = std_of(q.value(QStringLiteral("CustomPropertiesXMLData")));
+    std::vector<CustomProperty> properties;
+    if (xml.empty())
+        return properties;
+    const DecodeResult r = decode_custom_properties_xml(xml, properties);
+    if (!r.ok)
+        throw RowRefusal{"CustomPropertiesXMLData cannot be read: " + r.error};
+    if (icons) {
+        for (auto it = properties.begin(); it != properties.end(); ++it)
+            if (it->name == IconsProperty) {
+                if (!parse_icons(it->value, *icons))
+                    throw RowRefusal{"the custom icon list cannot be read: " + it->value};
+                properties.erase(it);
+                break;
+            }
+    }
+    return properties;
+}
+
+constexpr int MaxId = 0x7FFFFFFF;
+constexpr int MinInt = -0x7FFFFFFF - 1;
+
+CalendarEvent read_event_row(const QSqlQuery& q)
+{
+    CalendarEvent e;
+    e.id = static_cast<EventId>(column_int(q, "EventID", 1, MaxId));
+    e.start = column_time(q, "StartDateTime");
+    e.end = column_time(q, "EndDateTime");
+    if (e.end < e.start)
+        throw RowRefusal{"it ends before it starts"};
+    const int state = column_int(q, "RecurrenceState", 0, 3);
+    if (state == 2)
+        throw RowRefusal{"an occurrence is never stored"};
+    e.state = static_cast<RecurrenceState>(state);
+    e.allDay = column_int(q, "IsAllDayEvent", MinInt, MaxId) != 0;
+    e.subject = std_of(q.value(QStringLiteral("Subject")));
+    e.location = std_of(q.value(QStringLiteral("Location")));
+    e.reminderSound = std_of(q.value(QStringLiteral("RemainderSoundFile")));
+    e.body = std_of(q.value(QStringLiteral("Body")));
+    Minutes t = 0;
+    e.created = read_db_time(q.value(QStringLiteral("Created")), t) ? t : 0;
+    e.modified = read_db_time(q.value(QStringLiteral("Modified")), t) ? t : 0;
+    e.busyStatus = column_int(q, "BusyStatus", MinInt, MaxId);
+    e.importance = column_int(q, "ImportanceLevel", MinInt, MaxId);
+    e.label = column_int(q, "LabelID", MinInt, MaxId);
+    e.patternId = static_cast<std::uint32_t>(column_int(q, "RecurrencePatternID", 0, MaxId));
+    e.scheduleId = static_cast<std::uint32_t>(column_int(q, "ScheduleID", 0, MaxId));
+    e.meeting = column_int(q, "IsMeeting", MinInt, MaxId) != 0;
+    e.isPrivate = column_int(q, "IsPrivate", MinInt, MaxId) != 0;
+    e.reminder = column_int(q, "IsReminder", MinInt, MaxId) != 0;
+    e.reminderMinutes = column_int(q, "ReminderMinutesBeforeStart", MinInt, MaxId);
+    if (e.state == RecurrenceState::Exception) {
+        e.exceptionDeleted = column_int(q, "ISRecurrenceExceptionDeleted", MinInt, MaxId) != 0;
+        e.originalStart = column_time(q, "RExceptionStartTimeOrig");
+        e.originalEnd = column_time(q, "RExceptionEndTimeOrig");
+    }
+    e.properties = column_properties(q, &e.customIcons);
+    return e;
+}
+
+RecurrencePattern read_pattern_row(const QSqlQuery& q)
+{
+    RecurrencePattern p;
+    p.id = static_cast<std::uint32_t>(column_int(q, "RecurrencePatternID", 1, MaxId));
+    p.patternStart = day_of(column_time(q, "PatternStartDateTime"));
+    p.startTime = minute_of_day(column_time(q, "StartDateTime"));
+    p.durationMinutes = column_int(q, "Duration", 0, MaxId);
+    p.endKind = static_cast<EndKind>(column_int(q, "UseEnd", 0, 2));
+    if (p.endKind == EndKind::ByDate)
+        p.patternEnd = day_of(column_time(q, "PatternEndDateTime"));
+    p.occurrences = column_int(q, "EndAfterOccurrence", MinInt, MaxId);
+    if (p.endKind == EndKind::AfterCount && p.occurrences < 1)
+        throw RowRefusal{"EndAfterOccurrence is out of range: " + std::to_string(p.occurrences)};
+    const int type = column_int(q, "RecurrenceTypeID", 0, MaxId);
+    if (type < 1 || type > 6)
+        throw RowRefusal{"RecurrenceTypeID is not a pattern type: " + std::to_string(type)};
+    p.type = static_cast<RecurrenceType>(type);
+    const int interval = column_int(q, "OccurrenceInterval", MinInt, MaxId);
+    const int weekMask = column_int(q, "DayOfWeekMask", MinInt, MaxId);
+    const int dayOfMonth = column_int(q, "DayOfMonth", MinInt, MaxId);
+    const int month = column_int(q, "MonthOfYear", MinInt, MaxId);
+    const int everyWeekday = column_int(q, "IsEveryWeekDay", MinInt, MaxId);
+    const int which = column_int(q, "DayOccurrenceTypeID", MinInt, MaxId);
+    const int dayMask = column_int(q, "DayMask", MinInt, MaxId);
+    switch (p.type) {
+    case RecurrenceType::Daily:
+        p.data1 = everyWeekday ? 1 : 0;
+        p.data2 = everyWeekday ? 1 : interval;
+        break;
+    case RecurrenceType::Weekly: p.data1 = interval; p.data2 = weekMask; break;
+    case RecurrenceType::Monthly: p.data1 = interval; p.data2 = dayOfMonth; break;
+    case RecurrenceType::MonthNth: p.data1 = interval; p.data2 = which; p.data3 = dayMask; break;
+    case RecurrenceType::Yearly: p.data1 = month; p.data2 = dayOfMonth; break;
+    case RecurrenceType::YearNth: p.data1 = which; p.data2 = dayMask; p.data3 = month; break;
+    case RecurrenceType::None: break;
+    }
+    p.masterId = static_cast<EventId>(column_int(q, "MasterEventID", 0, MaxId));
+    p.properties = column_properties(q, nullptr);
+    return p;
+}
+
+}  // namespace
+
+SqlCalendarStore::SqlCalendarStore(std::string connection)
+    : MemoryProvider(std::move(connection)), m_path(connection_data_source(m_connection))
+{
+    static std::atomic<int> counter{0};
+    m_name = QStringLiteral("calendar-store-%1").arg(++counter);
+}
+
+SqlCalendarStore::~SqlCalendarStore() { close(); }
+
+StoreResult SqlCalendarStore::connect(bool create)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        if (!db.isValid()) {
+            QSqlDatabase::removeDatabase(m_name);
+            return StoreResult::fail("the SQLite driver of Qt SQL is not installed");
+        }
+        // Opened through a URI so that opening never makes a file: "rw" needs the file to be
+        // there, and only creation asks for "rwc".
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        QUrl url = QUrl::fromLocalFile(QString::fromStdString(m_path));
+        url.setQuery(create ? QStringLiteral("mode=rwc") : QStringLiteral("mode=rw"));
+        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        if (!db.open()) {
+            const StoreResult r = sql_failure(QString::fromStdString(m_path), db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            return r;
+        }
+        // A file that is not a database opens, and fails its first read.
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            const StoreResult r = StoreResult::fail(m_path + " is not a calendar database: " +
+                                                        check.lastError().text().toStdString(),
+                                                    StoreFailure::NotAStore);
+            check = QSqlQuery();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            return r;
+        }
+    }
+    return {};
+}
+
+void SqlCalendarStore::close()
+{
+    MemoryProvider::close();
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+template <typename Work>
+StoreResult SqlCalendarStore::transaction(Work&& work)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (!db.isOpen())
+        return StoreResult::fail("the calendar database is not open");
+    if (!db.transaction())
+        return sql_failure(QStringLiteral("starting a transaction"), db.lastError());
+    StoreResult r = work(db);
+    if (r && !db.commit())
+        r = sql_failure(QStringLiteral("committing"), db.lastError());
+    if (!r)
+        db.rollback();
+    return r;
+}
+
+StoreResult SqlCalendarStore::addMissingTables()
+{
+    return transaction([](QSqlDatabase& db) -> StoreResult {
+        const QStringList present = db.tables();
+        for (const auto& [name, definition] : TableDefinitions) {
+            if (present.contains(QString::fromLatin1(name), Qt::CaseInsensitive))
+                continue;
+            QSqlQuery q(db);
+            if (!q.exec(QString::fromLatin1(definition)))
+                return sql_failure(QStringLiteral("creating the table %1").arg(QString::fromLatin1(name)), q.lastError());
+        }
+        return {};
+    });
+}
+
+StoreResult SqlCalendarStore::open()
+{
+    if (!file_exists(m_path))
+        return StoreResult::fail(m_path + ": no such file", StoreFailure::NotFound);
+    if (StoreResult r = connect(false); !r)
+        return r;
+    StoreResult r = addMissingTables();
+    if (r)
+        r = load();
+    if (!r) {
+        close();
+        return r;
+    }
+    m_open = true;
+    return r;
+}
+
+StoreResult SqlCalendarStore::create()
+{
+    if (file_exists(m_path))
+        return StoreResult::fail(m_path + " already exists", StoreFailure::Exists);
+    if (StoreResult r = connect(true); !r)
+        return r;
+    if (StoreResult r = addMissingTables(); !r) {
+        close();
+        // Only the file this call made goes again.
+        QFile::remove(QString::fromStdString(m_path));
+        return r;
+    }
+    clearEvents();
+    m_options = CalendarOptions{};
+    m_schedules.clear();
+    m_open = true;
+    m_optionsChanged = false;
+    return {};
+}
+
+StoreResult SqlCalendarStore::load()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    std::vector<std::string> refused;
+    StoreResult result;
+
+    CalendarOptions options;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT OptionsID, SaveDateTime, XMLData FROM Options ORDER BY OptionsID DESC LIMIT 1")))
+            return sql_failure(QStringLiteral("reading the options"), q.lastError());
+        if (q.next()) {
+            const DecodeResult r = decode_options_xml(std_of(q.value(2)), options);
+            if (!r.ok)
+                refused.push_back("the options (row " + std_of(q.value(0)) + ") cannot be read: " + r.error);
+            for (const std::string& line : r.refused)
+                refused.push_back(line);
+        }
+    }
+    std::vector<Schedule> schedules;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT ScheduleID, Name FROM Schedules ORDER BY ScheduleID")))
+            return sql_failure(QStringLiteral("reading the schedules"), q.lastError());
+        while (q.next())
+            schedules.push_back({static_cast<std::uint32_t>(q.value(0).toLongLong()), std_of(q.value(1))});
+    }
+    std::map<std::uint32_t, RecurrencePattern> patterns;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT RecurrencePatternID, %1 FROM RecurrencePattern").arg(QString::fromLatin1(PatternColumns))))
+            return sql_failure(QStringLiteral("reading the recurrence patterns"), q.lastError());
+        while (q.next()) {
+            try {
+                RecurrencePattern p = read_pattern_row(q);
+                patterns[p.id] = std::move(p);
+            } catch (const RowRefusal& r) {
+                refused.push_back("pattern " + std_of(q.value(0)) + " left out: " + r.why);
+            }
+        }
+    }
+    std::vector<StoredEvent> events;
+    std::map<std::uint32_t, std::vector<CalendarEvent>> exceptions;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT EventID, %1 FROM Event ORDER BY EventID").arg(QString::fromLatin1(EventColumns))))
+            return sql_failure(QStringLiteral("reading the events"), q.lastError());
+        while (q.next()) {
+            try {
+                CalendarEvent e = read_event_row(q);
+                if (e.state == RecurrenceState::Exception) {
+                    exceptions[e.patternId].push_back(std::move(e));
+                    continue;
+                }
+                StoredEvent stored;
+                if (e.state == RecurrenceState::Master) {
+                    auto it = patterns.find(e.patternId);
+                    if (it == patterns.end())
+                        throw RowRefusal{"its recurrence pattern " + std::to_string(e.patternId) + " is missing"};
+                    stored.pattern = it->second;
+                    stored.pattern->masterId = e.id;
+                }
+                stored.event = std::move(e);
+                events.push_back(std::move(stored));
+            } catch (const RowRefusal& r) {
+                refused.push_back("event " + std_of(q.value(0)) + " \"" + std_of(q.value(QStringLiteral("Subject"))) +
+                                  "\" left out: " + r.why);
+            }
+        }
+    }
+
+    clearEvents();
+    for (StoredEvent& stored : events) {
+        if (stored.pattern) {
+            for (CalendarEvent& ex : exceptions[stored.pattern->id]) {
+                ex.id = stored.event.id;
+                stored.pattern->exceptions.push_back(std::move(ex));
+            }
+            exceptions.erase(stored.pattern->id);
+        }
+        restore(std::move(stored));
+    }
+    for (const auto& [pid, list] : exceptions)
+        refused.push_back(std::to_string(list.size()) + " exception(s) of the missing series " + std::to_string(pid) +
+                          " left out");
+    m_options = options;
+    m_schedules = std::move(schedules);
+    m_optionsChanged = false;
+    m_dirty = false;
+    if (!refused.empty()) {
+        result.note = "Parts of the calendar database " + m_path + " could not be read and were left out (the database keeps them as they are):";
+        for (const std::string& line : refused)
+            result.note += "\n- " + line;
+    }
+    return result;
+}
+
+StoreResult SqlCalendarStore::insertOptionsRow()
+{
+    return transaction([this](QSqlDatabase& db) -> StoreResult {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO Options (SaveDateTime, XMLData) VALUES (?, ?)"));
+        q.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        q.addBindValue(text_of(encode_options_xml(m_options)));
+        if (StoreResult r = run(q, "writing the options"); !r)
+            return r;
+        // The schedules go with the options: the program never changes them one by one.
+        QSqlQuery clear(db);
+        if (!clear.exec(QStringLiteral("DELETE FROM Schedules")))
+            return sql_failure(QStringLiteral("writing the schedules"), clear.lastError());
+        for (const Schedule& s : m_schedules) {
+            QSqlQuery add(db);
+            add.prepare(QStringLiteral("INSERT INTO Schedules (ScheduleID, Name, Modified) VALUES (?, ?, ?)"));
+            add.addBindValue(static_cast<qint64>(s.id));
+            add.addBindValue(text_of(s.name));
+            add.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            if (StoreResult r = run(add, "writing the schedules"); !r)
+                return r;
+        }
+        return {};
+    });
+}
+
+StoreResult SqlCalendarStore::save()
+{
+    if (!m_open)
+        return StoreResult::fail("the calendar store is not open");
+    StoreResult r = insertOptionsRow();
+    if (r)
+        m_optionsChanged = false;
+    return r;
+}
+
+StoreResult SqlCalendarStore::flush()
+{
+    if (!m_optionsChanged)
+        return {};
+    return save();
+}
+
+void SqlCalendarStore::setOptions(const CalendarOptions& options)
+{
+    if (options == m_options)
+        return;
+    m_optionsChanged = true;
+    MemoryProvider::setOptions(options);
+}
+
+int SqlCalendarStore::optionsRows() const
+{
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM Options")) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+std::vector<CalendarEvent> SqlCalendarStore::dayEvents(Day day) const
+{
+    std::vector<CalendarEvent> out;
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT EventID FROM Event WHERE date(StartDateTime) <= date(?) AND date(?) <= date(EndDateTime) "
+                             "AND RecurrenceState IN (0, 1) ORDER BY StartDateTime"));
+    const QVariant dayText = db_time(start_of(day));
+    q.addBindValue(dayText);
+    q.addBindValue(dayText);
+    if (!q.exec())
+        return out;
+    while (q.next()) {
+        auto it = m_events.find(static_cast<EventId>(q.value(0).toLongLong()));
+        if (it != m_events.end())
+            out.push_back(it->second.event);
+    }
+    return out;
+}
+
+StoreResult SqlCalendarStore::addEvent(StoredEvent& stored)
+{
+    if (stored.event.end < stored.event.start)
+        return StoreResult::fail("the event ends before it starts");
+    StoredEvent added = stored;
+    StoreResult r = transaction([&](QSqlDatabase& db) -> StoreResult {
+        added.event.state = added.pattern ? RecurrenceState::Master : RecurrenceState::Normal;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO Event (%1) VALUES (%2)").arg(QString::fromLatin1(EventColumns), placeholders(EventColumnCount)));
+        bind_event(q, added.event, 0);
+        if (StoreResult r = run(q, "adding the event"); !r)
+            return r;
+        // The new number comes from the insert itself.
+        added.event.id = static_cast<EventId>(q.lastInsertId().toLongLong());
+        added.event.patternId = 0;
+        if (added.pattern)
+            return writeSeries(std::nullopt, added);
+        return {};
+    });
+    if (!r)
+        return r;
+    stored = added;
+    restore(added);
+    changed();
+    return {};
+}
+
+StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& before, StoredEvent& now)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    const auto removeExceptions = [&db](std::uint32_t patternId) -> StoreResult {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("DELETE FROM Event WHERE RecurrencePatternID = ? AND RecurrenceState = 3"));
+        q.addBindValue(static_cast<qint64>(patternId));
+        return run(q, "removing the exceptions of a series");
+    };
+    const auto removePattern = [&](std::uint32_t patternId) -> StoreResult {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("DELETE FROM RecurrencePattern WHERE RecurrencePatternID = ?"));
+        q.addBindValue(static_cast<qint64>(patternId));
+        if (StoreResult r = run(q, "removing a recurrence pattern"); !r)
+            return r;
+        return removeExceptions(patternId);
+    };
+
+    const bool hadPattern = before && before->pattern;
+    if (now.pattern) {
+        if (hadPattern && before->pattern->id == now.pattern->id) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE RecurrencePattern SET %1 WHERE RecurrencePatternID = ?").arg(assignments(PatternColumns)));
+            bind_pattern(q, *now.pattern, now.event.id);
+            q.addBindValue(static_cast<qint64>(now.pattern->id));
+            if (StoreResult r = run(q, "changing a recurrence pattern"); !r)
+                return r;
+        } else {
+            if (hadPattern)
+                if (StoreResult r = removePattern(before->pattern->id); !r)
+                    return r;
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO RecurrencePattern (%1) VALUES (%2)")
+                          .arg(QString::fromLatin1(PatternColumns), placeholders(PatternColumnCount)));
+            bind_pattern(q, *now.pattern, now.event.id);
+            if (StoreResult r = run(q, "adding a recurrence pattern"); !r)
+                return r;
+            now.pattern->id = static_cast<std::uint32_t>(q.lastInsertId().toLongLong());
+        }
+        now.pattern->masterId = now.event.id;
+        now.event.state = RecurrenceState::Master;
+        now.event.patternId = now.pattern->id;
+        if (StoreResult r = removeExceptions(now.pattern->id); !r)
+            return r;
+        for (CalendarEvent& ex : now.pattern->exceptions) {
+            ex.state = RecurrenceState::Exception;
+            ex.patternId = now.pattern->id;
+            ex.id = now.event.id;
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO Event (%1) VALUES (%2)").arg(QString::fromLatin1(EventColumns), placeholders(EventColumnCount)));
+            bind_event(q, ex, now.pattern->id);
+            if (StoreResult r = run(q, "adding an exception of a series"); !r)
+                return r;
+        }
+    } else {
+        if (hadPattern)
+            if (StoreResult r = removePattern(before->pattern->id); !r)
+                return r;
+        now.event.state = RecurrenceState::Normal;
+        now.event.patternId = 0;
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE Event SET %1 WHERE EventID = ?").arg(assignments(EventColumns)));
+    bind_event(q, now.event, now.event.patternId);
+    q.addBindValue(static_cast<qint64>(now.event.id));
+    if (StoreResult r = run(q, "changing the event"); !r)
+        return r;
+    if (q.numRowsAffected() == 0)
+        return StoreResult::fail("the event is no longer in the calendar database");
+    return {};
+}
+
+StoreResult SqlCalendarStore::changeEvent(const CalendarEvent& event)
+{
+    StoredEvent* series = event.state == RecurrenceState::Normal || event.state == RecurrenceState::Master
+                              ? (m_events.count(event.id) ? &m_events[event.id] : nullptr)
+                              : master_of(event);
+    if (!series)
+        return MemoryProvider::changeEvent(event);   // names why it cannot be changed
+    const EventId key = series->event.id;
+    const StoredEvent before = *series;
+    if (StoreResult r = MemoryProvider::changeEvent(event); !r)
+        return r;
+    StoredEvent now = m_events[key];
+    StoreResult r = transaction([&](QSqlDatabase&) { return writeSeries(before, now); });
+    m_events[key] = r ? now : before;
+    return r;
+}
+
+StoreResult SqlCalendarStore::changeSeries(const StoredEvent& stored)
+{
+    auto it = m_events.find(stored.event.id);
+    if (it == m_events.end())
+        return MemoryProvider::changeSeries(stored);
+    const StoredEvent before = it->second;
+    if (StoreResult r = MemoryProvider::changeSeries(stored); !r)
+        return r;
+    StoredEvent now = m_events[stored.event.id];
+    StoreResult r = transaction([&](QSqlDatabase&) { return writeSeries(before, now); });
+    m_events[stored.event.id] = r ? now : before;
+    return r;
+}
+
+StoreResult SqlCalendarStore::deleteEvent(const CalendarEvent& event)
+{
+    if (event.state != RecurrenceState::Normal && event.state != RecurrenceState::Master)
+        return MemoryProvider::deleteEvent(event);   // becomes a removing exception: changeEvent writes it
+    auto it = m_events.find(event.id);
+    if (it == m_events.end())
+        return MemoryProvider::deleteEvent(event);
+    const StoredEvent before = it->second;
+    StoreResult r = transaction([&](QSqlDatabase& db) -> StoreResult {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("DELETE FROM Event WHERE EventID = ?"));
+        q.addBindValue(static_cast<qint64>(before.event.id));
+        if (StoreResult r = run(q, "removing the event"); !r)
+            return r;
+        if (before.pattern) {
+            QSqlQuery p(db);
+            p.prepare(QStringLiteral("DELETE FROM RecurrencePattern WHERE RecurrencePatternID = ?"));
+            p.addBindValue(static_cast<qint64>(before.pattern->id));
+            if (StoreResult r = run(p, "removing a recurrence pattern"); !r)
+                return r;
+            QSqlQuery e(db);
+            e.prepare(QStringLiteral("DELETE FROM Event WHERE RecurrencePatternID = ? AND RecurrenceState = 3"));
+            e.addBindValue(static_cast<qint64>(before.pattern->id));
+            if (StoreResult r = run(e, "removing the exceptions of a series"); !r)
+                return r;
+        }
+        return {};
+    });
+    if (!r)
+        return r;
+    return MemoryProvider::deleteEvent(event);
+}
+
+std::unique_ptr<CalendarStore> make_database_store(const std::string& connection)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return nullptr;
+    return std::make_unique<SqlCalendarStore>(connection);
+}
+
+}  // namespace calsql

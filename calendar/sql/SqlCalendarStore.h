@@ -1,0 +1,65 @@
+// The database calendar store: SQLite through Qt SQL, file `<conf>/tesmar.db`, with the tables
+// "Event", "RecurrencePattern", "Schedules" and "Options". Events are kept in memory as well;
+// every change is written to the database at once, in a transaction of its own.
+#pragma once
+#include "MemoryProvider.h"
+
+#include <QString>
+
+namespace calsql {
+
+class SqlCalendarStore : public cal::MemoryProvider {
+public:
+    explicit SqlCalendarStore(std::string connection);
+    ~SqlCalendarStore() override;
+
+    int kind() const override { return cal::DatabaseStoreKind; }
+    const std::string& path() const { return m_path; }
+
+    // Opens an existing database (never creating one): NotFound for a missing file, NotAStore
+    // for a file that is not an SQLite database. Adds the tables it lacks, then reads the
+    // events, the patterns, the schedules and the newest options row. Rows that cannot be
+    // read are left in the database as they are and named in the result's note.
+    cal::StoreResult open() override;
+    // Makes a new database with the four tables; an existing file is never touched.
+    cal::StoreResult create() override;
+    // Adds an options row with the time of the save.
+    cal::StoreResult save() override;
+    // Adds an options row only when the options changed since the last one.
+    cal::StoreResult flush() override;
+    void close() override;
+
+    void setOptions(const cal::CalendarOptions& options) override;
+
+    cal::StoreResult addEvent(cal::StoredEvent& stored) override;
+    cal::StoreResult changeEvent(const cal::CalendarEvent& event) override;
+    cal::StoreResult changeSeries(const cal::StoredEvent& stored) override;
+    cal::StoreResult deleteEvent(const cal::CalendarEvent& event) override;
+
+    // The stored single events and series masters of one day, asked of the database: those
+    // whose start day is on or before the day and whose end day is on or after it.
+    std::vector<cal::CalendarEvent> dayEvents(cal::Day day) const;
+    // How many options rows the database holds.
+    int optionsRows() const;
+
+private:
+    cal::StoreResult connect(bool create);
+    cal::StoreResult addMissingTables();
+    cal::StoreResult load();
+    // Writes one stored event (a single event, or a master with its pattern and exceptions)
+    // over what the database held for it; `before` is what it was.
+    cal::StoreResult writeSeries(const std::optional<cal::StoredEvent>& before, cal::StoredEvent& now);
+    cal::StoreResult insertOptionsRow();
+    // Runs `work` in a transaction; on failure the memory goes back to `before` of the event.
+    template <typename Work>
+    cal::StoreResult transaction(Work&& work);
+
+    std::string m_path;
+    QString m_name;   // the Qt SQL connection's name
+    bool m_optionsChanged = false;
+};
+
+// The database store for a connection string, for the store choice.
+std::unique_ptr<cal::CalendarStore> make_database_store(const std::string& connection);
+
+}  // namespace calsql

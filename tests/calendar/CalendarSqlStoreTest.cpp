@@ -1,0 +1,401 @@
+// The database store, the store choice with it, and what survives a killed program.
+#include "CalendarFiles.h"
+#include "CalendarStoreFactory.h"
+#include "FullCalendar.h"
+#include "SqlCalendarStore.h"
+#include "TempDir.h"
+#include "XmlCalendarStore.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace cal;
+using calsql::SqlCalendarStore;
+
+extern char** environ;
+
+namespace {
+
+// Runs one statement on the database file beside the store, for looking at what it wrote.
+class Peek {
+public:
+    explicit Peek(const std::string& path) : m_name(QStringLiteral("peek-%1").arg(++s_count))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(QString::fromStdString(path));
+        db.open();
+    }
+    ~Peek()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QVariant value(const QString& sql) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        if (!q.exec(sql) || !q.next())
+            return {};
+        return q.value(0);
+    }
+    bool exec(const QString& sql) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        return q.exec(sql);
+    }
+
+private:
+    static inline int s_count = 0;
+    QString m_name;
+};
+
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> out;
+    for (const char* name : {"tesmar.db", "tesmar.xtp_cal", "tesmar.mdb"})
+        if (fileExists(folder + "/" + name))
+            out.push_back(name);
+    return out;
+}
+
+// The calendar with the numbers the store gave it.
+std::vector<StoredEvent> add_all(CalendarStore& store, const CalendarDocument& doc)
+{
+    store.setOptions(doc.options);
+    store.setSchedules(doc.schedules);
+    std::vector<StoredEvent> added;
+    for (StoredEvent e : doc.events) {
+        EXPECT_TRUE(store.addEvent(e).ok);
+        added.push_back(e);
+    }
+    return added;
+}
+
+}  // namespace
+
+TEST(SqlCalendarStore, EveryFieldRoundTripsWithNumbersFromTheInsert)
+{
+    TempDir dir;
+    const std::string connection = database_store_connection(dir.path());
+    const CalendarDocument doc = full_calendar();
+    std::vector<StoredEvent> added;
+    {
+        SqlCalendarStore store(connection);
+        EXPECT_EQ(store.open().failure, StoreFailure::NotFound);
+        EXPECT_FALSE(fileExists(dir.file("tesmar.db")));
+        ASSERT_TRUE(store.create().ok);
+        EXPECT_EQ(store.create().failure, StoreFailure::Exists);
+        added = add_all(store, doc);
+        ASSERT_TRUE(store.save().ok);
+        EXPECT_EQ(store.storedEvents(), added);
+    }
+    // Numbered by the database in the order of adding (exception rows take numbers too),
+    // whatever the calendar held before.
+    EXPECT_EQ(added[0].event.id, 1u);
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (i > 0)
+            EXPECT_GT(added[i].event.id, added[i - 1].event.id);
+        StoredEvent expected = doc.events[i];
+        expected.event.id = added[i].event.id;
+        if (expected.pattern) {
+            expected.event.patternId = expected.pattern->id = added[i].pattern->id;
+            expected.pattern->masterId = added[i].event.id;
+            for (CalendarEvent& ex : expected.pattern->exceptions) {
+                ex.id = expected.event.id;
+                ex.patternId = expected.pattern->id;
+            }
+        }
+        EXPECT_EQ(added[i], expected) << "event " << i;
+    }
+    SqlCalendarStore again(connection);
+    const StoreResult r = again.open();
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.note.empty()) << r.note;
+    EXPECT_EQ(again.kind(), DatabaseStoreKind);
+    EXPECT_EQ(again.storedEvents(), added);
+    EXPECT_EQ(again.options(), doc.options);
+    EXPECT_EQ(again.schedules(), doc.schedules);
+
+    Peek peek(dir.file("tesmar.db"));
+    // Exceptions are rows of "Event" with state 3; a daily series on every weekday is written
+    // with interval 0.
+    EXPECT_EQ(peek.value(QStringLiteral("SELECT count(*) FROM Event WHERE RecurrenceState = 3")).toInt(), 2);
+    EXPECT_EQ(peek.value(QStringLiteral("SELECT OccurrenceInterval FROM RecurrencePattern WHERE IsEveryWeekDay = 1")).toInt(), 0);
+    EXPECT_EQ(peek.value(QStringLiteral("SELECT CustomPropertiesXMLData FROM Event WHERE EventID = 1")).toString().contains(
+                  QStringLiteral("Name=\"*xtp*CustomIcons\" Value=\"-1,-4,12\"")),
+              true);
+}
+
+TEST(SqlCalendarStore, ChangesAreWrittenAtOnceAndSurviveWithoutASave)
+{
+    TempDir dir;
+    const std::string connection = database_store_connection(dir.path());
+    const CalendarDocument doc = full_calendar();
+    std::vector<StoredEvent> added;
+    SqlCalendarStore store(connection);
+    ASSERT_TRUE(store.create().ok);
+    added = add_all(store, doc);
+
+    // An occurrence moved, the single event changed, a series made single, one deleted.
+    const StoredEvent weekly = added[3];
+    auto occurrences = store.events(at(2024, 2, 1), at(2024, 2, 29));
+    auto occ = std::find_if(occurrences.begin(), occurrences.end(),
+                            [&](const CalendarEvent& e) { return e.id == weekly.event.id && e.state == RecurrenceState::Occurrence; });
+    ASSERT_NE(occ, occurrences.end());
+    CalendarEvent moved = *occ;
+    moved.start += 60;
+    moved.end += 60;
+    moved.subject = "it's moved; DROP TABLE Event; --";
+    ASSERT_TRUE(store.changeEvent(moved).ok);
+    CalendarEvent single = added[0].event;
+    single.subject = "changed";
+    ASSERT_TRUE(store.changeEvent(single).ok);
+    StoredEvent flattened = added[1];
+    flattened.pattern.reset();
+    ASSERT_TRUE(store.changeSeries(flattened).ok);
+    ASSERT_TRUE(store.deleteEvent(added[2].event).ok);
+    StoredEvent regrown = added[4];
+    regrown.pattern = RecurrencePattern::weekly(1, 4).startingOn(day_of(at(2024, 1, 1)));
+    regrown.pattern->id = 99;   // a new pattern takes its number from the insert
+    ASSERT_TRUE(store.changeSeries(StoredEvent(added[4])).ok);
+
+    const auto expected = store.storedEvents();
+    SqlCalendarStore again(connection);
+    ASSERT_TRUE(again.open().ok);
+    EXPECT_EQ(again.storedEvents(), expected);
+    EXPECT_EQ(again.storedEvents().size(), added.size() - 1);
+    const auto shown = again.events(at(2024, 2, 1), at(2024, 2, 29));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const CalendarEvent& e) { return e.subject == moved.subject; }));
+    Peek peek(dir.file("tesmar.db"));
+    EXPECT_EQ(peek.value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'Event'")).toInt(), 1);
+    EXPECT_EQ(peek.value(QStringLiteral("SELECT count(*) FROM RecurrencePattern WHERE MasterEventID = %1").arg(added[1].event.id)).toInt(), 0);
+}
+
+TEST(SqlCalendarStore, TablesKeysOptionsRowsAndTheDayRule)
+{
+    TempDir dir;
+    const std::string connection = database_store_connection(dir.path());
+    {
+        SqlCalendarStore store(connection);
+        ASSERT_TRUE(store.create().ok);
+        CalendarOptions o;
+        o.dayViewScaleInterval = 15;
+        store.setOptions(o);
+        ASSERT_TRUE(store.save().ok);
+        o.dayViewScaleInterval = 10;
+        store.setOptions(o);
+        ASSERT_TRUE(store.flush().ok);
+        ASSERT_TRUE(store.flush().ok);   // nothing changed: no row
+        EXPECT_EQ(store.optionsRows(), 2);
+
+        StoredEvent span;
+        span.event = event_at(at(2024, 3, 30, 22), at(2024, 4, 1, 2), "three days");
+        ASSERT_TRUE(store.addEvent(span).ok);
+        StoredEvent other;
+        other.event = event_at(at(2024, 4, 2, 9), at(2024, 4, 2, 10), "next day");
+        ASSERT_TRUE(store.addEvent(other).ok);
+        StoredEvent series;
+        series.event = event_at(at(2024, 3, 31, 9), at(2024, 3, 31, 10), "series");
+        series.pattern = RecurrencePattern::daily(1).startingOn(day_of(at(2024, 3, 31)));
+        CalendarEvent ex = series.event;
+        ex.state = RecurrenceState::Exception;
+        ex.originalStart = ex.start;
+        ex.originalEnd = ex.end;
+        ex.start += 30;
+        ex.end += 30;
+        series.pattern->exceptions = {ex};
+        ASSERT_TRUE(store.addEvent(series).ok);
+
+        const auto subjects = [&](Day day) {
+            std::vector<std::string> out;
+            for (const CalendarEvent& e : store.dayEvents(day))
+                out.push_back(e.subject);
+            return out;
+        };
+        EXPECT_EQ(subjects(day_of(at(2024, 3, 29))), std::vector<std::string>{});
+        EXPECT_EQ(subjects(day_of(at(2024, 3, 30))), std::vector<std::string>{"three days"});
+        // The exception row is not one of the day's stored events; its master is.
+        EXPECT_EQ(subjects(day_of(at(2024, 3, 31))), (std::vector<std::string>{"three days", "series"}));
+        EXPECT_EQ(subjects(day_of(at(2024, 4, 1))), std::vector<std::string>{"three days"});
+        EXPECT_EQ(subjects(day_of(at(2024, 4, 2))), std::vector<std::string>{"next day"});
+    }
+    Peek peek(dir.file("tesmar.db"));
+    for (const char* table : {"Event", "RecurrencePattern", "Schedules", "Options"}) {
+        const QString sql = peek.value(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+                                           .arg(QString::fromLatin1(table)))
+                                .toString();
+        EXPECT_TRUE(sql.contains(QStringLiteral("CONSTRAINT PK PRIMARY KEY"))) << table;
+    }
+    // Tables a database lacks are added when it is opened; the later options row is read.
+    ASSERT_TRUE(peek.exec(QStringLiteral("DROP TABLE Schedules")));
+    SqlCalendarStore again(connection);
+    ASSERT_TRUE(again.open().ok);
+    EXPECT_EQ(again.options().dayViewScaleInterval, 10);
+    EXPECT_EQ(peek.value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'Schedules'")).toInt(), 1);
+}
+
+TEST(SqlCalendarStore, RowsThatCannotBeReadAreLeftInTheDatabase)
+{
+    TempDir dir;
+    const std::string connection = database_store_connection(dir.path());
+    {
+        SqlCalendarStore store(connection);
+        ASSERT_TRUE(store.create().ok);
+        StoredEvent e;
+        e.event = event_at(at(2024, 1, 1, 9), at(2024, 1, 1, 10), "good");
+        ASSERT_TRUE(store.addEvent(e).ok);
+    }
+    {
+        Peek peek(dir.file("tesmar.db"));
+        ASSERT_TRUE(peek.exec(QStringLiteral(
+            "INSERT INTO Event (StartDateTime, EndDateTime, Subject) VALUES ('2024-02-30 09:00:00', '2024-03-01 10:00:00', 'bad date')")));
+        ASSERT_TRUE(peek.exec(QStringLiteral(
+            "INSERT INTO Event (StartDateTime, EndDateTime, Subject, RecurrenceState, RecurrencePatternID) "
+            "VALUES ('2024-01-01 09:00:00', '2024-01-01 10:00:00', 'no pattern', 1, 77)")));
+        ASSERT_TRUE(peek.exec(QStringLiteral(
+            "INSERT INTO Event (StartDateTime, EndDateTime, Subject, CustomPropertiesXMLData) "
+            "VALUES ('2024-01-01 09:00:00', '2024-01-01 10:00:00', 'bad xml', '<Calendar><Custom')")));
+    }
+    SqlCalendarStore store(connection);
+    const StoreResult r = store.open();
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(store.storedEvents().size(), 1u);
+    EXPECT_EQ(store.storedEvents()[0].event.subject, "good");
+    for (const char* named : {"bad date", "no pattern", "bad xml"})
+        EXPECT_NE(r.note.find(named), std::string::npos) << r.note;
+    store.close();
+    Peek peek(dir.file("tesmar.db"));
+    EXPECT_EQ(peek.value(QStringLiteral("SELECT count(*) FROM Event")).toInt(), 4);
+}
+
+TEST(CalendarStoreChoice, TheTableOfStartingPoints)
+{
+    // Nothing in the folder: a new database, and no XML file.
+    {
+        TempDir dir;
+        StoreChoice c = choose_calendar_store(dir.path(), calsql::make_database_store);
+        EXPECT_EQ(c.store->kind(), DatabaseStoreKind);
+        EXPECT_TRUE(c.created);
+        EXPECT_TRUE(c.messages.empty());
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"tesmar.db"});
+    }
+    // An XML file alone is used, and no database is made beside it.
+    {
+        TempDir dir;
+        {
+            XmlCalendarStore xml(xml_store_connection(dir.path()));
+            ASSERT_TRUE(xml.create().ok);
+            StoredEvent e;
+            e.event = event_at(at(2024, 1, 1, 9), at(2024, 1, 1, 10), "from xml");
+            ASSERT_TRUE(xml.addEvent(e).ok);
+            ASSERT_TRUE(xml.save().ok);
+        }
+        StoreChoice c = choose_calendar_store(dir.path(), calsql::make_database_store);
+        EXPECT_EQ(c.store->kind(), MemoryStoreKind);
+        EXPECT_FALSE(c.created);
+        ASSERT_EQ(c.store->storedEvents().size(), 1u);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"tesmar.xtp_cal"});
+    }
+    // A database file that is not one: set aside, the XML store made, the user told.
+    {
+        TempDir dir;
+        ASSERT_TRUE(writeFileBytes(dir.file("tesmar.db"), std::string(4096, 'x')));
+        StoreChoice c = choose_calendar_store(dir.path(), calsql::make_database_store);
+        EXPECT_EQ(c.store->kind(), MemoryStoreKind);
+        EXPECT_TRUE(c.created);
+        EXPECT_FALSE(c.memoryOnly);
+        ASSERT_EQ(c.messages.size(), 1u);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"tesmar.xtp_cal"});
+        const std::string kept = c.messages[0].substr(c.messages[0].find(dir.path() + "/tesmar.db.bad-"));
+        const std::string keptPath = kept.substr(0, kept.find(','));
+        EXPECT_EQ(readFileBytes(keptPath), std::string(4096, 'x')) << c.messages[0];
+    }
+    // Nowhere to write: the calendar in memory, with the text that says why.
+    {
+        TempDir dir;
+        ASSERT_TRUE(writeFileBytes(dir.file("conf"), "a file where the folder should be"));
+        StoreChoice c = choose_calendar_store(dir.file("conf"), calsql::make_database_store);
+        ASSERT_TRUE(c.store);
+        EXPECT_TRUE(c.memoryOnly);
+        EXPECT_TRUE(c.store->isOpen());
+        ASSERT_EQ(c.messages.size(), 1u);
+        EXPECT_EQ(c.messages[0].rfind(create_failure_text(DatabaseStoreKind, database_store_connection(dir.file("conf"))), 0), 0u)
+            << c.messages[0];
+        EXPECT_NE(c.messages[0].find("lost"), std::string::npos);
+        StoredEvent e;
+        e.event = event_at(at(2024, 1, 1, 9), at(2024, 1, 1, 10), "kept for this run");
+        EXPECT_TRUE(c.store->addEvent(e).ok);
+        EXPECT_TRUE(c.store->save().ok);
+    }
+    // An old database of another kind beside ours is never touched.
+    {
+        TempDir dir;
+        ASSERT_TRUE(writeFileBytes(dir.file("tesmar.mdb"), "Standard Jet DB"));
+        StoreChoice c = choose_calendar_store(dir.path(), calsql::make_database_store);
+        EXPECT_EQ(c.store->kind(), DatabaseStoreKind);
+        c.store->save();
+        c.store.reset();
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"tesmar.db", "tesmar.mdb"}));
+        EXPECT_EQ(readFileBytes(dir.file("tesmar.mdb")), "Standard Jet DB");
+    }
+}
+
+// Both stores: a program killed with signal 9 right after adding an event has it stored.
+TEST(CalendarStoreChoice, AKilledProgramLosesNothing)
+{
+    for (const bool xml : {false, true}) {
+        TempDir dir;
+        if (xml) {
+            XmlCalendarStore store(xml_store_connection(dir.path()));
+            ASSERT_TRUE(store.create().ok);
+        }
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string program = CALENDAR_STORE_WRITER;
+        const std::string subject = xml ? "xml event" : "database event";
+        std::vector<std::string> args = {program, dir.path(), subject};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string said;
+        char c = 0;
+        while (said.find('\n') == std::string::npos && read(out[0], &c, 1) == 1)
+            said += c;
+        close(out[0]);
+        EXPECT_EQ(said, xml ? "added 1\n" : "added 2\n");
+
+        // The XML store writes within a second of the change; give it that second and a bit.
+        const std::string file = dir.file(xml ? "tesmar.xtp_cal" : "tesmar.db");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (xml && readFileBytes(file).find(subject) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+
+        StoreChoice again = choose_calendar_store(dir.path(), calsql::make_database_store);
+        EXPECT_TRUE(again.messages.empty());
+        const auto events = again.store->storedEvents();
+        ASSERT_EQ(events.size(), 1u) << (xml ? "xml" : "database");
+        EXPECT_EQ(events[0].event.subject, subject);
+    }
+}
