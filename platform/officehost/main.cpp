@@ -34,7 +34,8 @@ const char* const Usage =
     "                                                 CommandBar.Visible\n"
     "  connect | click [--no-control] [<bar> [<button>]] | disconnect | quit\n"
     "  print bars | print clipboard | print saves\n"
-    "The add-ins are connected before the first line that is not one of the first eight kinds.\n";
+    "The add-ins are connected at the first line other than open, new, close, project-name,\n"
+    "explorer, select, item, answer, clipboard and fail; the script's end quits.\n";
 
 int usage()
 {
