@@ -11,7 +11,6 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdlib>
-#include <filesystem>
 
 ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name)
 {
@@ -29,24 +28,6 @@ ScopedEnv::~ScopedEnv()
         ::setenv(m_name.c_str(), m_old->c_str(), 1);
     else
         ::unsetenv(m_name.c_str());
-}
-
-TestHome::TestHome()
-{
-    for (const char* dir : {"bin", "conf"})
-        std::filesystem::create_directories(m_home.file(dir));
-}
-
-std::string TestHome::makeFolder(const std::string& name) const
-{
-    const std::string p = m_elsewhere.file(name);
-    std::filesystem::create_directories(p);
-    return p;
-}
-
-void TestHome::writeConf(const std::string& name, const std::string& text) const
-{
-    writeFileBytes(m_home.file("conf/" + name), text);
 }
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
@@ -96,12 +77,4 @@ void trigger(CMainFrame& frame, int id)
     QAction* action = frame.commands()->action(id);
     ASSERT_TRUE(action->isEnabled()) << id;
     action->trigger();
-}
-
-std::vector<dbm_record> storedRecords(const std::string& db, RepositoryKind kind, const std::string& name)
-{
-    std::vector<dbm_record> records;
-    mylib_dbm store(repository_base_path(db, kind, name).c_str());
-    store.fetchrecord(records);
-    return records;
 }

@@ -1,9 +1,7 @@
 // Shared pieces of the main program's tests: environment overrides, a prepared home folder and the
 // fixture and helpers of the tests that drive the main frame.
 #pragma once
-#include "Repositories.h"
-#include "TempDir.h"
-#include "mylib_dbm.h"
+#include "TempHome.h"
 
 #include <QObject>
 #include <gtest/gtest.h>
@@ -32,21 +30,15 @@ private:
     std::optional<std::string> m_old;
 };
 
-// A home folder laid out as an installation leaves it, with its own registry folder.
-class TestHome {
+// A home folder with bin/ and conf/ only, as the main program finds it at its first start, and a
+// registry folder of its own.
+class TestHome : public TempHome {
 public:
-    TestHome();
-    const std::string& root() const { return m_home.path(); }
-    std::string path(const std::string& relative) const { return m_home.file(relative); }
+    TestHome() : TempHome(Layout{.data = false, .temp = false, .counter = false}) {}
     const std::string& registryFolder() const { return m_registry.path(); }
-    // A folder outside the home, for extra databases.
-    std::string makeFolder(const std::string& name) const;
-    void writeConf(const std::string& name, const std::string& text) const;
 
 private:
-    TempDir m_home;
     TempDir m_registry;
-    TempDir m_elsewhere;
 };
 
 // Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
@@ -85,6 +77,3 @@ QTreeWidgetItem* findItem(const CVersionTreeView* tree, const QString& name);
 bool enabled(const CMainFrame& frame, int id);
 // Triggers the command `id`, which must be enabled.
 void trigger(CMainFrame& frame, int id);
-
-// Every version stored in a repository.
-std::vector<dbm_record> storedRecords(const std::string& db, RepositoryKind kind, const std::string& name);

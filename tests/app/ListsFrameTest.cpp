@@ -42,7 +42,7 @@ void makeStore(const std::string& db, RepositoryKind kind, const std::string& na
 
 size_t liveVersions(const std::string& db, RepositoryKind kind, const std::string& name)
 {
-    return storedRecords(db, kind, name).size();
+    return TempHome::records(db, kind, name).size();
 }
 
 class ListsFrameTest : public FrameTest {

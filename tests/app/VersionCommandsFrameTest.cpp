@@ -29,7 +29,7 @@ protected:
 
     std::vector<dbm_record> stored(const std::string& name) const
     {
-        return storedRecords(data(), RepositoryKind::Version, name);
+        return TempHome::records(data(), RepositoryKind::Version, name);
     }
 };
 

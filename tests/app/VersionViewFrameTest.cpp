@@ -48,7 +48,7 @@ protected:
     }
     static std::vector<dbm_record> stored(const std::string& db, const std::string& name)
     {
-        return storedRecords(db, RepositoryKind::Version, name);
+        return TempHome::records(db, RepositoryKind::Version, name);
     }
     static void select(CMainFrame& frame, int db, const QString& name)
     {

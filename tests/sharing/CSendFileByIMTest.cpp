@@ -5,7 +5,7 @@
 
 #include "LoopbackListener.h"
 #include "ScriptedPrompt.h"
-#include "VersionViewHome.h"
+#include "RepositoryHome.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -73,8 +73,8 @@ protected:
         payload.resize(25000);
         for (size_t i = 0; i < payload.size(); ++i)
             payload[i] = static_cast<char>(i * 97 + 3);
-        id = t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "plan.doc", payload, "");
-        t.open("Default DataBase", t.defaultDb(), RepositoryKind::Version, "docs");
+        id = t.addVersion(t.data(), RepositoryKind::Version, "docs", "plan.doc", payload, "");
+        t.open("Default DataBase", t.data(), RepositoryKind::Version, "docs");
         transfers.setPort(net.port());
         QObject::connect(&transfers, &TransferDialogs::dialogOpened, [this](CSendFileByIM* d) {
             QObject::connect(d, &CSendFileByIM::ended, [this, d] {
@@ -99,7 +99,7 @@ protected:
         int value;
         int maximum;
     };
-    VersionViewHome t;
+    RepositoryHome t{{.temp = false}};   // temp/ is made by what extracts a version
     std::string payload;
     int32_t id = 0;
     Loopback net;

@@ -4,7 +4,7 @@
 #include "FakeMailClient.h"
 #include "MailTexts.h"
 #include "ScriptedPrompt.h"
-#include "VersionViewHome.h"
+#include "RepositoryHome.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@ protected:
         payload.assign(70000, '\0');
         for (size_t i = 0; i < payload.size(); ++i)
             payload[i] = static_cast<char>(i * 31 + 7);
-        id = t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "report.doc", payload, "memo");
-        t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "other.doc", "other", "");
-        t.open("Default DataBase", t.defaultDb(), RepositoryKind::Version, "docs");
+        id = t.addVersion(t.data(), RepositoryKind::Version, "docs", "report.doc", payload, "memo");
+        t.addVersion(t.data(), RepositoryKind::Version, "docs", "other.doc", "other", "");
+        t.open("Default DataBase", t.data(), RepositoryKind::Version, "docs");
         context.repository = &t.repository();
         context.focusedId = id;
         context.home = t.home();
@@ -30,7 +30,7 @@ protected:
         });
     }
 
-    VersionViewHome t;
+    RepositoryHome t{{.temp = false}};   // temp/ is made by what extracts a version
     std::string payload;
     int32_t id = 0;
     EmailContext context;

@@ -2,7 +2,7 @@
 #include "EmailSend.h"
 
 #include "FakeMailClient.h"
-#include "VersionViewHome.h"
+#include "RepositoryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@ protected:
         payload.resize(300000);
         for (size_t i = 0; i < payload.size(); ++i)
             payload[i] = static_cast<char>(i * 131 + (i >> 9));
-        t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "other.doc", "other", "");
-        id = t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "report.doc", payload, "memo");
-        t.open("Default DataBase", t.defaultDb(), RepositoryKind::Version, "docs");
+        t.addVersion(t.data(), RepositoryKind::Version, "docs", "other.doc", "other", "");
+        id = t.addVersion(t.data(), RepositoryKind::Version, "docs", "report.doc", payload, "memo");
+        t.open("Default DataBase", t.data(), RepositoryKind::Version, "docs");
     }
-    VersionViewHome t;
+    RepositoryHome t{{.temp = false}};   // temp/ is made by what extracts a version
     std::string payload;
     int32_t id = 0;
 };

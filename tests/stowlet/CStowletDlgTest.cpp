@@ -1,6 +1,6 @@
 // Tests of the check-in dialog, driven offscreen through its controls.
 #include "CStowletDlg.h"
-#include "StowletHome.h"
+#include "TempHome.h"
 
 #include "BaselineFiles.h"
 #include "ScriptedPrompt.h"
@@ -41,7 +41,7 @@ class StowletDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        docs = home.root() + "/Docs";
+        docs = home.outside("Docs");
         fs::create_directories(docs + "/baseline");
         writeFileBytes(home.conf("database.list"), "Docs|" + docs + "|\r\n");
         for (const char* f : {"zeta.cag", "Alpha.cag", "baseline/base.cag"})
@@ -52,7 +52,7 @@ protected:
         file = home.document("plan.txt", "the plan");
     }
 
-    StowletHome home;
+    TempHome home{{.counter = false}};   // the check-in program creates globalid itself
     std::string docs;
     std::string file;
     ScriptedPrompt prompt;
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(StowletDialog, OpensWithTheDefaultsAndChecksInTheChosenRepository)
 {
-    CStowletDlg dialog(Home(home.home()), file);
+    CStowletDlg dialog(home.home(), file);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Check File into Tessaly");
     EXPECT_EQ(readFileBytes(home.conf("globalid")), std::string("\x01\x00\x00\x00", 4));
@@ -112,14 +112,14 @@ TEST_F(StowletDialog, OpensWithTheDefaultsAndChecksInTheChosenRepository)
     EXPECT_EQ(cir.substr(52 + 8, 9), std::string("plan.txt", 9));
     EXPECT_EQ(le32(cir, 52 + 528), 1);
     EXPECT_EQ(cir.substr(52 + 1592, 11), std::string("first plan", 11));
-    EXPECT_EQ(home.globalId(), 2);
+    EXPECT_EQ(home.counter(), 2);
     EXPECT_NE(readFileBytes(home.conf("watch.list")).find(file + "|"), std::string::npos);
 }
 
 TEST_F(StowletDialog, TickedWatchBoxOnAnUnlistablePathIsReportedAfterTheCheckIn)
 {
     const std::string barred = home.document("a|b.txt", "bytes");
-    CStowletDlg dialog(Home(home.home()), barred);
+    CStowletDlg dialog(home.home(), barred);
     dialog.show();
     auto* watch = control<QCheckBox>(dialog, "IDC_ADD_TO_WATCH_LIST");
     ASSERT_TRUE(watch);
@@ -135,7 +135,7 @@ TEST_F(StowletDialog, TickedWatchBoxOnAnUnlistablePathIsReportedAfterTheCheckIn)
 
 TEST_F(StowletDialog, MemoHoldsAtMostTheRecordsBytes)
 {
-    CStowletDlg dialog(Home(home.home()), file);
+    CStowletDlg dialog(home.home(), file);
     auto* memo = control<QPlainTextEdit>(dialog, "IDC_MEMO");
     ASSERT_TRUE(memo);
     memo->setPlainText(QString(2046, QChar('a')) + QString::fromUtf8("\xC3\xA9zz"));
@@ -146,7 +146,7 @@ TEST_F(StowletDialog, NoDataBaseIsRefused)
 {
     writeFileBytes(home.conf("config.ini"), "[Global]\r\nshow_default_database=0\r\n");
     writeFileBytes(home.conf("database.list"), "");
-    CStowletDlg dialog(Home(home.home()), file);
+    CStowletDlg dialog(home.home(), file);
     dialog.show();
     auto* dataBases = control<QComboBox>(dialog, "IDC_DATABASE_LIST");
     auto* repositories = control<QComboBox>(dialog, "IDC_REPOSITORY_LIST");

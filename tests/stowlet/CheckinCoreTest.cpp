@@ -1,6 +1,6 @@
 // Tests of the check-in core on a temporary home: store bytes, refusals, the counter and the watch list.
 #include "CheckinCore.h"
-#include "StowletHome.h"
+#include "TempHome.h"
 
 #include "BaselineFiles.h"
 #include "RevisionCounter.h"
@@ -47,8 +47,8 @@ protected:
         return r;
     }
 
-    StowletHome home;
-    CheckinCore core{Home(home.home())};
+    TempHome home{{.counter = false}};   // the check-in program creates globalid itself
+    CheckinCore core{home.home()};
 };
 
 TEST_F(StowletCore, NewStoreAndEmptyFileHaveTheStoreLayout)
@@ -81,7 +81,7 @@ TEST_F(StowletCore, NewStoreAndEmptyFileHaveTheStoreLayout)
     EXPECT_EQ(rec.substr(532, 1060), std::string(1060, '\0'));
     EXPECT_EQ(rec.substr(1592), std::string("first memo") + std::string(2048 - 10, '\0'));
     EXPECT_EQ(readFileBytes(base + ".cag"), "hello");
-    EXPECT_EQ(home.globalId(), 2);
+    EXPECT_EQ(home.counter(), 2);
 
     // An empty file is a version of length 0 at the end of the data, which stays as it was.
     const CheckinResult empty = core.checkIn(request(RepositoryKind::Version, "alpha", home.document("empty.txt", "")));
@@ -96,7 +96,7 @@ TEST_F(StowletCore, NewStoreAndEmptyFileHaveTheStoreLayout)
     EXPECT_EQ(le32(cir, H + R + 524), 0);   // len
     EXPECT_EQ(le32(cir, H + R + 528), 2);   // revision
     EXPECT_EQ(readFileBytes(base + ".cag"), "hello");
-    EXPECT_EQ(home.globalId(), 3);
+    EXPECT_EQ(home.counter(), 3);
 }
 
 TEST_F(StowletCore, RevisionIsTakenWhenTheVersionIsAppended)
@@ -107,7 +107,7 @@ TEST_F(StowletCore, RevisionIsTakenWhenTheVersionIsAppended)
     ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(r.record.revision_id, 41);
     EXPECT_EQ(le32(readFileBytes(home.data() + "/alpha.cir"), H + 528), 41);
-    EXPECT_EQ(home.globalId(), 42);
+    EXPECT_EQ(home.counter(), 42);
 }
 
 TEST_F(StowletCore, MemoIsCutToTheRecordAtACharacterBoundary)
@@ -179,13 +179,13 @@ TEST_F(StowletCore, RefusalsWriteNothing)
          },
          "No database is selected!"},
         {"no repository", [&] { return request(RepositoryKind::Version, "", other); }, "No repository is selected!"},
-        {"missing file", [&] { return request(RepositoryKind::Version, "alpha", home.root() + "/docs/gone.txt"); },
+        {"missing file", [&] { return request(RepositoryKind::Version, "alpha", home.doc("gone.txt")); },
          "The file cannot be read!"},
-        {"a folder", [&] { return request(RepositoryKind::Version, "alpha", home.root() + "/docs"); },
+        {"a folder", [&] { return request(RepositoryKind::Version, "alpha", home.outside("docs")); },
          "The file cannot be read!"},
         {"a pipe",
          [&] {
-             const std::string fifo = home.root() + "/docs/pipe";
+             const std::string fifo = home.doc("pipe");
              EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
              return request(RepositoryKind::Version, "alpha", fifo);
          },
@@ -193,7 +193,7 @@ TEST_F(StowletCore, RefusalsWriteNothing)
         {"missing database folder",
          [&] {
              CheckinRequest r = request(RepositoryKind::Version, "alpha", other);
-             r.dataBaseFolder = home.root() + "/gone";
+             r.dataBaseFolder = home.outside("gone");
              return r;
          },
          "The repository cannot be opened!"},
@@ -203,8 +203,8 @@ TEST_F(StowletCore, RefusalsWriteNothing)
         {"a name that is the parent folder", [&] { return request(RepositoryKind::Baseline, "..", other); },
          "The repository name .. is not valid!"},
         {"an absolute path as the name",
-         [&] { return request(RepositoryKind::Version, home.root() + "/elsewhere", other); },
-         "The repository name " + home.root() + "/elsewhere is not valid!"},
+         [&] { return request(RepositoryKind::Version, home.outside("elsewhere"), other); },
+         "The repository name " + home.outside("elsewhere is not valid!")},
         {"counter gone",
          [&] {
              fs::remove(home.conf("globalid"));
@@ -216,11 +216,11 @@ TEST_F(StowletCore, RefusalsWriteNothing)
         SCOPED_TRACE(c.what);
         ASSERT_EQ(UnlockBaseline(db, "base"), 0);
         const CheckinRequest r = c.prepare();
-        const auto before = StowletHome::snapshot(home.root());
+        const auto before = TempHome::snapshot(home.outside());
         const CheckinResult result = core.checkIn(r);
         EXPECT_FALSE(result.ok());
         EXPECT_EQ(result.message, c.message);
-        EXPECT_EQ(StowletHome::snapshot(home.root()), before);
+        EXPECT_EQ(TempHome::snapshot(home.outside()), before);
     }
 }
 
@@ -238,13 +238,13 @@ TEST_F(StowletCore, FileLargerThanTheStoreCanHoldIsRefusedBeforeWriting)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.repo);
-        const std::string big = home.root() + "/docs/big.bin";
+        const std::string big = home.doc("big.bin");
         ASSERT_EQ(::truncate(home.document("big.bin", "").c_str(), c.size), 0);
-        const auto before = StowletHome::snapshot(home.home());
+        const auto before = TempHome::snapshot(home.root());
         const CheckinResult r = core.checkIn(request(RepositoryKind::Version, c.repo, big));
         EXPECT_EQ(r.status, CheckinStatus::FileTooLarge);
         EXPECT_EQ(r.message, "The file is too large for this repository!");
-        auto after = StowletHome::snapshot(home.home());
+        auto after = TempHome::snapshot(home.root());
         // A new store may be opened (empty) before the size is known; it holds no version.
         if (std::string(c.repo) == "fresh") {
             EXPECT_EQ(after["data/fresh.cag"], "");
@@ -285,29 +285,29 @@ TEST_F(StowletCore, DamagedStoreIsSettledOrRefused)
     std::string cir = readFileBytes(home.data() + "/lagging.cir");
     cir[8] = 100;
     writeFileBytes(home.data() + "/lagging.cir", cir);
-    const auto before = StowletHome::snapshot(home.home());
+    const auto before = TempHome::snapshot(home.root());
     const CheckinResult r = core.checkIn(request(RepositoryKind::Version, "lagging", doc));
     EXPECT_EQ(r.status, CheckinStatus::StoreDamaged);
     EXPECT_EQ(r.message, "The repository is damaged: its versions can be read, but nothing can be changed.");
-    EXPECT_EQ(StowletHome::snapshot(home.home()), before);
+    EXPECT_EQ(TempHome::snapshot(home.root()), before);
 }
 
 TEST_F(StowletCore, EmptiedIndexBesideVersionsIsDamagedAndKeepsThem)
 {
     ASSERT_TRUE(core.checkIn(request(RepositoryKind::Version, "alpha", home.document("a.txt", "abc"))).ok());
     ASSERT_TRUE(writeFileBytes(home.data() + "/alpha.cir", ""));
-    const auto before = StowletHome::snapshot(home.home());
+    const auto before = TempHome::snapshot(home.root());
     const CheckinResult r = core.checkIn(request(RepositoryKind::Version, "alpha", home.document("b.txt", "12345")));
     EXPECT_EQ(r.status, CheckinStatus::StoreDamaged);
     EXPECT_EQ(r.message, "The repository is damaged: its versions can be read, but nothing can be changed.");
-    EXPECT_EQ(StowletHome::snapshot(home.home()), before);
+    EXPECT_EQ(TempHome::snapshot(home.root()), before);
 }
 
 TEST_F(StowletCore, StoreWriteThatFailsGivesTheSystemsReasonAndLeavesTheStore)
 {
     ASSERT_TRUE(core.checkIn(request(RepositoryKind::Version, "alpha", home.document("a.txt", "abc"))).ok());
     const std::string big = home.document("big.bin", std::string(64 * 1024, 'b'));
-    const auto before = StowletHome::snapshot(home.home());
+    const auto before = TempHome::snapshot(home.root());
     CheckinResult r;
     {
         // As a full disk would: no file of this process may grow past 16 KiB.
@@ -323,7 +323,7 @@ TEST_F(StowletCore, StoreWriteThatFailsGivesTheSystemsReasonAndLeavesTheStore)
     }
     EXPECT_EQ(r.status, CheckinStatus::AppendFailed);
     EXPECT_EQ(r.message, std::string("The file cannot be checked in! ") + std::strerror(EFBIG) + ".");
-    EXPECT_EQ(StowletHome::snapshot(home.home()), before);
+    EXPECT_EQ(TempHome::snapshot(home.root()), before);
 }
 
 class StowletWatchList : public StowletCore {
@@ -406,7 +406,7 @@ TEST_F(StowletWatchList, UnlistablePathIsReportedOnlyWhenTheBoxAskedForTheList)
 
 TEST_F(StowletCore, DataBasesFollowShowDefaultAndTheList)
 {
-    const std::string docs = home.root() + "/Docs";
+    const std::string docs = home.outside("Docs");
     fs::create_directories(docs);
     struct Case {
         const char* config;   // null: no config.ini
@@ -427,7 +427,7 @@ TEST_F(StowletCore, DataBasesFollowShowDefaultAndTheList)
         if (c.config)
             writeFileBytes(home.conf("config.ini"), c.config);
         if (c.withList)
-            writeFileBytes(home.conf("database.list"), "Docs|" + docs + "|\r\nGone|" + home.root() + "/gone|\r\n");
+            writeFileBytes(home.conf("database.list"), "Docs|" + docs + "|\r\nGone|" + home.outside("gone|\r\n"));
         const std::vector<DataBaseEntry> dbs = core.dataBases();
         std::vector<std::string> names;
         for (const DataBaseEntry& e : dbs)
@@ -449,7 +449,7 @@ TEST_F(StowletCore, RepositoriesAreTheDataFilesOfOneKind)
     fs::create_directories(home.data() + "/folder.cag");
     EXPECT_EQ(core.repositories(home.data(), RepositoryKind::Version), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(core.repositories(home.data(), RepositoryKind::Baseline), std::vector<std::string>{"base"});
-    const std::string bare = home.root() + "/bare";
+    const std::string bare = home.outside("bare");
     fs::create_directories(bare);
     EXPECT_TRUE(core.repositories(bare, RepositoryKind::Baseline).empty());
     EXPECT_TRUE(core.repositories("", RepositoryKind::Version).empty());

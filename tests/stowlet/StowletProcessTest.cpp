@@ -1,5 +1,5 @@
 // Tests of the Stowlet program itself: how it starts and ends without a file or without a home.
-#include "StowletHome.h"
+#include "TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -79,24 +79,24 @@ ProcessRun runStowlet(const std::vector<std::string>& args, const std::vector<st
 
 TEST(StowletProcess, WithoutAFileItEndsAtOnceAndCreatesNothing)
 {
-    StowletHome home;
-    const auto before = StowletHome::snapshot(home.root());
-    const std::string log = home.root() + "/prompt.log";
+    TempHome home{{.counter = false}};   // the check-in program creates globalid itself
+    const auto before = TempHome::snapshot(home.outside());
+    const std::string log = home.outside("prompt.log");
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-f"}}) {
         SCOPED_TRACE(args.empty() ? "no argument" : "-f alone");
-        const ProcessRun run = runStowlet(args, {"FENNIMO_HOME=" + home.home(), "TESSALY_PROMPT_LOG=" + log},
-                                   home.root() + "/docs");
+        const ProcessRun run = runStowlet(args, {"FENNIMO_HOME=" + home.root(), "TESSALY_PROMPT_LOG=" + log},
+                                   home.outside("docs"));
         EXPECT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(StowletHome::snapshot(home.root()), before);
+        EXPECT_EQ(TempHome::snapshot(home.outside()), before);
     }
 }
 
 TEST(StowletProcess, WithoutAHomeItShowsTheErrorAndCreatesNothing)
 {
-    StowletHome home;
+    TempHome home{{.counter = false}};   // the check-in program creates globalid itself
     const std::string doc = home.document("report.doc", "text");
-    const std::string log = home.root() + "/prompt.log";
+    const std::string log = home.outside("prompt.log");
     struct Case {
         const char* what;
         std::vector<std::string> env;
@@ -104,21 +104,21 @@ TEST(StowletProcess, WithoutAHomeItShowsTheErrorAndCreatesNothing)
     };
     const Case cases[] = {
         {"unset", {}, "FENNIMO_HOME is not set"},
-        {"not a folder", {"FENNIMO_HOME=" + home.root() + "/nowhere"}, "does not name an existing folder"},
+        {"not a folder", {"FENNIMO_HOME=" + home.outside("nowhere")}, "does not name an existing folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove(log.c_str());
-        const auto before = StowletHome::snapshot(home.root());
+        const auto before = TempHome::snapshot(home.outside());
         std::vector<std::string> env = c.env;
         env.push_back("TESSALY_PROMPT_LOG=" + log);
-        const ProcessRun run = runStowlet({"-f", doc}, env, home.root() + "/docs");
+        const ProcessRun run = runStowlet({"-f", doc}, env, home.outside("docs"));
         EXPECT_TRUE(run.finished);
         EXPECT_NE(run.exitCode, 0);
         const std::string shown = readFileBytes(log);
         EXPECT_EQ(shown.rfind("ERROR!\t", 0), 0u) << shown;
         EXPECT_NE(shown.find(c.text), std::string::npos) << shown;
-        auto after = StowletHome::snapshot(home.root());
+        auto after = TempHome::snapshot(home.outside());
         after.erase("prompt.log");
         EXPECT_EQ(after, before);
     }
@@ -126,32 +126,32 @@ TEST(StowletProcess, WithoutAHomeItShowsTheErrorAndCreatesNothing)
 
 TEST(StowletProcess, RefusesAFileNoRepositoryCouldTakeBeforeShowingTheDialog)
 {
-    StowletHome home;
-    const std::string log = home.root() + "/prompt.log";
-    const std::string folder = home.root() + "/docs";
-    const std::string fifo = home.root() + "/docs/pipe";
+    TempHome home{{.counter = false}};   // the check-in program creates globalid itself
+    const std::string log = home.outside("prompt.log");
+    const std::string folder = home.outside("docs");
+    const std::string fifo = home.doc("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string path;
         const char* reason;
     };
     const Case cases[] = {
-        {home.root() + "/docs/missing.doc", "there is no such file"},
-        {home.root() + "/docs/missing/inner.doc", "there is no such file"},
+        {home.doc("missing.doc"), "there is no such file"},
+        {home.doc("missing/inner.doc"), "there is no such file"},
         {folder, "it is a folder"},
         {fifo, "it is not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         std::remove(log.c_str());
-        const auto before = StowletHome::snapshot(home.root());
+        const auto before = TempHome::snapshot(home.outside());
         // Without the refusal the dialog would wait for a click and the run would be killed.
-        const ProcessRun run = runStowlet({"-f", c.path}, {"FENNIMO_HOME=" + home.home(), "TESSALY_PROMPT_LOG=" + log},
+        const ProcessRun run = runStowlet({"-f", c.path}, {"FENNIMO_HOME=" + home.root(), "TESSALY_PROMPT_LOG=" + log},
                                           folder);
         EXPECT_TRUE(run.finished);
         EXPECT_NE(run.exitCode, 0);
         EXPECT_EQ(readFileBytes(log), "ERROR!\tThe file " + c.path + " cannot be checked in: " + c.reason + "!\n");
-        auto after = StowletHome::snapshot(home.root());
+        auto after = TempHome::snapshot(home.outside());
         after.erase("prompt.log");
         EXPECT_EQ(after, before);
     }

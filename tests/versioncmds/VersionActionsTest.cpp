@@ -3,7 +3,7 @@
 
 #include "BaselineFiles.h"
 #include "RecordRefresh.h"
-#include "VersionHome.h"
+#include "RepositoryHome.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@ protected:
     // Appends a version through the open store and fetches the records again.
     int32_t add(const std::string& name, const std::string& bytes, const std::string& memo = "")
     {
-        OpenRepository& repo = h.repo();
+        OpenRepository& repo = h.repository();
         dbm_record out;
         int32_t revision = 1;
         EXPECT_EQ(repo.store->appendrecord(bytes.data(), static_cast<int64_t>(bytes.size()), name.c_str(),
@@ -33,7 +33,7 @@ protected:
         return out;
     }
 
-    VersionHome h;
+    RepositoryHome h;
 };
 
 }  // namespace
@@ -60,12 +60,12 @@ TEST_F(VersionActionsTest, WritesTheVersionAndReplacesAnExistingTarget)
     h.open("docs");
     add("a.txt", "old");
     add("a.txt", "newer bytes");
-    const std::string target = h.work("copy.txt");
+    const std::string target = h.doc("copy.txt");
     ASSERT_TRUE(writeFileBytes(target, "something else entirely"));
 
-    EXPECT_EQ(VersionActions::writeVersion(h.repo(), h.repo().records[0], target), VersionStatus::Ok);
+    EXPECT_EQ(VersionActions::writeVersion(h.repository(), h.repository().records[0], target), VersionStatus::Ok);
     EXPECT_EQ(readFileBytes(target), "old");
-    EXPECT_EQ(VersionActions::writeVersion(h.repo(), h.repo().records[1], target), VersionStatus::Ok);
+    EXPECT_EQ(VersionActions::writeVersion(h.repository(), h.repository().records[1], target), VersionStatus::Ok);
     EXPECT_EQ(readFileBytes(target), "newer bytes");
 }
 
@@ -73,15 +73,15 @@ TEST_F(VersionActionsTest, FailedWriteLeavesTheTargetAsItWas)
 {
     h.open("docs");
     add("a.txt", "abc");
-    const dbm_record version = h.repo().records[0];
+    const dbm_record version = h.repository().records[0];
 
-    EXPECT_EQ(VersionActions::writeVersion(h.repo(), version, h.work("no-such-folder/copy.txt")),
+    EXPECT_EQ(VersionActions::writeVersion(h.repository(), version, h.doc("no-such-folder/copy.txt")),
               VersionStatus::WriteFailed);
     // A folder cannot be replaced by a file: it stays, with its content.
-    const std::string folder = h.work("taken");
+    const std::string folder = h.doc("taken");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     ASSERT_TRUE(writeFileBytes(folder + "/inside", "kept"));
-    EXPECT_EQ(VersionActions::writeVersion(h.repo(), version, folder), VersionStatus::WriteFailed);
+    EXPECT_EQ(VersionActions::writeVersion(h.repository(), version, folder), VersionStatus::WriteFailed);
     EXPECT_EQ(readFileBytes(folder + "/inside"), "kept");
     EXPECT_EQ(VersionActions::message(VersionStatus::WriteFailed, folder, "docs"),
               "The version cannot be written to " + folder + "!");
@@ -92,12 +92,12 @@ TEST_F(VersionActionsTest, NeverWritesOverAFileOfTheOpenStore)
     h.open("docs");
     add("a.txt", "abc");
     add("b.txt", "defg");
-    const std::string base = h.repo().basePath();
+    const std::string base = h.repository().basePath();
     const std::string index = readFileBytes(base + ".cir");
     const std::string data = readFileBytes(base + ".cag");
 
     for (const std::string& target : {base + ".cir", base + ".cag"})
-        EXPECT_EQ(VersionActions::writeVersion(h.repo(), h.repo().records[0], target),
+        EXPECT_EQ(VersionActions::writeVersion(h.repository(), h.repository().records[0], target),
                   VersionStatus::TargetIsStoreFile)
             << target;
     EXPECT_EQ(readFileBytes(base + ".cir"), index);
@@ -109,24 +109,24 @@ TEST_F(VersionActionsTest, DeleteMarksTheVersionAndTheIdIsNotReused)
 {
     h.open("docs");
     const int32_t first = add("a.txt", "abc");
-    EXPECT_EQ(VersionActions::deleteVersion(h.repo(), first), VersionStatus::Ok);
-    EXPECT_TRUE(h.repo().records.empty());
+    EXPECT_EQ(VersionActions::deleteVersion(h.repository(), first), VersionStatus::Ok);
+    EXPECT_TRUE(h.repository().records.empty());
     EXPECT_TRUE(h.stored().empty());
 
     const int32_t second = add("a.txt", "abc");
     EXPECT_EQ(second, first + 1);
-    EXPECT_EQ(VersionActions::deleteVersion(h.repo(), 999), VersionStatus::NoVersion);
-    EXPECT_EQ(ids(h.repo().records), std::vector<int32_t>{second});
+    EXPECT_EQ(VersionActions::deleteVersion(h.repository(), 999), VersionStatus::NoVersion);
+    EXPECT_EQ(ids(h.repository().records), std::vector<int32_t>{second});
 }
 
 TEST_F(VersionActionsTest, DeleteInALockedBaselineIsRefused)
 {
     h.open("release", RepositoryKind::Baseline);
     const int32_t id = add("design.doc", "s");
-    ASSERT_EQ(LockBaseline(h.db(), "release"), 0);
-    EXPECT_EQ(VersionActions::deleteVersion(h.repo(), id), VersionStatus::BaselineLocked);
+    ASSERT_EQ(LockBaseline(h.data(), "release"), 0);
+    EXPECT_EQ(VersionActions::deleteVersion(h.repository(), id), VersionStatus::BaselineLocked);
     EXPECT_EQ(h.stored().size(), 1u);
-    EXPECT_EQ(h.repo().records.size(), 1u);
+    EXPECT_EQ(h.repository().records.size(), 1u);
     EXPECT_EQ(VersionActions::message(VersionStatus::BaselineLocked, "", "release"),
               "The baseline repository release has been locked!");
 }
@@ -144,9 +144,9 @@ TEST_F(VersionActionsTest, NewestFirstTakesOnlyTheExactName)
     const int32_t four = add("a.txt", "4");
     add("A.txt", "x");
     const int32_t seven = add("a.txt", "7");
-    EXPECT_EQ(ids(VersionActions::versionsNewestFirst(h.repo().records, "a.txt")),
+    EXPECT_EQ(ids(VersionActions::versionsNewestFirst(h.repository().records, "a.txt")),
               (std::vector<int32_t>{seven, four, one}));
-    EXPECT_TRUE(VersionActions::versionsNewestFirst(h.repo().records, "c.txt").empty());
+    EXPECT_TRUE(VersionActions::versionsNewestFirst(h.repository().records, "c.txt").empty());
 }
 
 TEST_F(VersionActionsTest, ChangeLogTextForTwoVersions)
@@ -156,7 +156,7 @@ TEST_F(VersionActionsTest, ChangeLogTextForTwoVersions)
     add("b.txt", "x", "other file");
     add("A.txt", "x", "other case");
     add("a.txt", "", "");
-    const std::vector<dbm_record>& r = h.repo().records;
+    const std::vector<dbm_record>& r = h.repository().records;
     const std::string rule(52, '-');
 
     const std::string expected = "a.txt\r\n" + rule + "\r\n" +
@@ -172,10 +172,10 @@ TEST_F(VersionActionsTest, ClosedStoreIsReported)
 {
     h.open("docs");
     add("a.txt", "abc");
-    const dbm_record version = h.repo().records[0];
-    h.repo().store->close();
-    EXPECT_EQ(VersionActions::writeVersion(h.repo(), version, h.work("x")), VersionStatus::StoreNotOpen);
-    EXPECT_EQ(VersionActions::deleteVersion(h.repo(), version.id), VersionStatus::StoreNotOpen);
-    EXPECT_EQ(h.repo().records.size(), 1u);
-    EXPECT_FALSE(fileExists(h.work("x")));
+    const dbm_record version = h.repository().records[0];
+    h.repository().store->close();
+    EXPECT_EQ(VersionActions::writeVersion(h.repository(), version, h.doc("x")), VersionStatus::StoreNotOpen);
+    EXPECT_EQ(VersionActions::deleteVersion(h.repository(), version.id), VersionStatus::StoreNotOpen);
+    EXPECT_EQ(h.repository().records.size(), 1u);
+    EXPECT_FALSE(fileExists(h.doc("x")));
 }

@@ -2,7 +2,7 @@
 #include "VersionCheckIn.h"
 
 #include "BaselineFiles.h"
-#include "VersionHome.h"
+#include "RepositoryHome.h"
 #include "WatchList.h"
 
 #include <cstring>
@@ -14,9 +14,9 @@
 namespace {
 
 // A path of exactly `length` characters to a file that exists, built from long folder names.
-std::string pathOfLength(const VersionHome& h, size_t length, const std::string& bytes = "x")
+std::string pathOfLength(const RepositoryHome& h, size_t length, const std::string& bytes = "x")
 {
-    std::string path = h.work("");
+    std::string path = h.doc("");
     path.pop_back();
     while (length - path.size() > 210) {
         path += "/" + std::string(200, 'd');
@@ -37,7 +37,7 @@ std::string dataOf(OpenRepository& repo, const dbm_record& r)
 
 class VersionCheckInTest : public ::testing::Test {
 protected:
-    VersionHome h;
+    RepositoryHome h;
 };
 
 }  // namespace
@@ -46,7 +46,7 @@ TEST_F(VersionCheckInTest, AddsOneFileWithMemoRevisionAndWatchLine)
 {
     OpenRepository& repo = h.open("docs");
     h.setCounter(41);
-    const std::string path = h.file("report.doc", "first draft");
+    const std::string path = h.document("report.doc", "first draft");
 
     VersionCheckIn checkIn(h.home(), repo);
     ASSERT_EQ(checkIn.prepare(path), AddStatus::Ok);
@@ -77,7 +77,7 @@ TEST_F(VersionCheckInTest, AddsOneFileWithMemoRevisionAndWatchLine)
 TEST_F(VersionCheckInTest, SameFileTwiceInVersionRepositoryGetsNewIdsAndRevisions)
 {
     OpenRepository& repo = h.open("docs");
-    const std::string path = h.file("a.txt", "one");
+    const std::string path = h.document("a.txt", "one");
     for (int i = 0; i < 2; ++i) {
         VersionCheckIn checkIn(h.home(), repo);
         ASSERT_EQ(checkIn.prepare(path), AddStatus::Ok);
@@ -94,12 +94,12 @@ TEST_F(VersionCheckInTest, EmptyFileIsStoredWithoutDataBytes)
 {
     OpenRepository& repo = h.open("docs");
     VersionCheckIn first(h.home(), repo);
-    ASSERT_EQ(first.prepare(h.file("a.txt", "abc")), AddStatus::Ok);
+    ASSERT_EQ(first.prepare(h.document("a.txt", "abc")), AddStatus::Ok);
     ASSERT_TRUE(first.commit("", false).ok());
     const long long before = h.dataSize();
 
     VersionCheckIn checkIn(h.home(), repo);
-    ASSERT_EQ(checkIn.prepare(h.file("empty.txt", "")), AddStatus::Ok);
+    ASSERT_EQ(checkIn.prepare(h.document("empty.txt", "")), AddStatus::Ok);
     const AddResult result = checkIn.commit("", false);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.record.len, 0);
@@ -133,9 +133,9 @@ TEST_F(VersionCheckInTest, PathLimitCountsCharactersNotBytes)
 TEST_F(VersionCheckInTest, RefusesUnreadableFilesBeforeTheMemo)
 {
     OpenRepository& repo = h.open("docs");
-    const std::string fifo = h.work("pipe");
+    const std::string fifo = h.doc("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string folder = h.work("folder");
+    const std::string folder = h.doc("folder");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
 
     struct Case {
@@ -143,7 +143,7 @@ TEST_F(VersionCheckInTest, RefusesUnreadableFilesBeforeTheMemo)
         std::string path;
         AddStatus expected;
     } cases[] = {
-        {"missing", h.work("missing.txt"), AddStatus::FileUnreadable},
+        {"missing", h.doc("missing.txt"), AddStatus::FileUnreadable},
         {"folder", folder, AddStatus::FileUnreadable},
         {"pipe", fifo, AddStatus::FileUnreadable},
         {"nothing chosen", "", AddStatus::EmptyPath},
@@ -163,11 +163,11 @@ TEST_F(VersionCheckInTest, RefusesAFileTheStoreCannotHold)
 {
     OpenRepository& repo = h.open("docs");
     VersionCheckIn small(h.home(), repo);
-    ASSERT_EQ(small.prepare(h.file("a.txt", "abc")), AddStatus::Ok);
+    ASSERT_EQ(small.prepare(h.document("a.txt", "abc")), AddStatus::Ok);
     ASSERT_TRUE(small.commit("", false).ok());
 
     // A sparse file that fits alone but not after the three bytes already stored.
-    const std::string big = h.work("big.bin");
+    const std::string big = h.doc("big.bin");
     const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, DBM_MAX_DATA_SIZE - 2), 0);
@@ -183,11 +183,11 @@ TEST_F(VersionCheckInTest, RefusesAFileTheStoreCannotHold)
 TEST_F(VersionCheckInTest, BaselineRules)
 {
     OpenRepository& repo = h.open("release", RepositoryKind::Baseline);
-    ASSERT_EQ(AppendToBaselineList(baseline_list_path(h.db(), "release"), "design.doc"), 0);
-    ASSERT_EQ(AppendToBaselineList(baseline_list_path(h.db(), "release"), "plan.doc"), 0);
+    ASSERT_EQ(AppendToBaselineList(baseline_list_path(h.data(), "release"), "design.doc"), 0);
+    ASSERT_EQ(AppendToBaselineList(baseline_list_path(h.data(), "release"), "plan.doc"), 0);
     {
         VersionCheckIn checkIn(h.home(), repo);
-        ASSERT_EQ(checkIn.prepare(h.file("design.doc", "s")), AddStatus::Ok);
+        ASSERT_EQ(checkIn.prepare(h.document("design.doc", "s")), AddStatus::Ok);
         ASSERT_TRUE(checkIn.commit("", false).ok());
     }
 
@@ -202,7 +202,7 @@ TEST_F(VersionCheckInTest, BaselineRules)
     };
     for (const Case& c : cases) {
         VersionCheckIn checkIn(h.home(), repo);
-        EXPECT_EQ(checkIn.prepare(h.file(c.file, "x")), c.expected) << c.file;
+        EXPECT_EQ(checkIn.prepare(h.document(c.file, "x")), c.expected) << c.file;
     }
     EXPECT_EQ(VersionCheckIn::message(AddStatus::NotInBaselineList, "/w/o.doc", false, "release"),
               "The file is not in this baseline's pre-defined files list!");
@@ -214,9 +214,9 @@ TEST_F(VersionCheckInTest, BaselineRules)
               "The file /w/s.doc is already in this baseline repository!");
 
     // A lock taken meanwhile is seen by the command itself.
-    ASSERT_EQ(LockBaseline(h.db(), "release"), 0);
+    ASSERT_EQ(LockBaseline(h.data(), "release"), 0);
     VersionCheckIn locked(h.home(), repo);
-    EXPECT_EQ(locked.prepare(h.file("plan.doc", "p")), AddStatus::BaselineLocked);
+    EXPECT_EQ(locked.prepare(h.document("plan.doc", "p")), AddStatus::BaselineLocked);
     EXPECT_EQ(VersionCheckIn::message(AddStatus::BaselineLocked, "", false, "release"),
               "The baseline repository release has been locked!");
     EXPECT_EQ(h.stored().size(), 1u);
@@ -225,13 +225,13 @@ TEST_F(VersionCheckInTest, BaselineRules)
 TEST_F(VersionCheckInTest, CaseDifferentNameIsAnotherFileInABaseline)
 {
     OpenRepository& repo = h.open("release", RepositoryKind::Baseline);
-    ASSERT_EQ(AppendToBaselineList(baseline_list_path(h.db(), "release"), "a.txt"), 0);
-    ASSERT_EQ(AppendToBaselineList(baseline_list_path(h.db(), "release"), "A.txt"), 0);
+    ASSERT_EQ(AppendToBaselineList(baseline_list_path(h.data(), "release"), "a.txt"), 0);
+    ASSERT_EQ(AppendToBaselineList(baseline_list_path(h.data(), "release"), "A.txt"), 0);
     VersionCheckIn lower(h.home(), repo);
-    ASSERT_EQ(lower.prepare(h.file("a.txt", "x")), AddStatus::Ok);
+    ASSERT_EQ(lower.prepare(h.document("a.txt", "x")), AddStatus::Ok);
     ASSERT_TRUE(lower.commit("", false).ok());
     VersionCheckIn upper(h.home(), repo);
-    EXPECT_EQ(upper.prepare(h.file("A.txt", "y")), AddStatus::Ok);
+    EXPECT_EQ(upper.prepare(h.document("A.txt", "y")), AddStatus::Ok);
 }
 
 TEST_F(VersionCheckInTest, MemoIsCutAtACharacterWithin2047Bytes)
@@ -239,7 +239,7 @@ TEST_F(VersionCheckInTest, MemoIsCutAtACharacterWithin2047Bytes)
     OpenRepository& repo = h.open("docs");
     const std::string memo = std::string(2046, 'm') + "\xC3\xA9" + "tail";
     VersionCheckIn checkIn(h.home(), repo);
-    ASSERT_EQ(checkIn.prepare(h.file("a.txt", "x")), AddStatus::Ok);
+    ASSERT_EQ(checkIn.prepare(h.document("a.txt", "x")), AddStatus::Ok);
     const AddResult result = checkIn.commit(memo, false);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(std::string(result.record.memo), std::string(2046, 'm'));
@@ -250,7 +250,7 @@ TEST_F(VersionCheckInTest, MemoIsCutAtACharacterWithin2047Bytes)
 TEST_F(VersionCheckInTest, FailedAppendLeavesRecordsCounterAndWatchListAsTheyWere)
 {
     OpenRepository& repo = h.open("docs");
-    const std::string path = h.file("a.txt", "abc");
+    const std::string path = h.document("a.txt", "abc");
     ASSERT_EQ(add_to_watch_list(h.watchList(), path), 0);
     const std::string list = readFileBytes(h.watchList());
 
@@ -271,7 +271,7 @@ TEST_F(VersionCheckInTest, ClosedStoreIsRefused)
     OpenRepository& repo = h.open("docs");
     repo.store->close();
     VersionCheckIn checkIn(h.home(), repo);
-    EXPECT_EQ(checkIn.prepare(h.file("a.txt", "x")), AddStatus::StoreNotOpen);
+    EXPECT_EQ(checkIn.prepare(h.document("a.txt", "x")), AddStatus::StoreNotOpen);
     EXPECT_EQ(VersionCheckIn::message(AddStatus::StoreNotOpen, "", false, "docs"), "The repository cannot be opened!");
 
     OpenRepository none;
@@ -281,7 +281,7 @@ TEST_F(VersionCheckInTest, ClosedStoreIsRefused)
 TEST_F(VersionCheckInTest, OlderWatchLineIsRenewedEvenWithTheBoxClear)
 {
     OpenRepository& repo = h.open("docs");
-    const std::string path = h.file("a.txt", "abc");
+    const std::string path = h.document("a.txt", "abc");
     ASSERT_TRUE(writeFileBytes(h.watchList(), "/elsewhere/b.txt|5\r\n" + path + "|5\r\n"));
 
     VersionCheckIn checkIn(h.home(), repo);
@@ -309,7 +309,7 @@ TEST_F(VersionCheckInTest, RecordsAreFetchedAgainSoOtherCheckInsShow)
     }
     EXPECT_TRUE(repo.records.empty());
     VersionCheckIn checkIn(h.home(), repo);
-    ASSERT_EQ(checkIn.prepare(h.file("a.txt", "x")), AddStatus::Ok);
+    ASSERT_EQ(checkIn.prepare(h.document("a.txt", "x")), AddStatus::Ok);
     ASSERT_TRUE(checkIn.commit("", false).ok());
     ASSERT_EQ(repo.records.size(), 2u);
     EXPECT_STREQ(repo.records[0].fname, "other.txt");

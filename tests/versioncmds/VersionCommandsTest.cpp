@@ -7,7 +7,7 @@
 #include "RevisionCounter.h"
 #include "ScriptedPrompt.h"
 #include "VersionActions.h"
-#include "VersionHome.h"
+#include "RepositoryHome.h"
 #include "WatchList.h"
 
 #include <QApplication>
@@ -57,7 +57,7 @@ protected:
     {
         CommandHost host;
         host.home = h.home();
-        host.repository = [this]() -> OpenRepository* { return h.repo().store ? &h.repo() : nullptr; };
+        host.repository = [this]() -> OpenRepository* { return h.repository().store ? &h.repository() : nullptr; };
         host.report = &report;
         host.setStatus = [this](StatusField field, const QString& value) {
             const int pane = static_cast<int>(field);
@@ -88,7 +88,7 @@ protected:
     int rowCount() const { return report.reportModel()->rowCount(); }
     int focusFirstOf(const std::string& fileName)
     {
-        for (const dbm_record& r : h.repo().records)
+        for (const dbm_record& r : h.repository().records)
             if (fileName == r.fname) {
                 EXPECT_TRUE(report.focusRecord(r.id));
                 return r.id;
@@ -97,7 +97,7 @@ protected:
         return 0;
     }
 
-    VersionHome h;
+    RepositoryHome h;
     CReportView report;
     ScriptedPrompt prompt;
     ScriptedDialogs* scripted = nullptr;
@@ -114,7 +114,7 @@ TEST_F(VersionCommandsTest, AddFileStoresTheVersionWithMemoAndWatchLine)
 {
     open("docs");
     h.setCounter(7);
-    const std::string path = h.file("report.doc", "draft");
+    const std::string path = h.document("report.doc", "draft");
     addFile(path, "the first draft", true);
 
     EXPECT_TRUE(prompt.messages().isEmpty()) << prompt.messageTexts().join("|").toStdString();
@@ -143,7 +143,7 @@ TEST_F(VersionCommandsTest, AddFileWithTheWatchBoxOnAnUnlistablePathSaysSoAfterS
             SCOPED_TRACE(std::string(name) + (watch ? " watched" : " not watched"));
             prompt.clear();
             const size_t before = h.stored().size();
-            addFile(h.file(name, "draft"), "memo", watch);
+            addFile(h.document(name, "draft"), "memo", watch);
             EXPECT_EQ(h.stored().size(), before + 1);
             EXPECT_STREQ(h.stored().back().fname, name);
             EXPECT_EQ(prompt.messageTexts(),
@@ -159,7 +159,7 @@ TEST_F(VersionCommandsTest, AddFileThroughTheRealMemoDialogClosedWithEsc)
 {
     open("docs");
     VersionCommands real(host());
-    prompt.answerFile(q(h.file("a.txt", "abc")));
+    prompt.answerFile(q(h.document("a.txt", "abc")));
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<CInputMemo*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -177,14 +177,14 @@ TEST_F(VersionCommandsTest, AddFileThroughTheRealMemoDialogClosedWithEsc)
 TEST_F(VersionCommandsTest, AddFileRefusalsComeBeforeTheMemoDialog)
 {
     open("docs");
-    const std::string longer = h.work(std::string(901 - h.work("").size(), 'p'));
+    const std::string longer = h.doc(std::string(901 - h.doc("").size(), 'p'));
     struct Case {
         std::string path;
         QString message;   // empty: nothing shown
     } cases[] = {
         {longer, "The length of checking file's path can't be larger than 900 characters!"},
-        {h.work("missing.txt"), "The file cannot be read!"},
-        {h.work(""), "The file cannot be read!"},
+        {h.doc("missing.txt"), "The file cannot be read!"},
+        {h.doc(""), "The file cannot be read!"},
     };
     for (const Case& c : cases) {
         prompt.clear();
@@ -207,17 +207,17 @@ TEST_F(VersionCommandsTest, AddFileRefusalsComeBeforeTheMemoDialog)
 TEST_F(VersionCommandsTest, FailedAppendShowsErrorAndLeavesTheReport)
 {
     open("docs");
-    addFile(h.file("a.txt", "abc"));
+    addFile(h.document("a.txt", "abc"));
     ASSERT_EQ(rowCount(), 1);
     const int writes = paneWrites[2];
 
-    prompt.answerFile(q(h.file("b.txt", "def")));
+    prompt.answerFile(q(h.document("b.txt", "def")));
     scripted->memos.push_back({"memo", true});
     ASSERT_EQ(::unlink(h.globalId().c_str()), 0);
     commands->addFile();
     EXPECT_EQ(prompt.messageTexts(), QStringList{"The revision counter cannot be read!"});
     EXPECT_EQ(rowCount(), 1);
-    EXPECT_EQ(h.repo().records.size(), 1u);
+    EXPECT_EQ(h.repository().records.size(), 1u);
     EXPECT_EQ(h.stored().size(), 1u);
     EXPECT_EQ(paneWrites[2], writes);
     EXPECT_FALSE(fileExists(h.watchList()));
@@ -227,12 +227,12 @@ TEST_F(VersionCommandsTest, AddMultipleFileInABaselineWithOneFileOutsideTheList)
 {
     open("release", RepositoryKind::Baseline);
     for (const char* name : {"a.doc", "b.doc", "d.doc"})
-        ASSERT_EQ(AppendToBaselineList(baseline_list_path(h.db(), "release"), name), 0);
-    const std::string a = h.file("a.doc", "A");
-    const std::string c = h.file("c.doc", "C");
-    const std::string b = h.file("b.doc", "");
-    const std::string d = h.file("d.doc", "D");
-    const std::string longer = h.work(std::string(901 - h.work("").size(), 'p'));
+        ASSERT_EQ(AppendToBaselineList(baseline_list_path(h.data(), "release"), name), 0);
+    const std::string a = h.document("a.doc", "A");
+    const std::string c = h.document("c.doc", "C");
+    const std::string b = h.document("b.doc", "");
+    const std::string d = h.document("d.doc", "D");
+    const std::string longer = h.doc(std::string(901 - h.doc("").size(), 'p'));
     h.setCounter(30);
 
     prompt.answerFiles({q(a), q(c), q(b), q(longer), q(d)});
@@ -271,7 +271,7 @@ TEST_F(VersionCommandsTest, CancelledAddMultipleFileStillRefreshesTheCount)
 {
     open("docs");
     {
-        mylib_dbm other(h.repo().basePath().c_str());
+        mylib_dbm other(h.repository().basePath().c_str());
         int32_t revision = 5;
         ASSERT_EQ(other.appendrecord("x", 1, "stowed.txt", "", nullptr, revision), DBM_OK);
     }
@@ -284,7 +284,7 @@ TEST_F(VersionCommandsTest, CancelledAddMultipleFileStillRefreshesTheCount)
 TEST_F(VersionCommandsTest, AddToALockedBaselineIsRefusedAtOnce)
 {
     open("release", RepositoryKind::Baseline);
-    ASSERT_EQ(LockBaseline(h.db(), "release"), 0);
+    ASSERT_EQ(LockBaseline(h.data(), "release"), 0);
     commands->addFile();
     commands->addMultipleFile();
     EXPECT_EQ(prompt.messageTexts(), (QStringList{"The baseline repository release has been locked!",
@@ -296,8 +296,8 @@ TEST_F(VersionCommandsTest, AddToALockedBaselineIsRefusedAtOnce)
 TEST_F(VersionCommandsTest, DeleteAsksThenRemovesTheRow)
 {
     open("docs");
-    addFile(h.file("a.txt", "abc"));
-    addFile(h.file("b.txt", "def"));
+    addFile(h.document("a.txt", "abc"));
+    addFile(h.document("b.txt", "def"));
     const int id = focusFirstOf("a.txt");
     memo = "memo of a";
     panes[1] = "Current File:a.txt";
@@ -332,13 +332,13 @@ TEST_F(VersionCommandsTest, DeleteAsksThenRemovesTheRow)
 TEST_F(VersionCommandsTest, DeleteWithoutAFocusedRowOrInALockedBaselineDoesNothing)
 {
     open("release", RepositoryKind::Baseline);
-    ASSERT_EQ(AppendToBaselineList(baseline_list_path(h.db(), "release"), "a.txt"), 0);
-    addFile(h.file("a.txt", "abc"));
+    ASSERT_EQ(AppendToBaselineList(baseline_list_path(h.data(), "release"), "a.txt"), 0);
+    addFile(h.document("a.txt", "abc"));
     commands->deleteFile();
     EXPECT_TRUE(prompt.messages().isEmpty());
 
     focusFirstOf("a.txt");
-    ASSERT_EQ(LockBaseline(h.db(), "release"), 0);
+    ASSERT_EQ(LockBaseline(h.data(), "release"), 0);
     commands->deleteFile();
     EXPECT_EQ(prompt.messageTexts(), QStringList{"The baseline repository release has been locked!"});
     EXPECT_EQ(h.stored().size(), 1u);
@@ -348,16 +348,16 @@ TEST_F(VersionCommandsTest, DeleteWithoutAFocusedRowOrInALockedBaselineDoesNothi
 TEST_F(VersionCommandsTest, CheckOutWithAndWithoutTheExtensionRule)
 {
     open("docs");
-    addFile(h.file("report.doc", "version one"));
-    addFile(h.file("report.doc", "version two"));
+    addFile(h.document("report.doc", "version one"));
+    addFile(h.document("report.doc", "version two"));
     focusFirstOf("report.doc");
 
     struct Case {
         std::string chosen;
         std::string written;
     } cases[] = {
-        {h.work("copy"), h.work("copy.doc")},
-        {h.work("copy.txt"), h.work("copy.txt")},
+        {h.doc("copy"), h.doc("copy.doc")},
+        {h.doc("copy.txt"), h.doc("copy.txt")},
     };
     for (const Case& c : cases) {
         prompt.clear();
@@ -368,24 +368,24 @@ TEST_F(VersionCommandsTest, CheckOutWithAndWithoutTheExtensionRule)
         EXPECT_EQ(prompt.calls()[0].text, "report.doc");
         EXPECT_EQ(readFileBytes(c.written), "version one") << c.written;
     }
-    EXPECT_FALSE(fileExists(h.work("copy")));
+    EXPECT_FALSE(fileExists(h.doc("copy")));
 
     // The name that gained an extension already exists: replacing it is asked about.
     prompt.clear();
-    prompt.answerFile(q(h.work("copy")));
+    prompt.answerFile(q(h.doc("copy")));
     prompt.answer(Prompt::Answer::No);
     commands->checkOut();
     ASSERT_EQ(prompt.messages().size(), 1);
-    EXPECT_EQ(prompt.messages()[0].text, q(h.work("copy.doc")) + " already exists.\nDo you want to replace it?");
-    EXPECT_EQ(readFileBytes(h.work("copy.doc")), "version one");
+    EXPECT_EQ(prompt.messages()[0].text, q(h.doc("copy.doc")) + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(readFileBytes(h.doc("copy.doc")), "version one");
 }
 
 TEST_F(VersionCommandsTest, CheckOutRefusesAFileOfTheOpenStore)
 {
     open("docs");
-    addFile(h.file("a.txt", "abc"));
+    addFile(h.document("a.txt", "abc"));
     focusFirstOf("a.txt");
-    const std::string data = h.repo().basePath() + ".cag";
+    const std::string data = h.repository().basePath() + ".cag";
     const std::string before = readFileBytes(data);
     prompt.answerFile(q(data));
     commands->checkOut();
@@ -402,24 +402,24 @@ TEST_F(VersionCommandsTest, CheckOutRefusesAFileOfTheOpenStore)
 TEST_F(VersionCommandsTest, GetLatestVersionWalksBackFromTheNewest)
 {
     open("docs");
-    addFile(h.file("a.txt", "one"));
-    addFile(h.file("b.txt", "other"));
-    addFile(h.file("a.txt", "four"));
-    addFile(h.file("a.txt", "seven"));
+    addFile(h.document("a.txt", "one"));
+    addFile(h.document("b.txt", "other"));
+    addFile(h.document("a.txt", "four"));
+    addFile(h.document("a.txt", "seven"));
     focusFirstOf("a.txt");   // the oldest version's row
 
     // OK at once: the newest.
-    prompt.answerFile(q(h.work("latest.txt")));
+    prompt.answerFile(q(h.doc("latest.txt")));
     commands->getLatestVersion();
-    EXPECT_EQ(readFileBytes(h.work("latest.txt")), "seven");
+    EXPECT_EQ(readFileBytes(h.doc("latest.txt")), "seven");
 
     // Cancel once: the next older one is offered and written.
     prompt.clear();
     prompt.answerFile(QString());
-    prompt.answerFile(q(h.work("second.txt")));
+    prompt.answerFile(q(h.doc("second.txt")));
     commands->getLatestVersion();
     EXPECT_EQ(prompt.calls().size(), 2);
-    EXPECT_EQ(readFileBytes(h.work("second.txt")), "four");
+    EXPECT_EQ(readFileBytes(h.doc("second.txt")), "four");
 
     // Cancel at every one: three offers, nothing written.
     prompt.clear();
@@ -435,13 +435,13 @@ TEST_F(VersionCommandsTest, GetLatestVersionWalksBackFromTheNewest)
 TEST_F(VersionCommandsTest, ViewChangeLogShowsTheFileHistory)
 {
     open("docs");
-    addFile(h.file("a.txt", "12"), "first\nsecond");
-    addFile(h.file("b.txt", "x"), "not shown");
-    addFile(h.file("a.txt", "12345"), "later");
+    addFile(h.document("a.txt", "12"), "first\nsecond");
+    addFile(h.document("b.txt", "x"), "not shown");
+    addFile(h.document("a.txt", "12345"), "later");
     focusFirstOf("a.txt");
     commands->viewChangeLog();
     ASSERT_EQ(scripted->logs.size(), 1);
-    const std::vector<dbm_record>& r = h.repo().records;
+    const std::vector<dbm_record>& r = h.repository().records;
     const std::string rule(52, '-');
     const std::string expected = "a.txt\r\n" + rule + "\r\n" + "id:1\r\ncheck in time:" + r[0].check_in_time +
                                  "\r\nsize(bytes):2\r\nmemo:\r\nfirst\nsecond\r\n\r\n" +

@@ -3,7 +3,7 @@
 
 #include "BaselineFiles.h"
 #include "ScriptedPrompt.h"
-#include "VersionViewHome.h"
+#include "RepositoryHome.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -25,7 +25,7 @@ class CMoveFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string db = t.defaultDb();
+        const std::string db = t.data();
         for (const char* repo : {"docs", "archive", "Zeta", "alpha"})
             t.addVersion(db, RepositoryKind::Version, repo, "plan.doc", "x", "");
         for (const char* repo : {"release", "docs", "frozen"})
@@ -49,7 +49,7 @@ protected:
         request.dataBases = {{"Default DataBase", db, true}, {"projects", projects, true}, {"Hidden", hidden, false}};
     }
 
-    VersionViewHome t;
+    RepositoryHome t{{.temp = false}};   // temp/ is made by what extracts a version
     std::string projects;
     std::string hidden;
     CMoveFile::Request request;
@@ -106,9 +106,9 @@ TEST_F(CMoveFileTest, StartsOnTheSourceKindAndOkNeedsARepository)
 
 TEST_F(CMoveFileTest, RefusedBaselinesKeepTheDialogOpen)
 {
-    ASSERT_EQ(AppendToBaselineList(baseline_list_path(t.defaultDb(), "frozen"), "plan.doc"), 0);
-    ASSERT_EQ(AppendToBaselineList(baseline_list_path(t.defaultDb(), "docs"), "plan.doc"), 0);
-    t.addVersion(t.defaultDb(), RepositoryKind::Baseline, "docs", "plan.doc", "y", "");
+    ASSERT_EQ(AppendToBaselineList(baseline_list_path(t.data(), "frozen"), "plan.doc"), 0);
+    ASSERT_EQ(AppendToBaselineList(baseline_list_path(t.data(), "docs"), "plan.doc"), 0);
+    t.addVersion(t.data(), RepositoryKind::Baseline, "docs", "plan.doc", "y", "");
     ScriptedPrompt prompt;
     CMoveFile dialog(nullptr, request);
     dialog.baselineRadio()->click();
@@ -130,9 +130,9 @@ TEST_F(CMoveFileTest, RefusedBaselinesKeepTheDialogOpen)
         EXPECT_EQ(prompt.messages()[0].text, text);
     }
     // The checks only read: no list or store was made for the refused ones.
-    EXPECT_EQ(VersionViewHome::records(t.defaultDb(), RepositoryKind::Baseline, "docs").size(), 2u);
+    EXPECT_EQ(RepositoryHome::records(t.data(), RepositoryKind::Baseline, "docs").size(), 2u);
 
-    ASSERT_EQ(AppendToBaselineList(baseline_list_path(t.defaultDb(), "release"), "plan.doc"), 0);
+    ASSERT_EQ(AppendToBaselineList(baseline_list_path(t.data(), "release"), "plan.doc"), 0);
     dialog.repositoryCombo()->setCurrentText("release");
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

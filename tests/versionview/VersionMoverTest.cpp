@@ -2,7 +2,7 @@
 #include "VersionMover.h"
 
 #include "BaselineFiles.h"
-#include "VersionViewHome.h"
+#include "RepositoryHome.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -23,17 +23,17 @@ class VersionMoverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "plan.doc", "v1", "first draft");
-        moved = t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "plan.doc", "version two", "second draft");
-        t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "plan.doc", "v3", "third");
-        t.addVersion(t.defaultDb(), RepositoryKind::Version, "archive", "old.doc", "old", "");
-        t.open("Default DataBase", t.defaultDb(), RepositoryKind::Version, "docs");
+        t.addVersion(t.data(), RepositoryKind::Version, "docs", "plan.doc", "v1", "first draft");
+        moved = t.addVersion(t.data(), RepositoryKind::Version, "docs", "plan.doc", "version two", "second draft");
+        t.addVersion(t.data(), RepositoryKind::Version, "docs", "plan.doc", "v3", "third");
+        t.addVersion(t.data(), RepositoryKind::Version, "archive", "old.doc", "old", "");
+        t.open("Default DataBase", t.data(), RepositoryKind::Version, "docs");
     }
 
     std::vector<int32_t> sourceIds() const
     {
         std::vector<int32_t> ids;
-        for (const dbm_record& r : VersionViewHome::records(t.defaultDb(), RepositoryKind::Version, "docs"))
+        for (const dbm_record& r : RepositoryHome::records(t.data(), RepositoryKind::Version, "docs"))
             ids.push_back(r.id);
         return ids;
     }
@@ -42,7 +42,7 @@ protected:
         return readFileBytes(base + ".cag").substr(static_cast<size_t>(r.start), static_cast<size_t>(r.len));
     }
 
-    VersionViewHome t;
+    RepositoryHome t{{.temp = false}};   // temp/ is made by what extracts a version
     int32_t moved = 0;
 };
 
@@ -52,7 +52,7 @@ TEST_F(VersionMoverTest, WithinADatabaseTheVersionGetsANewRevisionAndLeavesTheSo
 {
     const int32_t counterBefore = t.counter();
     const VersionMover::Result r = VersionMover::move(
-        t.repository(), moved, targetOf(RepositoryKind::Version, "Default DataBase", t.defaultDb(), "archive"),
+        t.repository(), moved, targetOf(RepositoryKind::Version, "Default DataBase", t.data(), "archive"),
         t.globalId());
     ASSERT_EQ(r.status, VersionMover::Status::Ok);
     EXPECT_TRUE(r.moved);
@@ -63,13 +63,13 @@ TEST_F(VersionMoverTest, WithinADatabaseTheVersionGetsANewRevisionAndLeavesTheSo
     ASSERT_EQ(t.repository().records.size(), 2u);
     EXPECT_EQ(t.repository().find(moved), nullptr);
 
-    const auto target = VersionViewHome::records(t.defaultDb(), RepositoryKind::Version, "archive");
+    const auto target = RepositoryHome::records(t.data(), RepositoryKind::Version, "archive");
     ASSERT_EQ(target.size(), 2u);
     EXPECT_EQ(target[1].id, 2);
     EXPECT_STREQ(target[1].fname, "plan.doc");
     EXPECT_STREQ(target[1].memo, "second draft");
     EXPECT_EQ(target[1].revision_id, counterBefore);
-    EXPECT_EQ(targetBytes(target[1], t.defaultDb() + "/archive"), "version two");
+    EXPECT_EQ(targetBytes(target[1], t.data() + "/archive"), "version two");
 }
 
 TEST_F(VersionMoverTest, AcrossDatabasesIntoAListedBaselineMadeOnTheWay)
@@ -79,7 +79,7 @@ TEST_F(VersionMoverTest, AcrossDatabasesIntoAListedBaselineMadeOnTheWay)
     const VersionMover::Result r = VersionMover::move(
         t.repository(), moved, targetOf(RepositoryKind::Baseline, "Projects", other, "release"), t.globalId());
     ASSERT_EQ(r.status, VersionMover::Status::Ok);
-    const auto target = VersionViewHome::records(other, RepositoryKind::Baseline, "release");
+    const auto target = RepositoryHome::records(other, RepositoryKind::Baseline, "release");
     ASSERT_EQ(target.size(), 1u);
     EXPECT_STREQ(target[0].memo, "second draft");
     EXPECT_EQ(targetBytes(target[0], other + "/baseline/release"), "version two");
@@ -88,7 +88,7 @@ TEST_F(VersionMoverTest, AcrossDatabasesIntoAListedBaselineMadeOnTheWay)
 
 TEST_F(VersionMoverTest, RefusedTargetsMoveNothing)
 {
-    const std::string db = t.defaultDb();
+    const std::string db = t.data();
     t.addVersion(db, RepositoryKind::Baseline, "locked", "x.doc", "x", "");
     ASSERT_EQ(LockBaseline(db, "locked"), 0);
     ASSERT_EQ(AppendToBaselineList(baseline_list_path(db, "locked"), "plan.doc"), 0);
@@ -133,8 +133,8 @@ TEST_F(VersionMoverTest, RefusedTargetsMoveNothing)
         EXPECT_EQ(sourceIds(), (std::vector<int32_t>{1, 2, 3}));
         EXPECT_EQ(t.repository().records.size(), 3u);
     }
-    EXPECT_EQ(VersionViewHome::records(db, RepositoryKind::Baseline, "holding").size(), 1u);
-    EXPECT_EQ(VersionViewHome::records(db, RepositoryKind::Baseline, "locked").size(), 1u);
+    EXPECT_EQ(RepositoryHome::records(db, RepositoryKind::Baseline, "holding").size(), 1u);
+    EXPECT_EQ(RepositoryHome::records(db, RepositoryKind::Baseline, "locked").size(), 1u);
     EXPECT_EQ(t.counter(), counterBefore);
 }
 
@@ -157,11 +157,11 @@ TEST_F(VersionMoverTest, ATargetThatCannotBeCreatedLeavesTheVersionLive)
 
 TEST_F(VersionMoverTest, ALockedSourceBaselineKeepsItsVersion)
 {
-    const int32_t id = t.addVersion(t.defaultDb(), RepositoryKind::Baseline, "frozen", "a.doc", "a", "");
-    OpenRepository& repo = t.open("Default DataBase", t.defaultDb(), RepositoryKind::Baseline, "frozen");
-    ASSERT_EQ(LockBaseline(t.defaultDb(), "frozen"), 0);
+    const int32_t id = t.addVersion(t.data(), RepositoryKind::Baseline, "frozen", "a.doc", "a", "");
+    OpenRepository& repo = t.open("Default DataBase", t.data(), RepositoryKind::Baseline, "frozen");
+    ASSERT_EQ(LockBaseline(t.data(), "frozen"), 0);
     const VersionMover::Result r = VersionMover::move(
-        repo, id, targetOf(RepositoryKind::Version, "Default DataBase", t.defaultDb(), "archive"), t.globalId());
+        repo, id, targetOf(RepositoryKind::Version, "Default DataBase", t.data(), "archive"), t.globalId());
     EXPECT_EQ(r.status, VersionMover::Status::SourceLocked);
-    EXPECT_EQ(VersionViewHome::records(t.defaultDb(), RepositoryKind::Baseline, "frozen").size(), 1u);
+    EXPECT_EQ(RepositoryHome::records(t.data(), RepositoryKind::Baseline, "frozen").size(), 1u);
 }

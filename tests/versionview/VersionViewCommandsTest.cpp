@@ -7,7 +7,7 @@
 #include "DesktopOpener.h"
 #include "FakeDesktopOpener.h"
 #include "ScriptedPrompt.h"
-#include "VersionViewHome.h"
+#include "RepositoryHome.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,10 +27,10 @@ protected:
     void SetUp() override
     {
         // Stored in this order; the report shows them by file name, descending.
-        t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "b.doc", "bee", "plan one");
-        t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "c.doc", "sea", "nothing here");
-        t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "a.doc", "ay", "plan two");
-        t.addVersion(t.defaultDb(), RepositoryKind::Version, "archive", "old.doc", "old", "");
+        t.addVersion(t.data(), RepositoryKind::Version, "docs", "b.doc", "bee", "plan one");
+        t.addVersion(t.data(), RepositoryKind::Version, "docs", "c.doc", "sea", "nothing here");
+        t.addVersion(t.data(), RepositoryKind::Version, "docs", "a.doc", "ay", "plan two");
+        t.addVersion(t.data(), RepositoryKind::Version, "archive", "old.doc", "old", "");
         reload();
 
         commands.setOpener([this](const QString& path) {
@@ -46,7 +46,7 @@ protected:
 
     void reload()
     {
-        t.open("Default DataBase", t.defaultDb(), RepositoryKind::Version, "docs");
+        t.open("Default DataBase", t.data(), RepositoryKind::Version, "docs");
         report.setRecords(t.repository().records);
     }
     std::vector<std::string> fileNamesInReport() const
@@ -71,7 +71,7 @@ protected:
         return host;
     }
 
-    VersionViewHome t;
+    RepositoryHome t{{.temp = false}};   // temp/ is made by what extracts a version
     CReportView report;
     VersionViewCommands commands{host()};
     ScriptedPrompt prompt;
@@ -101,7 +101,7 @@ TEST_F(VersionViewCommandsTest, ViewFileOpensTheFreshFileOnce)
 
 TEST_F(VersionViewCommandsTest, ViewFileNeverOpensAStaleOrRefusedFile)
 {
-    t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "..", "x", "");
+    t.addVersion(t.data(), RepositoryKind::Version, "docs", "..", "x", "");
     reload();
     ASSERT_TRUE(report.focusRecord(4));
     EXPECT_EQ(commands.viewFile().extract.status, VersionViewer::Status::BadName);
@@ -123,7 +123,7 @@ TEST_F(VersionViewCommandsTest, ViewFileNeverOpensAStaleOrRefusedFile)
     opened.clear();
     commands.setOpener([this](const QString& path) { opened << path; return true; });
     writeFileBytes(t.home().temp() + "/c.doc", "stale");
-    ASSERT_EQ(::truncate((t.defaultDb() + "/docs.cag").c_str(), 4), 0);   // c.doc's bytes are cut short
+    ASSERT_EQ(::truncate((t.data() + "/docs.cag").c_str(), 4), 0);   // c.doc's bytes are cut short
     ASSERT_TRUE(report.focusRecord(2));
     EXPECT_EQ(commands.viewFile().extract.status, VersionViewer::Status::ExtractFailed);
     EXPECT_TRUE(opened.isEmpty());
@@ -168,12 +168,12 @@ TEST_F(VersionViewCommandsTest, DesktopOpenerEndingWithAFailureIsShownWhenItEnds
 
 TEST_F(VersionViewCommandsTest, AddMemoStoresTheTextAndRebuildsTheReport)
 {
-    t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "d.doc", "dee", "added by the check-in program");
+    t.addVersion(t.data(), RepositoryKind::Version, "docs", "d.doc", "dee", "added by the check-in program");
     ASSERT_TRUE(report.focusRecord(3));
     typedMemo = QStringLiteral("plan three, reviewed");
     EXPECT_EQ(commands.addMemo(), VersionMemo::Status::Ok);
     EXPECT_EQ(memoDialogInitial, QStringList{"plan two"});
-    EXPECT_STREQ(VersionViewHome::records(t.defaultDb(), RepositoryKind::Version, "docs")[2].memo,
+    EXPECT_STREQ(RepositoryHome::records(t.data(), RepositoryKind::Version, "docs")[2].memo,
                  "plan three, reviewed");
     EXPECT_EQ(shownMemo, "plan three, reviewed");
     EXPECT_EQ(fileNamesInReport(), (std::vector<std::string>{"d.doc", "c.doc", "b.doc", "a.doc"}));
@@ -184,24 +184,24 @@ TEST_F(VersionViewCommandsTest, AddMemoStoresTheTextAndRebuildsTheReport)
     typedMemo.reset();
     EXPECT_EQ(commands.addMemo(), VersionMemo::Status::Ok);
     EXPECT_EQ(memoDialogInitial.last(), "plan three, reviewed");
-    EXPECT_STREQ(VersionViewHome::records(t.defaultDb(), RepositoryKind::Version, "docs")[2].memo,
+    EXPECT_STREQ(RepositoryHome::records(t.data(), RepositoryKind::Version, "docs")[2].memo,
                  "plan three, reviewed");
     EXPECT_TRUE(prompt.messages().isEmpty());
 }
 
 TEST_F(VersionViewCommandsTest, AddMemoInALockedBaselineAsksNothing)
 {
-    t.addVersion(t.defaultDb(), RepositoryKind::Baseline, "release", "r.doc", "r", "as released");
-    t.open("Default DataBase", t.defaultDb(), RepositoryKind::Baseline, "release");
+    t.addVersion(t.data(), RepositoryKind::Baseline, "release", "r.doc", "r", "as released");
+    t.open("Default DataBase", t.data(), RepositoryKind::Baseline, "release");
     report.setRecords(t.repository().records);
-    ASSERT_EQ(LockBaseline(t.defaultDb(), "release"), 0);
+    ASSERT_EQ(LockBaseline(t.data(), "release"), 0);
     ASSERT_TRUE(report.focusRecord(1));
     typedMemo = QStringLiteral("changed");
     EXPECT_EQ(commands.addMemo(), VersionMemo::Status::Locked);
     EXPECT_TRUE(memoDialogInitial.isEmpty());
     ASSERT_EQ(prompt.messages().size(), 1);
     EXPECT_EQ(prompt.messages()[0].text, "The baseline repository release has been locked!");
-    EXPECT_STREQ(VersionViewHome::records(t.defaultDb(), RepositoryKind::Baseline, "release")[0].memo, "as released");
+    EXPECT_STREQ(RepositoryHome::records(t.data(), RepositoryKind::Baseline, "release")[0].memo, "as released");
 }
 
 TEST_F(VersionViewCommandsTest, FindFollowsStoringOrderNotTheShownOrderAndKeepsKindsApart)
@@ -232,11 +232,11 @@ TEST_F(VersionViewCommandsTest, FindFollowsStoringOrderNotTheShownOrderAndKeepsK
 TEST_F(VersionViewCommandsTest, MoveTakesTheVersionOutOfTheReport)
 {
     const std::string projects = t.makeDatabase("projects");
-    const std::vector<MoveDataBase> dataBases{{"Default DataBase", t.defaultDb(), true}, {"projects", projects, true}};
+    const std::vector<MoveDataBase> dataBases{{"Default DataBase", t.data(), true}, {"projects", projects, true}};
     CMoveFile::Request seen;
     commands.setMoveDialog([&](QWidget*, const CMoveFile::Request& request) -> std::optional<MoveTarget> {
         seen = request;
-        return MoveTarget{RepositoryKind::Version, "Default DataBase", t.defaultDb(), "archive"};
+        return MoveTarget{RepositoryKind::Version, "Default DataBase", t.data(), "archive"};
     });
     ASSERT_TRUE(report.focusRecord(2));
     EXPECT_EQ(commands.moveFile(dataBases), VersionMover::Status::Ok);
@@ -249,7 +249,7 @@ TEST_F(VersionViewCommandsTest, MoveTakesTheVersionOutOfTheReport)
     EXPECT_EQ(panes[2], "Files Count:2");
     EXPECT_EQ(panes[1], "Current File:");
     EXPECT_EQ(shownMemo, "");
-    EXPECT_EQ(VersionViewHome::records(t.defaultDb(), RepositoryKind::Version, "archive").size(), 2u);
+    EXPECT_EQ(RepositoryHome::records(t.data(), RepositoryKind::Version, "archive").size(), 2u);
     EXPECT_TRUE(prompt.messages().isEmpty());
 }
 
@@ -257,16 +257,16 @@ TEST_F(VersionViewCommandsTest, AFailedOrRefusedMoveLeavesEverythingAsItWas)
 {
     const std::string gone = t.makeDatabase("gone");
     std::filesystem::remove_all(gone);
-    ASSERT_EQ(LockBaseline(t.defaultDb(), "vault"), 0);
+    ASSERT_EQ(LockBaseline(t.data(), "vault"), 0);
     std::optional<MoveTarget> next;
     commands.setMoveDialog([&](QWidget*, const CMoveFile::Request&) { return next; });
     ASSERT_TRUE(report.focusRecord(2));
 
     const std::pair<std::optional<MoveTarget>, VersionMover::Status> cases[] = {
         {MoveTarget{RepositoryKind::Version, "Gone", gone, "archive"}, VersionMover::Status::MoveFailed},
-        {MoveTarget{RepositoryKind::Baseline, "Default DataBase", t.defaultDb(), "vault"},
+        {MoveTarget{RepositoryKind::Baseline, "Default DataBase", t.data(), "vault"},
          VersionMover::Status::TargetLocked},
-        {MoveTarget{RepositoryKind::Baseline, "Default DataBase", t.defaultDb(), "unlisted"},
+        {MoveTarget{RepositoryKind::Baseline, "Default DataBase", t.data(), "unlisted"},
          VersionMover::Status::NotInList},
         {std::nullopt, VersionMover::Status::NoTarget},   // Cancel
     };
@@ -277,7 +277,7 @@ TEST_F(VersionViewCommandsTest, AFailedOrRefusedMoveLeavesEverythingAsItWas)
         EXPECT_EQ(prompt.messages().size(), target ? 1 : 0);
         EXPECT_EQ(fileNamesInReport(), (std::vector<std::string>{"c.doc", "b.doc", "a.doc"}));
         EXPECT_EQ(report.focusedRecordId(), 2);
-        EXPECT_EQ(VersionViewHome::records(t.defaultDb(), RepositoryKind::Version, "docs").size(), 3u);
+        EXPECT_EQ(RepositoryHome::records(t.data(), RepositoryKind::Version, "docs").size(), 3u);
         EXPECT_TRUE(panes.empty());
     }
     EXPECT_EQ(prompt.calls().size(), 0);
@@ -296,9 +296,9 @@ TEST_F(VersionViewCommandsTest, MoveAcrossDatabasesThroughTheDialog)
         dialog->dataBaseCombo()->setCurrentIndex(dialog->dataBaseCombo()->findText("projects"));
         dialog->okButton()->click();
     });
-    EXPECT_EQ(commands.moveFile({{"Default DataBase", t.defaultDb(), true}, {"projects", projects, true}}),
+    EXPECT_EQ(commands.moveFile({{"Default DataBase", t.data(), true}, {"projects", projects, true}}),
               VersionMover::Status::Ok);
-    const auto moved = VersionViewHome::records(projects, RepositoryKind::Version, "inbox");
+    const auto moved = RepositoryHome::records(projects, RepositoryKind::Version, "inbox");
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_STREQ(moved[1].fname, "a.doc");
     EXPECT_STREQ(moved[1].memo, "plan two");
@@ -327,7 +327,7 @@ TEST_F(VersionViewCommandsTest, AddMemoThroughTheMemoDialog)
         dialog->reject();
     });
     EXPECT_EQ(commands.addMemo(), VersionMemo::Status::Ok);
-    EXPECT_STREQ(VersionViewHome::records(t.defaultDb(), RepositoryKind::Version, "docs")[0].memo,
+    EXPECT_STREQ(RepositoryHome::records(t.data(), RepositoryKind::Version, "docs")[0].memo,
                  "plan one, approved");
     EXPECT_EQ(shownMemo, "plan one, approved");
 }

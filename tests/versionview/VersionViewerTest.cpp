@@ -1,7 +1,7 @@
 // Tests of writing a version to the temporary folder for View File.
 #include "VersionViewer.h"
 
-#include "VersionViewHome.h"
+#include "RepositoryHome.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,16 +12,16 @@ namespace {
 class VersionViewerTest : public ::testing::Test {
 protected:
     std::string tempFile(const std::string& name) const { return t.home().temp() + "/" + name; }
-    VersionViewHome t;
+    RepositoryHome t{{.temp = false}};   // temp/ is made by what extracts a version
 };
 
 }  // namespace
 
 TEST_F(VersionViewerTest, WritesTheVersionCreatingTheFolderAndReplacingAnEarlierFile)
 {
-    const int32_t first = t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "plan.txt", std::string("first\0bytes", 11), "");
-    const int32_t second = t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "plan.txt", "second", "");
-    OpenRepository& repo = t.open("Default DataBase", t.defaultDb(), RepositoryKind::Version, "docs");
+    const int32_t first = t.addVersion(t.data(), RepositoryKind::Version, "docs", "plan.txt", std::string("first\0bytes", 11), "");
+    const int32_t second = t.addVersion(t.data(), RepositoryKind::Version, "docs", "plan.txt", "second", "");
+    OpenRepository& repo = t.open("Default DataBase", t.data(), RepositoryKind::Version, "docs");
     ASSERT_FALSE(std::filesystem::exists(t.home().temp()));
 
     VersionViewer::Result r = VersionViewer::extract(repo, first, t.home());
@@ -40,8 +40,8 @@ TEST_F(VersionViewerTest, RefusesStoredNamesThatAreNoPlainFileName)
 {
     for (const char* bad : {"", ".", "..", "sub/doc.txt", "../escape.txt", "/etc/passwd"}) {
         SCOPED_TRACE(bad);
-        const int32_t id = t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", bad, "payload", "");
-        OpenRepository& repo = t.open("Default DataBase", t.defaultDb(), RepositoryKind::Version, "docs");
+        const int32_t id = t.addVersion(t.data(), RepositoryKind::Version, "docs", bad, "payload", "");
+        OpenRepository& repo = t.open("Default DataBase", t.data(), RepositoryKind::Version, "docs");
         const VersionViewer::Result r = VersionViewer::extract(repo, id, t.home());
         EXPECT_EQ(r.status, VersionViewer::Status::BadName);
         EXPECT_FALSE(VersionViewer::message(r).empty());
@@ -52,12 +52,12 @@ TEST_F(VersionViewerTest, RefusesStoredNamesThatAreNoPlainFileName)
 
 TEST_F(VersionViewerTest, AFailedExtractLeavesTheEarlierFileAsItWas)
 {
-    const int32_t id = t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "plan.txt", "0123456789", "");
-    OpenRepository& repo = t.open("Default DataBase", t.defaultDb(), RepositoryKind::Version, "docs");
+    const int32_t id = t.addVersion(t.data(), RepositoryKind::Version, "docs", "plan.txt", "0123456789", "");
+    OpenRepository& repo = t.open("Default DataBase", t.data(), RepositoryKind::Version, "docs");
     std::filesystem::create_directories(t.home().temp());
     ASSERT_TRUE(writeFileBytes(tempFile("plan.txt"), "stale"));
     // The data file lost its tail: the version's bytes are no longer all there.
-    ASSERT_EQ(::truncate((t.defaultDb() + "/docs.cag").c_str(), 4), 0);
+    ASSERT_EQ(::truncate((t.data() + "/docs.cag").c_str(), 4), 0);
 
     const VersionViewer::Result r = VersionViewer::extract(repo, id, t.home());
     EXPECT_EQ(r.status, VersionViewer::Status::ExtractFailed);
@@ -67,8 +67,8 @@ TEST_F(VersionViewerTest, AFailedExtractLeavesTheEarlierFileAsItWas)
 
 TEST_F(VersionViewerTest, TempThatIsNoFolderAndOtherRefusals)
 {
-    const int32_t id = t.addVersion(t.defaultDb(), RepositoryKind::Version, "docs", "plan.txt", "x", "");
-    OpenRepository& repo = t.open("Default DataBase", t.defaultDb(), RepositoryKind::Version, "docs");
+    const int32_t id = t.addVersion(t.data(), RepositoryKind::Version, "docs", "plan.txt", "x", "");
+    OpenRepository& repo = t.open("Default DataBase", t.data(), RepositoryKind::Version, "docs");
     ASSERT_TRUE(writeFileBytes(t.home().temp(), "a file where the folder belongs"));
     EXPECT_EQ(VersionViewer::extract(repo, id, t.home()).status, VersionViewer::Status::TempFolderFailed);
 
