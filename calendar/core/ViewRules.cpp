@@ -62,6 +62,40 @@ Day week_start(Day day, int firstDayOfWeek)
     return day - ((weekday(day) - first + 7) % 7);
 }
 
+int month_first_day_of_week(const CalendarOptions& options)
+{
+    const int first = std::clamp(options.firstDayOfWeek, 1, 7);
+    return options.monthViewCompressWeekendDays && first == 1 ? 2 : first;
+}
+
+CellTimes cell_times(const CalendarEvent& e, Day day, ViewType type, const CalendarOptions& o)
+{
+    CellTimes t;
+    if (type != ViewType::Week && type != ViewType::Month)
+        return t;
+    const bool month = type == ViewType::Month;
+    const bool showEnd = month ? o.monthViewShowEndDate : o.weekViewShowEndDate;
+    t.clocks = month ? o.monthViewShowTimeAsClocks : o.weekViewShowTimeAsClocks;
+    const Day lastDay = day_of(std::max(e.start, e.end - 1));
+    if (e.allDay) {
+        if (showEnd && lastDay > day)
+            t.endDay = lastDay;
+        return t;
+    }
+    if (day_of(e.start) == day)
+        t.start = e.start;
+    if (!showEnd)
+        return t;
+    if (lastDay <= day)
+        t.end = e.end;
+    else {
+        t.endDay = lastDay;
+        if (minute_of_day(e.end) != 0)
+            t.end = e.end;
+    }
+    return t;
+}
+
 DayRange shown_days(ViewType type, Day anchor, const CalendarOptions& options)
 {
     switch (type) {
@@ -87,8 +121,8 @@ DayRange shown_days(ViewType type, Day anchor, const CalendarOptions& options)
         const Date d = date_from_day(anchor);
         const Day first = day_from_date(d.year, d.month, 1);
         const Day last = first + days_in_month(d.year, d.month) - 1;
-        const Day start = week_start(first, options.firstDayOfWeek);
-        const Day end = week_start(last, options.firstDayOfWeek) + 7;
+        const Day start = week_start(first, month_first_day_of_week(options));
+        const Day end = week_start(last, month_first_day_of_week(options)) + 7;
         return {start, static_cast<int>(end - start)};
     }
     }

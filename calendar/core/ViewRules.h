@@ -2,6 +2,7 @@
 #pragma once
 #include "CalendarEvent.h"
 
+#include <optional>
 #include <string>
 
 namespace cal {
@@ -47,11 +48,28 @@ constexpr unsigned TuesdaySelected = 0x80E4E4;   // RGB(128, 228, 228)
 // Themes: 6 is the themed look; anything else the default look.
 constexpr int ThemedLook = 6;
 
+// What a week or month cell shows of an event's times on one of its days: the start on the day
+// it starts; with the end shown, the end time on the day it ends, or its last day (and the end
+// time unless it ends at midnight) on the days before; and whether times are drawn as clocks.
+struct CellTimes {
+    std::optional<Minutes> start;
+    std::optional<Minutes> end;
+    std::optional<Day> endDay;
+    bool clocks = false;
+    bool operator==(const CellTimes&) const = default;
+};
+CellTimes cell_times(const CalendarEvent& event, Day day, ViewType type, const CalendarOptions& options);
+
+// The month view's weeks start on the options' first day of the week, except that with the
+// weekend compressed into one cell a Sunday start becomes Monday, so Saturday and Sunday meet.
+int month_first_day_of_week(const CalendarOptions& options);
+
 // The days a view shows around `anchor`: one day, the work week of the anchor's week, seven
 // days from the options' first day of the week, or whole weeks covering the anchor's month.
 struct DayRange {
     Day first = 0;
     int count = 1;
+    bool operator==(const DayRange&) const = default;
 };
 DayRange shown_days(ViewType type, Day anchor, const CalendarOptions& options);
 // The first day of the week that holds `day`, by the options' first day of the week.

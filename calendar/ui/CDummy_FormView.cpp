@@ -1,7 +1,8 @@
 // The date-picker pane and its picker.
 #include "CDummy_FormView.h"
 
-#include <QTextCharFormat>
+#include <QPainter>
+#include <qdrawutil.h>
 
 namespace calui {
 
@@ -12,6 +13,48 @@ DatePicker::DatePicker(QWidget* parent) : QCalendarWidget(parent)
     setGridVisible(false);
     setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     setTheme(0);
+    setBorderStyle(Border3D);
+}
+
+int DatePicker::borderWidth() const
+{
+    switch (m_border) {
+    case Border3D: return 2;
+    case BorderOffice:
+    case BorderStatic: return 1;
+    default: return 0;
+    }
+}
+
+void DatePicker::setBorderStyle(int style)
+{
+    m_border = style;
+    const int w = borderWidth();
+    setContentsMargins(w, w, w, w);
+    update();
+}
+
+void DatePicker::paintEvent(QPaintEvent* e)
+{
+    QCalendarWidget::paintEvent(e);
+    if (borderWidth() == 0)
+        return;
+    QPainter p(this);
+    const QRect r = rect();
+    switch (m_border) {
+    case Border3D:
+        qDrawShadePanel(&p, r, palette(), true, 2);
+        break;
+    case BorderOffice:
+        p.setPen(m_theme == 6 ? QColor(141, 178, 227) : palette().color(QPalette::Mid));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        break;
+    case BorderStatic:
+        qDrawShadeRect(&p, r, palette(), true, 1, 0);
+        break;
+    default:
+        break;
+    }
 }
 
 void DatePicker::setTheme(int theme)
@@ -32,6 +75,9 @@ CDummy_FormView::CDummy_FormView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CDummy_FormView"));
     m_wndDatePicker = new calui::DatePicker(this);
+    // A thin sunken line in place of the picker's own deeper border, and week numbers.
+    m_wndDatePicker->setBorderStyle(calui::BorderStatic);
+    m_wndDatePicker->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
     m_wndDatePicker->setGeometry(rect());
     setMinimumWidth(m_wndDatePicker->minimumSizeHint().width());
 }

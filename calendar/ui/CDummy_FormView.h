@@ -5,6 +5,9 @@
 
 namespace calui {
 
+// The picker's border styles: none, sunken, one line in the look's colour, one thin sunken line.
+enum DatePickerBorder { BorderNone = 0, Border3D = 1, BorderOffice = 2, BorderStatic = 3 };
+
 // The date picker: ISO week numbers, a border, and the plain or themed look.
 class DatePicker : public QCalendarWidget {
     Q_OBJECT
@@ -13,9 +16,17 @@ public:
     // 6 the themed look; anything else the default look.
     void setTheme(int theme);
     int theme() const { return m_theme; }
+    // One of DatePickerBorder; other values draw no border. The days move inside the border.
+    void setBorderStyle(int style);
+    int borderStyle() const { return m_border; }
+    int borderWidth() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
 
 private:
     int m_theme = 0;
+    int m_border = Border3D;
 };
 
 }  // namespace calui

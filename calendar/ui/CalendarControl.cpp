@@ -3,6 +3,7 @@
 
 #include "Prompt.h"
 #include "Recurrence.h"
+#include "ScaleTimeZone.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -26,6 +27,18 @@ Minutes minutes_of(const QDateTime& t)
 {
     const QDate d = t.date();
     return at(d.year(), d.month(), d.day(), t.time().hour(), t.time().minute());
+}
+
+// How far the second time scale's clock is ahead of the local one on `day`: its zone's distance
+// from UTC less the local one; none without a readable zone.
+int scale2_offset(const CalendarOptions& o, Day day)
+{
+    const auto zone = read_scale_time_zone(o.dayViewScale2TimeZone);
+    if (!zone)
+        return 0;
+    const Date d = date_from_day(day);
+    const int local = QDateTime(QDate(d.year, d.month, d.day), QTime(12, 0)).offsetFromUtc() / 60;
+    return utc_offset_on(*zone, day) - local;
 }
 
 // The in-place editor: Enter keeps the text, Escape drops it, leaving the editor keeps it.
@@ -173,10 +186,12 @@ void CalendarControl::showDays(Day anchor)
 
 void CalendarControl::populate()
 {
+    m_content.options = options();
     m_content.days = shown_days(m_content.type, m_anchor, options());
     m_content.month = date_from_day(m_anchor);
     m_content.themed = themed();
     m_content.now = now();
+    m_content.scale2Offset = scale2_offset(options(), m_content.days.first);
     m_content.events.clear();
     if (m_store)
         m_content.events = m_store->events(start_of(m_content.days.first),

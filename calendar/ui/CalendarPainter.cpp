@@ -134,6 +134,28 @@ void paint_glyphs(QPainter& p, const CalendarEvent& e, QRect& text)
     p.setBrush(Qt::NoBrush);
 }
 
+// A small clock face showing a time of day.
+void paint_clock(QPainter& p, const QRect& r, Minutes t)
+{
+    const int m = minute_of_day(t);
+    const QPointF centre = QRectF(r).center();
+    const double radius = r.width() / 2.0 - 0.5;
+    const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setBrush(Qt::white);
+    p.drawEllipse(centre, radius, radius);
+    const auto hand = [&](double degrees, double length) {
+        const double a = (degrees - 90.0) * M_PI / 180.0;
+        p.drawLine(centre, centre + QPointF(std::cos(a) * length, std::sin(a) * length));
+    };
+    p.setPen(QPen(Qt::black, 1.2));
+    hand((m / 60 % 12) * 30.0 + (m % 60) * 0.5, radius * 0.55);
+    hand((m % 60) * 6.0, radius * 0.85);
+    p.setBrush(Qt::NoBrush);
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
 }  // namespace
 
 EventKey key_of(const CalendarEvent& e)
@@ -145,6 +167,21 @@ QString time_text(Minutes t)
 {
     const int m = minute_of_day(t);
     return QStringLiteral("%1:%2").arg(m / 60).arg(m % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString cell_label(const ViewContent& c, const CalendarEvent& e, Day day)
+{
+    QString label = QString::fromStdString(e.subject);
+    if (!e.location.empty())
+        label += QStringLiteral(" (%1)").arg(QString::fromStdString(e.location));
+    const CellTimes t = cell_times(e, day, c.type, c.options);
+    if (t.clocks)
+        return label;
+    if (t.end && !t.endDay)
+        label = time_text(*t.end) + QLatin1Char(' ') + label;
+    if (t.start)
+        label = time_text(*t.start) + QLatin1Char(' ') + label;
+    return label;
 }
 
 QString date_text(Day day, const char* format)
@@ -195,8 +232,13 @@ ViewGeometry layout_view(const ViewContent& c, const QRect& area, const QFont& f
         }
         const int allDayH = lineH / 4 + lineH * std::max<int>(1, static_cast<int>(rowEnds.size()));
         const int top = area.top() + headerH + allDayH;
-        g.timeColumn = QRect(area.left(), top, timeW, std::max(0, area.bottom() - top + 1));
-        g.body = QRect(area.left() + timeW, top, std::max(0, area.width() - timeW), g.timeColumn.height());
+        const int height = std::max(0, area.bottom() - top + 1);
+        const bool scale2 = c.options.dayViewScale2Visible;
+        const int scalesW = scale2 ? 2 * timeW : timeW;
+        g.timeColumn = QRect(area.left() + scalesW - timeW, top, timeW, height);
+        if (scale2)
+            g.timeColumn2 = QRect(area.left(), top, timeW, height);
+        g.body = QRect(area.left() + scalesW, top, std::max(0, area.width() - scalesW), height);
         const int scale = std::max(1, c.scaleMinutes);
         const int rows = (1440 + scale - 1) / scale;
         g.contentHeight = rows * c.rowHeight;
@@ -251,6 +293,22 @@ ViewGeometry layout_view(const ViewContent& c, const QRect& area, const QFont& f
         return g;
     }
 
+    if (c.type == ViewType::Week && count != 7) {
+        // Part of a week (a printed page): the days one below another.
+        const int rowH = area.height() / count;
+        for (int i = 0; i < count; ++i) {
+            DayBox d;
+            d.day = c.days.first + i;
+            d.rect = QRect(area.left(), area.top() + i * rowH, area.width(),
+                           i == count - 1 ? area.height() - (count - 1) * rowH : rowH);
+            d.header = QRect(d.rect.left(), d.rect.top(), d.rect.width(), fm.height() + 4);
+            d.area = QRect(d.rect.left(), d.header.bottom() + 1, d.rect.width(), d.rect.bottom() - d.header.bottom());
+            cell_list(c, g, d, lineH);
+            g.days.push_back(d);
+        }
+        return g;
+    }
+
     if (c.type == ViewType::Week) {
         const int colW = area.width() / 2;
         const int rowH = area.height() / 3;
@@ -276,18 +334,36 @@ ViewGeometry layout_view(const ViewContent& c, const QRect& area, const QFont& f
         return g;
     }
 
-    // Month: a row of weekday names, then one row per week.
+    // Month: a row of weekday names, then one row per week. A compressed weekend puts Saturday
+    // and Sunday into one cell, Saturday above.
     const int headH = fm.height() + 6;
     const int weeks = std::max(1, count / 7);
-    const int colW = area.width() / 7;
+    int columnOf[7], halfOf[7] = {0, 0, 0, 0, 0, 0, 0};
+    int columns = 0;
+    for (int i = 0; i < 7; ++i) {
+        if (c.options.monthViewCompressWeekendDays && i > 0 && weekday(c.days.first + i) == 0 &&
+            weekday(c.days.first + i - 1) == 6) {
+            columnOf[i] = columnOf[i - 1];
+            halfOf[i - 1] = 1;
+            halfOf[i] = 2;
+        } else {
+            columnOf[i] = columns++;
+        }
+    }
+    const int colW = area.width() / columns;
     const int rowH = (area.height() - headH) / weeks;
     for (int i = 0; i < weeks * 7; ++i) {
         DayBox d;
         d.day = c.days.first + i;
-        const int col = i % 7, row = i / 7;
-        const int w = col == 6 ? area.width() - 6 * colW : colW;
+        const int col = columnOf[i % 7], row = i / 7;
+        const int w = col == columns - 1 ? area.width() - (columns - 1) * colW : colW;
         const int h = row == weeks - 1 ? area.height() - headH - (weeks - 1) * rowH : rowH;
         d.rect = QRect(area.left() + col * colW, area.top() + headH + row * rowH, w, h);
+        d.half = halfOf[i % 7];
+        if (d.half == 1)
+            d.rect.setHeight(h / 2);
+        else if (d.half == 2)
+            d.rect.setTop(d.rect.top() + h / 2);
         d.header = QRect(d.rect.left(), d.rect.top(), w, fm.height() + 2);
         d.area = QRect(d.rect.left(), d.header.bottom() + 1, w, d.rect.bottom() - d.header.bottom());
         cell_list(c, g, d, lineH);
@@ -311,6 +387,36 @@ void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const 
         if (hook)
             hook(o);
     };
+    // The times a week or month cell draws itself: the end of an event that goes on after this
+    // day at the right, and the times as clocks when the options ask for them.
+    const auto paint_cell_times = [&](const CalendarEvent& e, Day day, QRect& text) {
+        const CellTimes t = cell_times(e, day, c.type, c.options);
+        const int clock = std::max(6, std::min(text.height(), fm.height()) - 1);
+        const auto clock_at = [&](int x, Minutes m) {
+            paint_clock(p, QRect(x, text.top() + (text.height() - clock) / 2, clock, clock), m);
+        };
+        if (t.endDay) {
+            QString end = date_text(*t.endDay, "d MMM");
+            if (t.end && !t.clocks)
+                end += QLatin1Char(' ') + time_text(*t.end);
+            const int w = fm.horizontalAdvance(end) + (t.end && t.clocks ? clock + 3 : 0);
+            if (w <= text.width() / 2) {
+                const QRect r(text.right() - w + 1, text.top(), w, text.height());
+                p.setPen(Qt::black);
+                p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, end);
+                if (t.end && t.clocks)
+                    clock_at(r.right() - clock + 1, *t.end);
+                text.setRight(r.left() - 4);
+            }
+        }
+        if (!t.clocks)
+            return;
+        for (const std::optional<Minutes>& m : {t.start, t.endDay ? std::optional<Minutes>() : t.end})
+            if (m && text.width() > 2 * clock) {
+                clock_at(text.left(), *m);
+                text.setLeft(text.left() + clock + 2);
+            }
+    };
     const auto paint_event_box = [&](const EventBox& box, int kind) {
         const CalendarEvent& e = c.events[box.index];
         const bool selected = is_selected(c, e);
@@ -332,8 +438,10 @@ void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const 
         QString label = QString::fromStdString(e.subject);
         if (!e.location.empty())
             label += QStringLiteral(" (%1)").arg(QString::fromStdString(e.location));
-        if (box.horizontal && !spans_days(e) && c.type != ViewType::WorkWeek && c.type != ViewType::Day)
-            label = time_text(e.start) + QLatin1Char(' ') + label;
+        if (!is_day_view(c.type)) {
+            label = cell_label(c, e, box.day);
+            paint_cell_times(e, box.day, text);
+        }
         const QFont& subjectFont = selected ? o.style.selectedSubjectFont : o.style.subjectFont;
         p.setFont(subjectFont);
         // Bars and short boxes take one line, cut with an ellipsis; taller boxes wrap.
@@ -353,7 +461,7 @@ void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const 
         const auto y_of = [&](Minutes m) { return g.body.top() + static_cast<int>(m * c.rowHeight / scale) - c.scrollPixels; };
         // Time rows, shaded outside the working hours and on days off.
         p.save();
-        p.setClipRect(g.body.united(g.timeColumn));
+        p.setClipRect(g.body.united(g.timeColumn).united(g.timeColumn2));
         for (const DayBox& d : g.days) {
             const bool workDay = (c.options.workWeekMask >> weekday(d.day)) & 1;
             p.fillRect(d.area, look.nonWork);
@@ -373,6 +481,10 @@ void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const 
         const int rows = (1440 + scale - 1) / scale;
         int firstRow = std::max(0, c.scrollPixels / std::max(1, c.rowHeight) - 1);
         p.fillRect(g.timeColumn, look.timeColumn);
+        if (!g.timeColumn2.isEmpty())
+            p.fillRect(g.timeColumn2, look.timeColumn);
+        // Hours are labelled; with minutes shown, every row that has room for its text.
+        const bool everyRow = c.options.dayViewTimeScaleShowMinutes && c.rowHeight >= fm.height();
         for (int r = firstRow; r <= rows; ++r) {
             const int y = g.body.top() + r * c.rowHeight - c.scrollPixels;
             if (y > g.body.bottom())
@@ -381,12 +493,23 @@ void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const 
             const bool hour = minute % 60 == 0;
             p.setPen(hour ? look.hourLine : look.grid);
             p.drawLine(g.body.left(), y, g.body.right(), y);
-            if (hour || scale >= 60) {
+            if (hour || scale >= 60 || everyRow) {
                 p.setPen(look.headerText);
-                p.drawLine(g.timeColumn.left() + 4, y, g.timeColumn.right() - 4, y);
-                p.drawText(QRect(g.timeColumn.left(), y + 1, g.timeColumn.width() - 6, c.rowHeight),
-                           Qt::AlignRight | Qt::AlignTop, time_text(minute));
+                const auto label = [&](const QRect& column, int offset) {
+                    if (hour)
+                        p.drawLine(column.left() + 4, y, column.right() - 4, y);
+                    const Minutes shown = ((minute + offset) % 1440 + 1440) % 1440;
+                    p.drawText(QRect(column.left(), y + 1, column.width() - 6, std::max(c.rowHeight, fm.height())),
+                               Qt::AlignRight | Qt::AlignTop, time_text(shown));
+                };
+                label(g.timeColumn, 0);
+                if (!g.timeColumn2.isEmpty())
+                    label(g.timeColumn2, c.scale2Offset);
             }
+        }
+        if (!g.timeColumn2.isEmpty()) {
+            p.setPen(look.hourLine);
+            p.drawLine(g.timeColumn.left(), g.body.top(), g.timeColumn.left(), g.body.bottom());
         }
         for (const DayBox& d : g.days) {
             p.setPen(look.hourLine);
@@ -408,7 +531,19 @@ void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const 
             p.setPen(look.hourLine);
             p.drawRect(d.allDay.adjusted(0, 0, -1, -1));
         }
-        p.fillRect(QRect(g.bounds.left(), g.bounds.top(), g.timeColumn.width(), g.body.top() - g.bounds.top()), look.header);
+        // Above the time scales: their captions.
+        const int scalesLeft = g.timeColumn2.isEmpty() ? g.timeColumn.left() : g.timeColumn2.left();
+        p.fillRect(QRect(scalesLeft, g.bounds.top(), g.body.left() - scalesLeft, g.body.top() - g.bounds.top()), look.header);
+        p.setPen(look.headerText);
+        const auto caption = [&](const QRect& column, const std::string& text) {
+            if (column.isEmpty() || text.empty())
+                return;
+            const QRect r(column.left() + 2, g.bounds.top(), column.width() - 4, g.body.top() - g.bounds.top() - 2);
+            p.drawText(r, Qt::AlignHCenter | Qt::AlignBottom,
+                       fm.elidedText(QString::fromStdString(text), Qt::ElideRight, r.width()));
+        };
+        caption(g.timeColumn, c.options.dayViewScaleLabel);
+        caption(g.timeColumn2, c.options.dayViewScale2Label);
         for (const EventBox& box : g.boxes)
             if (box.horizontal)
                 paint_event_box(box, DrawDayViewEvent);
@@ -434,10 +569,15 @@ void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const 
     if (month) {
         const int headH = g.days.empty() ? 0 : g.days.front().rect.top() - g.bounds.top();
         for (int i = 0; i < 7 && i < static_cast<int>(g.days.size()); ++i) {
-            const QRect r(g.days[i].rect.left(), g.bounds.top(), g.days[i].rect.width(), headH);
+            const DayBox& d = g.days[i];
+            if (d.half == 2)
+                continue;
+            const QRect r(d.rect.left(), g.bounds.top(), d.rect.width(), headH);
             p.fillRect(r, look.header);
             p.setPen(look.headerText);
-            p.drawText(r, Qt::AlignCenter, date_text(g.days[i].day, "dddd"));
+            const QString name = d.half == 1 ? date_text(d.day, "ddd") + QLatin1Char('/') + date_text(d.day + 1, "ddd")
+                                             : date_text(d.day, "dddd");
+            p.drawText(r, Qt::AlignCenter, fm.elidedText(name, Qt::ElideRight, r.width()));
         }
     }
     for (const DayBox& d : g.days) {
@@ -522,8 +662,14 @@ HitInfo hit_test(const ViewContent& c, const ViewGeometry& g, const QPoint& pt)
             h.code = HitAllDayArea;
         return h;
     }
-    if (g.timeColumn.contains(pt))
-        h.code = HitTimeScale;
+    const bool onScale = g.timeColumn.contains(pt), onScale2 = g.timeColumn2.contains(pt);
+    if ((onScale || onScale2) && !g.days.empty()) {
+        const int scale = std::max(1, c.scaleMinutes);
+        const int row = (pt.y() - g.body.top() + c.scrollPixels) / std::max(1, c.rowHeight);
+        h.day = g.days.front().day;
+        h.time = start_of(h.day) + std::clamp(row * scale, 0, 1440 - 1);
+        h.code = onScale ? HitTimeScale : HitTimeScale2;
+    }
     return h;
 }
 

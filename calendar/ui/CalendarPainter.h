@@ -56,6 +56,7 @@ enum HitCode {
     HitEventResizeEnd = 0x0040,
     HitTimeScale = 0x0100,
     HitMoreMark = 0x0200,
+    HitTimeScale2 = 0x0400,   // the second time scale of a day view
 };
 
 // An event of the view, identified across repopulations by its number and the start of the
@@ -81,6 +82,7 @@ struct ViewContent {
     std::optional<cal::TimeSpan> selectedTime;
     bool selectedTimeAllDay = false;
     std::optional<cal::Minutes> now;        // the current-time mark
+    int scale2Offset = 0;                   // minutes the second time scale's clock is ahead
 };
 
 struct EventBox {
@@ -97,10 +99,12 @@ struct DayBox {
     QRect allDay;    // day views only
     int hidden = 0;  // events that did not fit (week and month)
     QRect more;
+    int half = 0;    // a compressed weekend: 1 the upper half of the shared cell, 2 the lower
 };
 struct ViewGeometry {
     QRect bounds;
     QRect timeColumn;
+    QRect timeColumn2;   // the second time scale, left of the first; empty when hidden
     QRect body;      // the visible part of the time rows
     int contentHeight = 0;   // all time rows
     std::vector<DayBox> days;
@@ -124,6 +128,9 @@ HitInfo hit_test(const ViewContent& content, const ViewGeometry& geometry, const
 
 // Texts shown on the views.
 QString time_text(cal::Minutes t);
+// The text a week or month cell shows for an event on one of its days, times included when
+// they are not drawn as clocks.
+QString cell_label(const ViewContent& content, const cal::CalendarEvent& event, cal::Day day);
 QString date_text(cal::Day day, const char* format);
 QColor label_colour(int label);
 

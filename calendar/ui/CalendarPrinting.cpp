@@ -16,9 +16,11 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace calui {
@@ -49,68 +51,196 @@ QString shown_days_title(const ViewContent& c)
            date_text(c.days.first + c.days.count - 1, "d MMMM yyyy");
 }
 
-void render_calendar_page(QPainter& p, const QRect& page, const CalendarControl& control, const CalendarPrintOptions& o)
+namespace {
+
+// A page in layout units (screen pixels scaled to the device), with its title and foot taken off.
+struct PageFrame {
+    double unit = 1;
+    QFont font;
+    QRect whole;
+    QRect title;
+    QRect foot;
+    QRect area;   // what the view gets
+};
+
+PageFrame page_frame(const QPaintDevice* device, const QRect& page, const CalendarControl& control,
+                     const CalendarPrintOptions& o)
+{
+    PageFrame f;
+    // The page is laid out in screen units: the painter maps them onto the device's resolution, so
+    // lines, text and boxes keep the proportions they have on screen.
+    f.unit = std::max(1.0, device->logicalDpiY() / 96.0);
+    // Fonts in pixels, so the painter's scale is the only one applied to them.
+    f.font = control.font();
+    f.font.setPixelSize(std::max(6, QFontInfo(control.font()).pixelSize()));
+    const QFontMetrics fm(f.font);
+    f.whole = QRect(static_cast<int>(page.left() / f.unit), static_cast<int>(page.top() / f.unit),
+                    static_cast<int>(page.width() / f.unit), static_cast<int>(page.height() / f.unit));
+    f.area = f.whole;
+    if (o.printHeader) {
+        QFont title = f.font;
+        title.setPixelSize(f.font.pixelSize() * 9 / 5);
+        const int h = QFontMetrics(title).height() * 3 / 2;
+        f.title = QRect(f.area.left(), f.area.top(), f.area.width(), h);
+        f.area.setTop(f.area.top() + h + fm.height() / 2);
+    }
+    // The foot holds the date printed and, on a print of several pages, the page number.
+    const int h = fm.height() * 3 / 2;
+    f.foot = QRect(f.area.left(), f.area.bottom() - h + 1, f.area.width(), h);
+    f.area.setBottom(f.area.bottom() - h);
+    return f;
+}
+
+ViewContent printed_content(const CalendarControl& control, const CalendarPrintOptions& o)
 {
     ViewContent content = control.content();
     content.selectedEvents.clear();
     content.selectedTime.reset();
     content.now.reset();
     content.themed = control.themed() && !o.blackAndWhite;
-    // The page is laid out in screen units: the painter maps them onto the device's resolution, so
-    // lines, text and boxes keep the proportions they have on screen.
-    const double unit = std::max(1.0, p.device()->logicalDpiY() / 96.0);
-    // Fonts in pixels, so the painter's scale is the only one applied to them.
-    QFont font = control.font();
-    font.setPixelSize(std::max(6, QFontInfo(control.font()).pixelSize()));
-    const QFontMetrics fm(font);
-    p.save();
-    p.fillRect(page, Qt::white);
-    p.scale(unit, unit);
-    QRect area(static_cast<int>(page.left() / unit), static_cast<int>(page.top() / unit),
-               static_cast<int>(page.width() / unit), static_cast<int>(page.height() / unit));
-    if (o.printHeader) {
-        QFont title = font;
-        title.setPixelSize(font.pixelSize() * 9 / 5);
-        title.setBold(true);
-        p.setFont(title);
-        const int h = QFontMetrics(title).height() * 3 / 2;
-        p.setPen(Qt::black);
-        p.drawText(QRect(area.left(), area.top(), area.width(), h), Qt::AlignLeft | Qt::AlignVCenter, shown_days_title(content));
-        area.setTop(area.top() + h + fm.height() / 2);
+    return content;
+}
+
+// A day view's page: its days, and rows that fill the page with its minutes.
+void fit_day_rows(ViewContent& content, const PageFrame& f, const PrintPage& page)
+{
+    const int scale = std::max(1, content.scaleMinutes);
+    const ViewGeometry probe = layout_view(content, f.area, f.font);
+    const int rows = std::max(1, (page.toMinute - page.fromMinute + scale - 1) / scale);
+    content.rowHeight = std::max(1, probe.body.height() / rows);
+    content.scrollPixels = page.fromMinute * content.rowHeight / scale;
+}
+
+bool all_events_fit(const ViewContent& content, const PageFrame& f)
+{
+    const ViewGeometry g = layout_view(content, f.area, f.font);
+    return std::all_of(g.days.begin(), g.days.end(), [](const DayBox& d) { return d.hidden == 0; });
+}
+
+// Splits `days` into runs of `step` days, each run as long as it can be with every event shown;
+// a run of one step is taken whatever it holds.
+std::vector<DayRange> runs_that_fit(ViewContent content, const PageFrame& f, DayRange days, int step)
+{
+    std::vector<DayRange> runs;
+    Day first = days.first;
+    const Day end = days.first + days.count;
+    while (first < end) {
+        int count = step;
+        while (first + count < end) {
+            content.days = {first, count + step};
+            if (!all_events_fit(content, f))
+                break;
+            count += step;
+        }
+        runs.push_back({first, static_cast<int>(std::min<Day>(count, end - first))});
+        first += count;
     }
-    if (o.printDatePrinted) {
-        const int h = fm.height() * 3 / 2;
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(QRect(area.left(), area.bottom() - h, area.width(), h), Qt::AlignRight | Qt::AlignVCenter,
-                   QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("d MMM yyyy HH:mm")));
-        area.setBottom(area.bottom() - h);
-    }
+    return runs;
+}
+
+}  // namespace
+
+std::vector<PrintPage> calendar_print_pages(QPaintDevice* device, const QRect& page, const CalendarControl& control,
+                                            const CalendarPrintOptions& o)
+{
+    const PageFrame f = page_frame(device, page, control, o);
+    ViewContent content = printed_content(control, o);
+    const DayRange shown = content.days;
+    std::vector<PrintPage> pages;
     if (is_day_view(content.type)) {
-        // The chosen hours fill the page.
+        const QFontMetrics fm(f.font);
+        const ViewGeometry probe = layout_view(content, f.area, f.font);
+        // Columns narrower than a dozen characters, or rows lower than a line, do not fit.
+        const int columnsThatFit = std::max(1, probe.body.width() / std::max(1, fm.averageCharWidth() * 12));
+        int perPage = o.daysPerPage > 0 ? std::min(o.daysPerPage, shown.count) : shown.count;
+        perPage = std::max(1, std::min(perPage, columnsThatFit));
         const int from = std::clamp(o.dayFrom, 0, 1439);
         const int to = std::clamp(o.dayTo, from + 1, 1440);
-        ViewGeometry probe = layout_view(content, area, font);
-        const int rows = std::max(1, (to - from + content.scaleMinutes - 1) / std::max(1, content.scaleMinutes));
-        content.rowHeight = std::max(1, probe.body.height() / rows);
-        content.scrollPixels = from * content.rowHeight / std::max(1, content.scaleMinutes);
+        const int scale = std::max(1, content.scaleMinutes);
+        const int rows = (to - from + scale - 1) / scale;
+        int rowsThatFit = std::max(1, probe.body.height() / std::max(1, fm.height()));
+        // Pages break on whole hours where a page holds at least one.
+        const int rowsPerHour = 60 % scale == 0 ? 60 / scale : 1;
+        if (rowsThatFit >= rowsPerHour)
+            rowsThatFit -= rowsThatFit % rowsPerHour;
+        const int hourPages = (rows + rowsThatFit - 1) / rowsThatFit;
+        int rowsPerPage = (rows + hourPages - 1) / hourPages;
+        if (rowsThatFit >= rowsPerHour)
+            rowsPerPage = (rowsPerPage + rowsPerHour - 1) / rowsPerHour * rowsPerHour;
+        for (Day d = shown.first; d < shown.first + shown.count; d += perPage)
+            for (int m = from; m < to; m += rowsPerPage * scale)
+                pages.push_back({{d, static_cast<int>(std::min<Day>(perPage, shown.first + shown.count - d))},
+                                 m, std::min(to, m + rowsPerPage * scale)});
+        return pages;
     }
-    const ViewGeometry g = layout_view(content, area, font);
-    paint_view(p, content, g, font, control.drawHook());
+    if (all_events_fit(content, f)) {
+        pages.push_back({shown});
+        return pages;
+    }
+    // Too many events for the cells: whole weeks of a month, days of a week, per page.
+    for (const DayRange& run : runs_that_fit(content, f, shown, content.type == ViewType::Month ? 7 : 1))
+        pages.push_back({run});
+    return pages;
+}
+
+void render_calendar_page(QPainter& p, const QRect& page, const CalendarControl& control, const CalendarPrintOptions& o,
+                          int pageIndex)
+{
+    const std::vector<PrintPage> pages = calendar_print_pages(p.device(), page, control, o);
+    const int index = std::clamp(pageIndex, 0, static_cast<int>(pages.size()) - 1);
+    const PrintPage& which = pages[index];
+    const PageFrame f = page_frame(p.device(), page, control, o);
+    ViewContent content = printed_content(control, o);
+    content.days = which.days;
+    if (is_day_view(content.type))
+        fit_day_rows(content, f, which);
+    p.save();
+    p.fillRect(page, Qt::white);
+    p.scale(f.unit, f.unit);
+    p.setPen(Qt::black);
+    if (o.printHeader) {
+        QFont title = f.font;
+        title.setPixelSize(f.font.pixelSize() * 9 / 5);
+        title.setBold(true);
+        p.setFont(title);
+        QString text = shown_days_title(content);
+        if (is_day_view(content.type) && (which.fromMinute > 0 || which.toMinute < 1440))
+            text += QStringLiteral("   %1 - %2").arg(time_text(which.fromMinute), time_text(which.toMinute == 1440 ? 0 : which.toMinute));
+        p.drawText(f.title, Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    p.setFont(f.font);
+    if (o.printDatePrinted)
+        p.drawText(f.foot, Qt::AlignRight | Qt::AlignVCenter,
+                   QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("d MMM yyyy HH:mm")));
+    if (pages.size() > 1)
+        p.drawText(f.foot, Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Page %1 of %2").arg(index + 1).arg(pages.size()));
+    const ViewGeometry g = layout_view(content, f.area, f.font);
+    paint_view(p, content, g, f.font, control.drawHook());
     p.setPen(Qt::black);
     p.setBrush(Qt::NoBrush);
-    p.drawRect(area.adjusted(0, 0, -1, -1));
+    p.drawRect(f.area.adjusted(0, 0, -1, -1));
     p.restore();
 }
 
 bool print_calendar(QPrinter& printer, const CalendarControl& control, const CalendarPrintOptions& o)
 {
+    const QRect paper = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRect page = paper.translated(-paper.topLeft());
+    const int count = static_cast<int>(calendar_print_pages(&printer, page, control, o).size());
+    int first = 0, last = count - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::min(printer.fromPage(), count) - 1;
+        last = std::clamp(printer.toPage() > 0 ? printer.toPage() : count, first + 1, count) - 1;
+    }
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    render_calendar_page(painter, printer.pageLayout().paintRectPixels(printer.resolution()).translated(
-                                      -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft()),
-                         control, o);
+    for (int i = first; i <= last; ++i) {
+        if (i > first)
+            printer.newPage();
+        render_calendar_page(painter, page, control, o, i);
+    }
     painter.end();
     return true;
 }
@@ -130,11 +260,16 @@ CalendarPageSetupDialog::CalendarPageSetupDialog(const CalendarPrintOptions& o, 
     m_from->setDisplayFormat(QStringLiteral("HH:mm"));
     m_to = new QTimeEdit(QTime(o.dayTo / 60 % 24, o.dayTo % 60));
     m_to->setDisplayFormat(QStringLiteral("HH:mm"));
+    m_daysPerPage = new QSpinBox;
+    m_daysPerPage->setRange(0, 7);
+    m_daysPerPage->setSpecialValueText(QStringLiteral("As many as fit"));
+    m_daysPerPage->setValue(o.daysPerPage);
     form->addRow(m_header);
     form->addRow(m_datePrinted);
     form->addRow(m_blackAndWhite);
     form->addRow(QStringLiteral("Day views print &from:"), m_from);
     form->addRow(QStringLiteral("&to:"), m_to);
+    form->addRow(QStringLiteral("Days per p&age:"), m_daysPerPage);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -155,6 +290,7 @@ CalendarPrintOptions CalendarPageSetupDialog::options() const
     o.dayTo = m_to->time().hour() * 60 + m_to->time().minute();
     if (o.dayTo == 0)
         o.dayTo = 1440;
+    o.daysPerPage = m_daysPerPage->value();
     return o;
 }
 

@@ -6,7 +6,9 @@
 #include <QDialog>
 
 class QCheckBox;
+class QPaintDevice;
 class QPainter;
+class QSpinBox;
 class QPrinter;
 class QTimeEdit;
 
@@ -22,6 +24,7 @@ struct CalendarPrintOptions {
     bool printDatePrinted = true;   // the date of printing at the foot of the page
     int dayFrom = 8 * 60;           // day views print these hours
     int dayTo = 19 * 60;
+    int daysPerPage = 0;            // day views: shown days a page holds; 0 as many as fit
     bool blackAndWhite = false;
     bool operator==(const CalendarPrintOptions&) const = default;
 };
@@ -30,10 +33,26 @@ CalendarPrintOptions& calendar_print_options();
 // The title of the shown days ("12 February 2024 - 16 February 2024", "February 2024").
 QString shown_days_title(const ViewContent& content);
 
-// Paints what the control shows onto one page rectangle: header, the view, foot.
+// One printed page: which of the shown days it holds and, for day views, which minutes of them.
+struct PrintPage {
+    cal::DayRange days;
+    int fromMinute = 0;
+    int toMinute = 1440;
+    bool operator==(const PrintPage&) const = default;
+};
+
+// The pages that print what the control shows on pages of `page` (device pixels of `device`):
+// day views split their days by the days per page and by the columns that have room, and the
+// printed hours where their rows would grow too thin; week and month views split their days or
+// weeks where a day's events would not all fit.
+std::vector<PrintPage> calendar_print_pages(QPaintDevice* device, const QRect& page, const CalendarControl& control,
+                                            const CalendarPrintOptions& options);
+
+// Paints one page of what the control shows onto a page rectangle: title, the view, foot.
 void render_calendar_page(QPainter& painter, const QRect& page, const CalendarControl& control,
-                          const CalendarPrintOptions& options);
-// Prints the control's shown days on `printer` (one page). False when painting could not begin.
+                          const CalendarPrintOptions& options, int pageIndex = 0);
+// Prints the control's shown days on `printer`, every page or the printer's page range. False
+// when painting could not begin.
 bool print_calendar(QPrinter& printer, const CalendarControl& control, const CalendarPrintOptions& options);
 
 // The dialogs; each returns whether the user went through with it.
@@ -56,6 +75,7 @@ private:
     QCheckBox* m_blackAndWhite;
     QTimeEdit* m_from;
     QTimeEdit* m_to;
+    QSpinBox* m_daysPerPage;
 };
 
 }  // namespace calui

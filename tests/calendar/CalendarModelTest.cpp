@@ -3,6 +3,7 @@
 #include "MemoryProvider.h"
 #include "Recurrence.h"
 #include "Reminders.h"
+#include "ScaleTimeZone.h"
 #include "ViewRules.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,96 @@ TEST(ViewRules, ShownDays)
     EXPECT_EQ(m.count, 35);
     o.firstDayOfWeek = 1;
     EXPECT_EQ(shown_days(ViewType::Week, wed, o).first, D(2024, 2, 25));
+    // A Sunday start gives way to Monday in a month whose weekend shares one cell, not otherwise.
+    EXPECT_EQ(shown_days(ViewType::Month, wed, o).first, D(2024, 1, 29));
+    o.monthViewCompressWeekendDays = false;
+    EXPECT_EQ(shown_days(ViewType::Month, wed, o).first, D(2024, 1, 28));
+    o.firstDayOfWeek = 7;
+    o.monthViewCompressWeekendDays = true;
+    EXPECT_EQ(month_first_day_of_week(o), 7);
+}
+
+TEST(ViewRules, CellTimesFollowTheEndAndClockOptions)
+{
+    CalendarEvent meeting;   // 9:00-10:30 on Tuesday 27 February 2024
+    meeting.start = at(2024, 2, 27, 9);
+    meeting.end = at(2024, 2, 27, 10, 30);
+    CalendarEvent trip;      // Thursday 10:00 to Saturday 16:00
+    trip.start = at(2024, 2, 29, 10);
+    trip.end = at(2024, 3, 2, 16);
+    CalendarEvent toMidnight = trip;
+    toMidnight.end = at(2024, 3, 2);
+    CalendarEvent holiday;   // all day, Thursday and Friday
+    holiday.allDay = true;
+    holiday.start = at(2024, 2, 29);
+    holiday.end = at(2024, 3, 2);
+    CalendarOptions plain, ends, clocks;
+    ends.monthViewShowEndDate = ends.weekViewShowEndDate = true;
+    clocks.monthViewShowTimeAsClocks = true;
+    clocks.monthViewShowEndDate = true;
+    struct Row {
+        const char* what;
+        const CalendarEvent& e;
+        Day day;
+        ViewType type;
+        const CalendarOptions& o;
+        CellTimes expected;
+    };
+    const Row rows[] = {
+        {"start only", meeting, D(2024, 2, 27), ViewType::Month, plain, {meeting.start, {}, {}, false}},
+        {"end the same day", meeting, D(2024, 2, 27), ViewType::Week, ends, {meeting.start, meeting.end, {}, false}},
+        {"first day of a long event", trip, D(2024, 2, 29), ViewType::Month, ends, {trip.start, trip.end, D(2024, 3, 2), false}},
+        {"a middle day", trip, D(2024, 3, 1), ViewType::Week, ends, {{}, trip.end, D(2024, 3, 2), false}},
+        {"the last day", trip, D(2024, 3, 2), ViewType::Month, ends, {{}, trip.end, {}, false}},
+        {"long event without ends", trip, D(2024, 3, 1), ViewType::Month, plain, {}},
+        {"ending at midnight", toMidnight, D(2024, 2, 29), ViewType::Month, ends, {toMidnight.start, {}, D(2024, 3, 1), false}},
+        {"all day, first day", holiday, D(2024, 2, 29), ViewType::Month, ends, {{}, {}, D(2024, 3, 1), false}},
+        {"all day, last day", holiday, D(2024, 3, 1), ViewType::Month, ends, {}},
+        {"clocks in the month", meeting, D(2024, 2, 27), ViewType::Month, clocks, {meeting.start, meeting.end, {}, true}},
+        {"month options leave the week", meeting, D(2024, 2, 27), ViewType::Week, clocks, {meeting.start, {}, {}, false}},
+        {"day views show none", meeting, D(2024, 2, 27), ViewType::Day, ends, {}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(cell_times(r.e, r.day, r.type, r.o), r.expected) << r.what;
+}
+
+TEST(ScaleTimeZone, BlockRoundTripAndDaylightRules)
+{
+    // A zone one hour east of UTC keeping daylight time from the last Sunday of March at 2:00
+    // to the last Sunday of October at 3:00.
+    ScaleTimeZone europe;
+    europe.bias = -60;
+    europe.daylightBias = -60;
+    europe.daylightDate = {0, 3, 0, 5, 2, 0};
+    europe.standardDate = {0, 10, 0, 5, 3, 0};
+    const auto block = write_scale_time_zone(europe);
+    ASSERT_EQ(block.size(), ScaleTimeZoneBlockSize);
+    EXPECT_EQ(read_scale_time_zone(block), europe);
+    EXPECT_EQ(utc_offset_on(europe, D(2024, 1, 15)), 60);
+    EXPECT_EQ(utc_offset_on(europe, D(2024, 3, 30)), 60);    // the day before the change
+    EXPECT_EQ(utc_offset_on(europe, D(2024, 3, 31)), 120);
+    EXPECT_EQ(utc_offset_on(europe, D(2024, 10, 26)), 120);
+    EXPECT_EQ(utc_offset_on(europe, D(2024, 10, 27)), 60);
+    // A southern zone: daylight time across the new year.
+    ScaleTimeZone south;
+    south.bias = -600;
+    south.daylightBias = -60;
+    south.daylightDate = {0, 10, 0, 1, 2, 0};
+    south.standardDate = {0, 4, 0, 1, 3, 0};
+    EXPECT_EQ(utc_offset_on(south, D(2024, 1, 10)), 660);
+    EXPECT_EQ(utc_offset_on(south, D(2024, 7, 10)), 600);
+    // A zone without daylight time, and blocks that cannot be a zone.
+    ScaleTimeZone tokyo;
+    tokyo.bias = -540;
+    EXPECT_EQ(utc_offset_on(*read_scale_time_zone(write_scale_time_zone(tokyo)), D(2024, 7, 1)), 540);
+    EXPECT_FALSE(read_scale_time_zone({}).has_value());
+    EXPECT_FALSE(read_scale_time_zone(std::vector<unsigned char>(ScaleTimeZoneBlockSize - 1)).has_value());
+    auto bad = block;
+    bad[68 + 2] = 13;   // the standard change in a thirteenth month
+    EXPECT_FALSE(read_scale_time_zone(bad).has_value());
+    bad = write_scale_time_zone(tokyo);
+    bad[3] = 0x40;      // a bias of years
+    EXPECT_FALSE(read_scale_time_zone(bad).has_value());
 }
 
 TEST(Reminders, DueDismissAndSnooze)
