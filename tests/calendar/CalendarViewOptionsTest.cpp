@@ -217,3 +217,31 @@ TEST(DatePickerBorder, EachStyleFramesThePicker)
     picker->render(&image);
     EXPECT_EQ(QColor(image.pixel(0, picker->height() / 2)), QColor(141, 178, 227));
 }
+
+TEST(CalendarDisplayOptions, ComeBackDrawnAtTheNextStart)
+{
+    TempDir conf;
+    ScaleTimeZone tokyo;
+    tokyo.bias = -540;
+    {
+        CalendarPage page(std::nullopt, conf.path());
+        page.add("planning", at(2024, 2, 27, 9), at(2024, 2, 27, 10, 30));
+        set_options(page, [&](CalendarOptions& o) {
+            o.monthViewCompressWeekendDays = false;
+            o.monthViewShowEndDate = true;
+            o.dayViewScale2Visible = true;
+            o.dayViewScale2TimeZone = write_scale_time_zone(tokyo);
+        });
+        page.view()->SaveDataProvider();
+    }
+    CalendarPage page(std::nullopt, conf.path());
+    const auto& c = page.control()->content();
+    EXPECT_FALSE(page.control()->geometryFor(page.control()->rect()).timeColumn2.isEmpty());
+    const int local = QDateTime(QDate(2024, 2, 26), QTime(12, 0)).offsetFromUtc() / 60;
+    EXPECT_EQ(c.scale2Offset, 540 - local);
+    page.view()->OnCommand(calcmd::MonthView);
+    const auto g = page.control()->geometryFor(page.control()->rect());
+    EXPECT_NE(box_of(g, day(2024, 2, 10))->rect.left(), box_of(g, day(2024, 2, 11))->rect.left());
+    ASSERT_EQ(c.events.size(), 1u);
+    EXPECT_EQ(calui::cell_label(c, c.events[0], day(2024, 2, 27)), "9:00 10:30 planning");
+}

@@ -9,7 +9,9 @@
 
 using namespace cal;
 
-CalendarPage::CalendarPage(std::optional<int> storedScale)
+CalendarPage::CalendarPage(std::optional<int> storedScale) : CalendarPage(storedScale, std::string()) {}
+
+CalendarPage::CalendarPage(std::optional<int> storedScale, const std::string& confFolder)
 {
     m_previousRunner = calui::set_dialog_runner([this](QDialog& d) {
         OpenedDialog seen;
@@ -43,7 +45,8 @@ CalendarPage::CalendarPage(std::optional<int> storedScale)
     });
     m_splitter = std::make_unique<QSplitter>(Qt::Horizontal);
     m_splitter->addWidget(new CDummy_FormView(m_splitter.get()));
-    m_view = new CCalendarDemoView(QString::fromStdString(m_home.path()), m_splitter.get());
+    m_view = new CCalendarDemoView(QString::fromStdString(confFolder.empty() ? m_home.path() : confFolder),
+                                   m_splitter.get());
     m_splitter->addWidget(m_view);
     m_splitter->resize(1200, 760);
     m_splitter->setSizes({220, 980});

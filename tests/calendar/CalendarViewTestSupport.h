@@ -22,6 +22,8 @@ public:
     // A page showing the week of Wednesday 28 February 2024, with `scale` stored in the options
     // before the initial update when given.
     explicit CalendarPage(std::optional<int> storedScale = std::nullopt);
+    // The same, on the store of an existing configuration folder (a second start).
+    CalendarPage(std::optional<int> storedScale, const std::string& confFolder);
     ~CalendarPage();
 
     CCalendarDemoView* view() const { return m_view; }
