@@ -11,6 +11,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 using namespace cal;
@@ -214,4 +215,30 @@ TEST(CalendarPrint, WeeksAndMonthsGoOnAsManyPagesAsTheirEventsNeed)
         painter.end();
         EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(Qt::white)) << i;
     }
+}
+
+TEST(CalendarPrint, DaysPerPageFromPageSetupReachThePreview)
+{
+    CalendarPage page;
+    page.add("planning", at(2024, 2, 27, 9), at(2024, 2, 27, 10));
+    const calui::CalendarPrintOptions before = calui::calendar_print_options();
+    page.dialogAnswer = QDialog::Accepted;
+    page.fill = [](QDialog& d) {
+        auto* days = d.findChild<QSpinBox*>();
+        ASSERT_NE(days, nullptr);
+        days->setValue(1);
+    };
+    page.view()->OnCommand(calcmd::PageSetup);
+    EXPECT_EQ(calui::calendar_print_options().daysPerPage, 1);
+    int pages = -1;
+    page.dialogAnswer = QDialog::Rejected;
+    page.fill = [&pages](QDialog& d) {
+        auto* preview = d.findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(preview, nullptr);
+        preview->updatePreview();
+        pages = preview->pageCount();
+    };
+    page.view()->OnCommand(calcmd::PrintPreview);
+    EXPECT_EQ(pages, 5);   // the work week, a day a page
+    calui::calendar_print_options() = before;
 }
