@@ -116,6 +116,8 @@ CCalendarDemoView::CCalendarDemoView(const QString& confFolder, QWidget* parent)
     StoreChoice choice = choose_calendar_store(confFolder.toStdString(), database_store_maker());
     m_wndCalendar->setDataProvider(std::move(choice.store));
     m_keeper = new StoreKeeper(m_wndCalendar->dataProvider(), this);
+    // A changed event may fall due sooner than the reminders' timer looks again.
+    connect(m_keeper, &StoreKeeper::storeChanged, m_reminders, &RemindersManager::check, Qt::QueuedConnection);
     for (const std::string& message : choice.messages)
         m_storeMessages << QString::fromStdString(message);
     if (!m_storeMessages.isEmpty())
@@ -236,7 +238,8 @@ void CCalendarDemoView::ShowRemindersDialog()
     if (g_remindersDlg)
         return;
     g_remindersDlg = new CMyRemindersDialog();
-    g_remindersDlg->attach(m_reminders, window());
+    g_remindersDlg->attach(m_reminders);
+    g_remindersDlg->setOpenHandler([this](const CalendarEvent& event) { openEvent(event); });
     m_reminders->check();
 }
 

@@ -22,16 +22,21 @@ CMyRemindersDialog::CMyRemindersDialog() : QDialog(nullptr)
     setWindowTitle(QStringLiteral("Reminders"));
     auto* layout = new QVBoxLayout(this);
     m_list = new QTreeWidget;
-    m_list->setHeaderLabels({QStringLiteral("Subject"), QStringLiteral("Due in")});
+    m_list->setHeaderLabels({QStringLiteral("Subject"), QStringLiteral("Start"), QStringLiteral("Due in")});
     m_list->setRootIsDecorated(false);
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     layout->addWidget(m_list);
     auto* buttons = new QHBoxLayout;
     auto* dismissAll = new QPushButton(QStringLiteral("Dismiss &All"));
+    auto* open = new QPushButton(QStringLiteral("&Open Item"));
     auto* dismiss = new QPushButton(QStringLiteral("&Dismiss"));
+    dismissAll->setObjectName(QStringLiteral("DismissAll"));
+    open->setObjectName(QStringLiteral("Open"));
+    dismiss->setObjectName(QStringLiteral("Dismiss"));
     buttons->addWidget(dismissAll);
     buttons->addStretch();
+    buttons->addWidget(open);
     buttons->addWidget(dismiss);
     layout->addLayout(buttons);
     auto* snoozeRow = new QHBoxLayout;
@@ -39,6 +44,9 @@ CMyRemindersDialog::CMyRemindersDialog() : QDialog(nullptr)
     for (int m : {5, 10, 15, 30, 60, 120, 240, 1440})
         m_snooze->addItem(m < 60 ? QStringLiteral("%1 minutes").arg(m) : QStringLiteral("%1 hours").arg(m / 60), m);
     auto* snooze = new QPushButton(QStringLiteral("&Snooze"));
+    snooze->setObjectName(QStringLiteral("Snooze"));
+    m_snooze->setObjectName(QStringLiteral("SnoozeChoice"));
+    m_list->setObjectName(QStringLiteral("DueList"));
     snoozeRow->addWidget(new QLabel(QStringLiteral("Click Snooze to be reminded again in:")));
     snoozeRow->addWidget(m_snooze);
     snoozeRow->addWidget(snooze);
@@ -61,6 +69,11 @@ CMyRemindersDialog::CMyRemindersDialog() : QDialog(nullptr)
             m_manager->dismiss(CalendarEvent(*e));
         refresh();
     });
+    connect(open, &QPushButton::clicked, this, [this, current] {
+        if (const CalendarEvent* e = current(); e && m_open)
+            m_open(CalendarEvent(*e));
+        refresh();
+    });
     connect(snooze, &QPushButton::clicked, this, [this, current] {
         if (const CalendarEvent* e = current())
             m_manager->snooze(CalendarEvent(*e), m_snooze->currentData().toInt());
@@ -68,10 +81,9 @@ CMyRemindersDialog::CMyRemindersDialog() : QDialog(nullptr)
     });
 }
 
-void CMyRemindersDialog::attach(calui::RemindersManager* manager, QWidget* mainWindow)
+void CMyRemindersDialog::attach(calui::RemindersManager* manager)
 {
     m_manager = manager;
-    m_mainWindow = mainWindow;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     connect(manager, &calui::RemindersManager::remindersChanged, this, &CMyRemindersDialog::OnReminders);
@@ -79,11 +91,12 @@ void CMyRemindersDialog::attach(calui::RemindersManager* manager, QWidget* mainW
 
 void CMyRemindersDialog::OnReminders()
 {
-    if (m_mainWindow)
-        m_mainWindow->activateWindow();
     refresh();
-    if (m_manager && !m_manager->due().empty())
+    if (m_manager && !m_manager->due().empty()) {
         show();
+        raise();
+        activateWindow();
+    }
 }
 
 void CMyRemindersDialog::refresh()
@@ -95,6 +108,10 @@ void CMyRemindersDialog::refresh()
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(0, QString::fromStdString(e.subject));
         item->setText(1, calui::date_text(day_of(e.start), "d MMM") + QLatin1Char(' ') + calui::time_text(e.start));
+        const Minutes left = e.start - m_manager->now();
+        item->setText(2, left > 0   ? QStringLiteral("%1 minutes").arg(left)
+                         : left < 0 ? QStringLiteral("%1 minutes overdue").arg(-left)
+                                    : QStringLiteral("Now"));
     }
     if (m_list->topLevelItemCount() > 0)
         m_list->setCurrentItem(m_list->topLevelItem(0));

@@ -1,7 +1,11 @@
 // The reminders window: the due reminders, with Dismiss, Dismiss All and Snooze.
 #pragma once
+#include "CalendarEvent.h"
+
 #include <QDialog>
 #include <QPointer>
+
+#include <functional>
 
 class QComboBox;
 class QTreeWidget;
@@ -15,16 +19,19 @@ class CMyRemindersDialog : public QDialog {
 public:
     CMyRemindersDialog();
 
-    // Binds the window to a reminders manager; from then on each of its announcements
-    // raises the main window and shows the list.
-    void attach(calui::RemindersManager* manager, QWidget* mainWindow);
+    // Binds the window to a reminders manager; from then on each of its announcements shows
+    // the list and raises this window (and only this one: a main window hidden in the tray
+    // stays hidden).
+    void attach(calui::RemindersManager* manager);
+    // What Open does with the chosen reminder's event.
+    void setOpenHandler(std::function<void(const cal::CalendarEvent&)> open) { m_open = std::move(open); }
     // The manager announced a change.
     void OnReminders();
     void refresh();
 
 private:
     QPointer<calui::RemindersManager> m_manager;
-    QPointer<QWidget> m_mainWindow;
+    std::function<void(const cal::CalendarEvent&)> m_open;
     QTreeWidget* m_list;
     QComboBox* m_snooze;
 };

@@ -41,6 +41,7 @@ void StoreKeeper::changed()
     // The first change starts the second; later ones ride along.
     if (!m_timer->isActive())
         m_timer->start();
+    emit storeChanged();
 }
 
 bool StoreKeeper::flushNow()

@@ -29,6 +29,8 @@ public:
 
 signals:
     void saveFailed(const QString& why);
+    // The store took a change (said at once, before it is written).
+    void storeChanged();
 
 private:
     void changed();

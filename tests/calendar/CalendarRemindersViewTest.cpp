@@ -1,0 +1,198 @@
+// The reminders manager on a real clock sped up, waits across daylight-saving changes, the
+// reminders window and View Reminders.
+#include "CMyRemindersDialog.h"
+#include "CalendarCommands.h"
+#include "CalendarViewTestSupport.h"
+#include "MemoryProvider.h"
+#include "RemindersManager.h"
+#include "Reminders.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace cal;
+using namespace calui;
+
+namespace {
+
+// A clock that starts at `base` and runs `speed` times faster than real time.
+class FastClock : public ReminderClock {
+public:
+    FastClock(QDateTime base, int speed) : m_base(std::move(base)), m_speed(speed) { m_real.start(); }
+    QDateTime now() const override { return m_base.addMSecs(m_real.elapsed() * m_speed); }
+    qint64 msecsUntil(Minutes when) const override
+    {
+        return now().msecsTo(wall_clock_time(when, m_base.timeZone())) / m_speed;
+    }
+    qint64 realElapsed() const { return m_real.elapsed(); }
+
+private:
+    QDateTime m_base;
+    int m_speed;
+    QElapsedTimer m_real;
+};
+
+// A clock standing still at one moment.
+class FixedClock : public ReminderClock {
+public:
+    explicit FixedClock(QDateTime at) : m_at(std::move(at)) {}
+    QDateTime now() const override { return m_at; }
+
+private:
+    QDateTime m_at;
+};
+
+CalendarEvent with_reminder(CalendarPage& page, const std::string& subject, Minutes start, int lead,
+                            const std::string& sound = {})
+{
+    StoredEvent s = page.add(subject, start, start + 30);
+    CalendarEvent e = s.event;
+    e.reminder = true;
+    e.reminderMinutes = lead;
+    e.reminderSound = sound;
+    EXPECT_TRUE(page.store().changeEvent(e).ok);
+    return e;
+}
+
+QPushButton* button(const char* name) { return g_remindersDlg->findChild<QPushButton*>(QString::fromLatin1(name)); }
+
+}  // namespace
+
+TEST(CalendarReminders, AReminderFiresOnTimeRaisesItsOwnWindowAndPlaysItsSound)
+{
+    CalendarPage page;
+    std::vector<QString> played;
+    const auto previous = RemindersManager::setSoundPlayer([&](const QString& file) { played.push_back(file); });
+    ASSERT_NE(g_remindersDlg, nullptr);
+    // The main window sits in the tray.
+    page.view()->window()->hide();
+
+    const QDateTime base(QDate(2024, 3, 1), QTime(9, 0));
+    const Minutes start = wall_clock_minutes(base) + 16;   // due one minute after the base
+    with_reminder(page, "call the bank", start, 15, "/usr/share/sounds/bell.wav");
+    with_reminder(page, "later", start + 120, 15);
+    // Thirty times faster: the minute takes two real seconds.
+    auto clock = std::make_shared<FastClock>(base, 30);
+    RemindersManager* manager = page.view()->remindersManager();
+    qint64 firedAt = -1;
+    QObject::connect(manager, &RemindersManager::remindersChanged, manager, [&] {
+        if (firedAt < 0)
+            firedAt = clock->realElapsed();
+    });
+    manager->setClock(clock);
+    EXPECT_TRUE(manager->due().empty());
+    EXPECT_FALSE(g_remindersDlg->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(firedAt >= 0, 6000);
+    EXPECT_GE(firedAt, 2000 - 40);
+    EXPECT_LT(firedAt, 3000) << "fired " << firedAt - 2000 << " ms after its time";
+
+    ASSERT_EQ(manager->due().size(), 1u);
+    EXPECT_EQ(manager->due()[0].subject, "call the bank");
+    EXPECT_TRUE(g_remindersDlg->isVisible());
+    EXPECT_FALSE(page.view()->window()->isVisible());
+    EXPECT_EQ(played, std::vector<QString>{QStringLiteral("/usr/share/sounds/bell.wav")});
+    RemindersManager::setSoundPlayer(previous);
+}
+
+TEST(CalendarReminders, WaitsAreRealTimeAcrossClockChanges)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    if (!berlin.isValid())
+        GTEST_SKIP() << "no time zone data";
+    struct Case {
+        const char* name;
+        QDateTime now;
+        Minutes due;
+        qint64 minutes;
+    };
+    const Case cases[] = {
+        {"an ordinary day", QDateTime(QDate(2026, 3, 28), QTime(9, 45), berlin), at(2026, 3, 28, 10), 15},
+        // 02:30 does not exist that night: it comes when the clocks jump from 02:00 to 03:00.
+        {"clocks forward", QDateTime(QDate(2026, 3, 29), QTime(1, 50), berlin), at(2026, 3, 29, 2, 30), 10},
+        {"across clocks forward", QDateTime(QDate(2026, 3, 29), QTime(1, 30), berlin), at(2026, 3, 29, 3, 15), 45},
+        // 02:30 summer time, then an hour of 02:xx again before 03:00 winter time.
+        {"clocks back", QDateTime::fromSecsSinceEpoch(QDateTime(QDate(2026, 10, 25), QTime(0, 30), QTimeZone::utc()).toSecsSinceEpoch(), berlin),
+         at(2026, 10, 25, 3), 90},
+    };
+    for (const Case& c : cases) {
+        const FixedClock clock(c.now);
+        EXPECT_EQ(clock.msecsUntil(c.due), c.minutes * 60 * 1000) << c.name;
+    }
+
+    // On the morning the clocks go forward, an event at 03:30 with an hour's lead is due once
+    // the clocks show 03:00, and not before.
+    MemoryProvider store;
+    StoredEvent e;
+    e.event.start = at(2026, 3, 29, 3, 30);
+    e.event.end = at(2026, 3, 29, 4);
+    e.event.reminder = true;
+    e.event.reminderMinutes = 60;
+    ASSERT_TRUE(store.addEvent(e).ok);
+    EXPECT_TRUE(due_reminders(store, wall_clock_minutes(QDateTime(QDate(2026, 3, 29), QTime(1, 59), berlin))).empty());
+    const QDateTime jump = QDateTime(QDate(2026, 3, 29), QTime(1, 59), berlin).addSecs(60);
+    EXPECT_EQ(jump.time(), QTime(3, 0));
+    EXPECT_EQ(due_reminders(store, wall_clock_minutes(jump)).size(), 1u);
+}
+
+TEST(CalendarReminders, TheWindowDismissesSnoozesAndOpens)
+{
+    CalendarPage page;
+    const QDateTime base(QDate(2024, 3, 1), QTime(9, 0));
+    const Minutes now = wall_clock_minutes(base);
+    with_reminder(page, "first", now + 10, 15);
+    with_reminder(page, "second", now + 5, 15);
+    with_reminder(page, "third", now + 14, 15);
+    RemindersManager* manager = page.view()->remindersManager();
+    manager->setClock(std::make_shared<FixedClock>(base));
+    ASSERT_EQ(manager->due().size(), 3u);
+    auto* list = g_remindersDlg->findChild<QTreeWidget*>(QStringLiteral("DueList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("5 minutes"));
+
+    // Open shows the chosen event in the event dialog.
+    list->setCurrentItem(list->topLevelItem(1));
+    button("Open")->click();
+    ASSERT_EQ(page.dialogs.size(), 1u);
+    EXPECT_EQ(page.dialogs[0].event.subject, "first");
+
+    // Snooze by the chosen time: due again then, and stored with the event.
+    auto* choice = g_remindersDlg->findChild<QComboBox*>(QStringLiteral("SnoozeChoice"));
+    choice->setCurrentIndex(choice->findData(10));
+    list->setCurrentItem(list->topLevelItem(0));
+    button("Snooze")->click();
+    ASSERT_EQ(manager->due().size(), 2u);
+    const auto stored = page.store().storedEvents();
+    const auto second = std::find_if(stored.begin(), stored.end(), [](const StoredEvent& s) { return s.event.subject == "second"; });
+    ASSERT_NE(second, stored.end());
+    EXPECT_EQ(reminder_due_time(second->event), now + 10);
+
+    list->setCurrentItem(list->topLevelItem(0));
+    button("Dismiss")->click();
+    ASSERT_EQ(manager->due().size(), 1u);
+    EXPECT_EQ(manager->due()[0].subject, "third");
+    button("DismissAll")->click();
+    EXPECT_TRUE(manager->due().empty());
+    manager->setClock(std::make_shared<FixedClock>(base.addSecs(10 * 60)));
+    ASSERT_EQ(manager->due().size(), 1u);
+    EXPECT_EQ(manager->due()[0].subject, "second");
+}
+
+TEST(CalendarReminders, ViewRemindersFollowsWhetherRemindersAreOn)
+{
+    CalendarPage page;
+    CCalendarDemoView* view = page.view();
+    EXPECT_TRUE(view->OnUpdateCommand(calcmd::ViewReminders)->enabled);
+    g_remindersDlg->hide();
+    view->OnCommand(calcmd::ViewReminders);
+    EXPECT_TRUE(g_remindersDlg->isVisible());
+    page.control()->enableReminders(false);
+    EXPECT_FALSE(view->OnUpdateCommand(calcmd::ViewReminders)->enabled);
+}
