@@ -12,16 +12,23 @@
 #include "RevisionCounter.h"
 #include "debug_print.h"
 
-CurrentRepository::CurrentRepository(CommandHost host) : m_host(std::move(host)) {}
+CurrentRepository::CurrentRepository(CommandHost host) : m_host(std::move(host))
+{
+    // The report holds no memos: the focused version's memo is read from the open store.
+    if (m_host.report)
+        m_host.report->setMemoSource([this](qint32 id) { return QString::fromUtf8(m_open.memo(id)); });
+}
 
 CurrentRepository::~CurrentRepository()
 {
+    if (m_host.report)
+        m_host.report->setMemoSource({});
     close();
 }
 
 bool CurrentRepository::is(const std::string& dbFolder, RepositoryKind kind, const std::string& name) const
 {
-    return m_pStore && m_open.dbFolder == dbFolder && m_open.kind == kind && m_open.name == name;
+    return m_open.store && m_open.dbFolder == dbFolder && m_open.kind == kind && m_open.name == name;
 }
 
 void CurrentRepository::showItem(CMyTabCtrl* page, CVersionTreeView* tree, QTreeWidgetItem* item)
@@ -56,18 +63,16 @@ bool CurrentRepository::load(CMyTabCtrl* page, CVersionTreeView* tree, QTreeWidg
     if (ReadGlobalId(globalId, next) == 0 && m_host.revisionCounterChanged)
         m_host.revisionCounterChanged(next);
 
-    m_pStore = std::move(loaded.store);
     m_open.dbIndex = page->databaseIndex();
     m_open.dbName = page->databaseName().toStdString();
     m_open.dbFolder = page->databasePath();
     m_open.kind = tree->kind();
     m_open.name = name;
-    m_open.store = m_pStore.get();
+    m_open.store = std::move(loaded.store);
     m_open.records = std::move(loaded.records);
 
-    m_host.report->setRecords(m_open.records);
     m_host.status(StatusField::Repository, repository_display_name(name));
-    m_host.status(StatusField::FilesCount, QString::number(m_open.records.size()));
+    m_host.showAllRecords(m_open);
     tree->setOpenItem(item);
     m_openTree = tree;
     m_host.statesChanged();
@@ -83,11 +88,8 @@ void CurrentRepository::close()
         m_openTree->setOpenItem(nullptr);
         m_openTree = nullptr;
     }
+    // The store of the repository left is closed here, whether a new one opens or not.
     m_open = OpenRepository{};
-    if (m_pStore) {
-        m_pStore->close();
-        m_pStore.reset();
-    }
 }
 
 void CurrentRepository::resetViews()
@@ -114,9 +116,8 @@ void CurrentRepository::baselineVersionDeleted(const std::string& dbFolder, cons
     const int rc = refetch_records(m_open);
     if (rc != DBM_OK)
         debug_print("cannot fetch the records of %s: %d\n", m_open.name.c_str(), rc);
-    m_host.report->setRecords(m_open.records);
+    m_host.showAllRecords(m_open);
     m_host.memo(QString());
     m_host.status(StatusField::CurrentFile);
-    m_host.status(StatusField::FilesCount, QString::number(m_open.records.size()));
     m_host.statesChanged();
 }

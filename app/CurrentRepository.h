@@ -24,9 +24,9 @@ public:
     // Closed when `isOpen()` is false.
     const OpenRepository& open() const { return m_open; }
     // The open repository, or null when none is.
-    OpenRepository* repository() { return m_pStore ? &m_open : nullptr; }
+    OpenRepository* repository() { return m_open.store ? &m_open : nullptr; }
     // The database of the open repository; -1 when none is open.
-    int dataBaseIndex() const { return m_pStore ? m_open.dbIndex : -1; }
+    int dataBaseIndex() const { return m_open.store ? m_open.dbIndex : -1; }
     bool is(const std::string& dbFolder, RepositoryKind kind, const std::string& name) const;
 
     // Opens what a tree item names: a repository, or nothing (the views emptied) for the root or no item.
@@ -46,8 +46,7 @@ public:
 private:
     CommandHost m_host;
     FindStates* m_findStates = nullptr;
-    // The open store and which repository it is; m_open.store points into m_pStore.
-    std::unique_ptr<mylib_dbm> m_pStore;
+    // The open repository with the store it owns.
     OpenRepository m_open;
     CVersionTreeView* m_openTree = nullptr;   // the tree whose item shows the open repository
 };

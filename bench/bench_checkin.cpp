@@ -1,4 +1,5 @@
 // Check-in, Add File and listing as the programs run them, next to cp, git and SQLite.
+#include "BenchSupport.h"
 #include "CheckinCore.h"
 #include "Home.h"
 #include "OpenRepository.h"
@@ -27,21 +28,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr double kMiB = 1024.0 * 1024.0;
 
-double seconds(const std::function<void()>& work)
-{
-    const auto begin = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - begin).count();
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::median;
+using bench::seconds;
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -143,50 +133,16 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// A store of `versions` small versions, written directly in the store's layout.
 void writeStore(const std::string& base, int32_t versions)
 {
-    std::vector<unsigned char> cir(DBM_HEADER_SIZE + DBM_RECORD_SIZE * static_cast<size_t>(versions));
-    dbm_header header;
-    header.count = static_cast<uint32_t>(versions);
-    header.last_id = versions;
-    header.data_size = versions;
-    dbm_encode_header(header, cir.data());
-    dbm_record r;
-    r.valid = 1;
-    r.len = 1;
-    std::snprintf(r.check_in_time, sizeof r.check_in_time, "10-17-2008 14:05:09");
-    std::memset(r.memo, 'm', 2000);   // memos of nearly the whole field
-    for (int32_t k = 0; k < versions; ++k) {
-        r.id = k + 1;
-        r.start = k;
-        r.revision_id = k + 1;
-        std::snprintf(r.fname, sizeof r.fname, "document-%d.docx", k);
-        dbm_encode_record(r, cir.data() + DBM_HEADER_SIZE + DBM_RECORD_SIZE * static_cast<size_t>(k));
-    }
-    FILE* f = std::fopen((base + ".cir").c_str(), "wb");
-    if (!f || std::fwrite(cir.data(), 1, cir.size(), f) != cir.size() || std::fclose(f) != 0)
-        fail("cannot write the index file");
-    std::string cag(static_cast<size_t>(versions), 'x');
-    f = std::fopen((base + ".cag").c_str(), "wb");
-    if (!f || std::fwrite(cag.data(), 1, cag.size(), f) != cag.size() || std::fclose(f) != 0)
-        fail("cannot write the data file");
+    if (!bench::writeStore(base, versions, 0))
+        fail("cannot write the store " + base);
 }
 
-// Reads a whole file into fresh memory of its size.
 void readOnce(const std::string& path)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        fail("cannot stat " + path);
-    std::unique_ptr<char[]> memory(new char[static_cast<size_t>(st.st_size)]);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    size_t done = 0;
-    ssize_t n;
-    while (done < static_cast<size_t>(st.st_size) &&
-           (n = ::read(fd, memory.get() + done, static_cast<size_t>(st.st_size) - done)) > 0)
-        done += static_cast<size_t>(n);
-    ::close(fd);
+    if (!bench::readIntoMemory(path))
+        fail("cannot read " + path);
 }
 
 void checkInFigures(const std::string& folder, const Home& home)
@@ -266,7 +222,7 @@ void checkInFigures(const std::string& folder, const Home& home)
 
 void addFileFigures(const std::string& folder, const Home& home)
 {
-    std::printf("Add File into the open repository (the store open, its records fetched; median of 50)\n");
+    std::printf("Add File into the open repository (the store open, its versions listed; median of 50)\n");
     std::printf("  %-16s %12s %12s %12s\n", "versions", "per Add File", "x 1 version", "peak MiB");
     const std::string document = folder + "/added.txt";
     writeRandomFile(document, 4096);
@@ -279,9 +235,8 @@ void addFileFigures(const std::string& folder, const Home& home)
             OpenRepository repo;
             repo.dbFolder = home.data();
             repo.name = name;
-            mylib_dbm store(repo.basePath().c_str());
-            repo.store = &store;
-            if (store.fetchrecord(repo.records) != DBM_OK)
+            repo.store = std::make_unique<mylib_dbm>(repo.basePath().c_str());
+            if (repo.store->fetchlist(repo.records) != DBM_OK)
                 ::_exit(1);
             std::vector<double> times;
             for (int i = 0; i < 50; ++i)
@@ -351,17 +306,10 @@ void listingFigures(const std::string& folder)
 
 int main()
 {
-    char folderTemplate[] = "/var/tmp/bench-checkin-XXXXXX";
-    if (!::mkdtemp(folderTemplate))
-        fail("cannot create a temporary folder");
-    const std::string folder = folderTemplate;
-    std::filesystem::create_directories(folder + "/home/conf");
-    std::filesystem::create_directories(folder + "/home/data/baseline");
-    std::filesystem::create_directories(folder + "/home/bin");
+    const std::string folder = bench::makeHomeFolder("bench-checkin", 0);
+    if (folder.empty())
+        fail("cannot create a temporary home");
     const Home home(folder + "/home");
-    int32_t counter = 0;
-    if (create_global_id(home.confFile("globalid"), counter) != 0)
-        fail("cannot create the revision counter");
 
     checkInFigures(folder, home);
     addFileFigures(folder, home);

@@ -74,17 +74,21 @@ bool sameRecords(const std::vector<dbm_record>& a, const std::vector<dbm_record>
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameRecord);
 }
 
-bool insideData(const dbm_record& r, const std::string& cag)
+// A whole record or its listing entry.
+template <class Version>
+bool insideData(const Version& r, const std::string& cag)
 {
     return r.start >= 0 && r.len >= 0 && int64_t{r.start} + r.len <= static_cast<int64_t>(cag.size());
 }
 
-std::string slice(const std::string& cag, const dbm_record& r)
+template <class Version>
+std::string slice(const std::string& cag, const Version& r)
 {
     return cag.substr(static_cast<size_t>(r.start), static_cast<size_t>(r.len));
 }
 
-std::string describe(const char* what, const dbm_record& r)
+template <class Version>
+std::string describe(const char* what, const Version& r)
 {
     return std::string(what) + " (id " + std::to_string(r.id) + ", start " + std::to_string(r.start) +
            ", len " + std::to_string(r.len) + ")";
@@ -107,9 +111,27 @@ std::vector<dbm_record> listed(mylib_dbm& store, const Files& files, const char*
 // lies inside the data file, and viewing writes only into the temporary folder.
 void checkReads(fuzz::Sandbox& box, mylib_dbm& store, const std::vector<dbm_record>& records, const Files& files)
 {
+    // Quillet's view of the store: a store of its own on the same files, its compact listing,
+    // and memos read in one pass, which must all agree with the whole records.
     OpenRepository repo;
-    repo.store = &store;
-    repo.records = records;
+    repo.store = std::make_unique<mylib_dbm>(store.base().c_str());
+    FUZZ_CHECK(repo.store->is_open(), "a second handle on an open store did not open");
+    if (!repo.store->is_open())
+        return;
+    const int listedRc = repo.store->fetchlist(repo.records);
+    FUZZ_CHECK(listedRc == DBM_OK && repo.records.size() == records.size(),
+               "the compact listing differs from the whole records");
+    for (size_t i = 0; i < records.size() && i < repo.records.size(); ++i)
+        FUZZ_CHECK(repo.records[i].id == records[i].id && repo.records[i].start == records[i].start &&
+                       repo.records[i].len == records[i].len && std::strcmp(repo.records[i].fname, records[i].fname) == 0,
+                   describe("a listing entry differs from its record", records[i]));
+    std::vector<std::string> memos(repo.records.size());
+    repo.eachMemo(0, [&](size_t index, std::string_view memo) {
+        memos[index] = memo;
+        return true;
+    });
+    for (size_t i = 0; i < memos.size() && i < records.size(); ++i)
+        FUZZ_CHECK(memos[i] == records[i].memo, describe("a memo read in one pass differs from its record", records[i]));
     const Home home(box.work());
     for (size_t i = 0; i < records.size() && i < kMaxExtracts; ++i) {
         const dbm_record& r = records[i];
@@ -135,7 +157,7 @@ void checkReads(fuzz::Sandbox& box, mylib_dbm& store, const std::vector<dbm_reco
 
         // View File looks the version up by id: the first listed record with it.
         const VersionViewer::Result view = VersionViewer::extract(repo, r.id, home);
-        const dbm_record& shown = *repo.find(r.id);
+        const dbm_entry& shown = *repo.find(r.id);
         if (view.status == VersionViewer::Status::Ok) {
             FUZZ_CHECK(insideData(shown, files.cag) && VersionViewer::usableFileName(shown.fname) &&
                            view.path == home.temp() + "/" + shown.fname &&

@@ -564,33 +564,25 @@ struct mylib_dbm::Impl {
         return DBM_OK;
     }
 
-    // The live records in file order, each decoded by decode(raw, out.emplace_back()). In a
-    // damaged store: every live record of the file whose bytes lie inside the data file.
-    // Records from `first_position` on only, for a store that is not damaged.
-    template <class Out, class Decode>
-    int list(const dbm_header& h, std::vector<Out>& out, Decode&& decode, int64_t first_position = 0)
+    // Calls emit(raw, index) for the live records in file order, index counting them from 0,
+    // until emit returns false. In a damaged store: every live record of the file whose bytes
+    // lie inside the data file. Records from `first_position` on only, for a store that is not
+    // damaged. When the records show the store damaged on the way, it is marked so and, for a
+    // walk from the first record, walked again from the start in that mode: `restart()` is
+    // called first, and the indexes begin at 0 again.
+    template <class Emit, class Restart>
+    int each_listed(const dbm_header& h, Emit&& emit, Restart&& restart, int64_t first_position = 0)
     {
-        int64_t idx_size = 0;
         int64_t data_size = 0;
-        if (int rc = file_size(idx_fd, idx_size); rc != DBM_OK)
-            return rc;
         if (int rc = file_size(data_fd, data_size); rc != DBM_OK)
             return rc;
         if (!damaged && h.last_id <= 0) {
             debug_print("no record right now\n");
             return DBM_OK;
         }
-        const int64_t in_file = std::max<int64_t>(0, (idx_size - HEADER) / RECORD);
-        const size_t kept = out.size();
         auto pass = [&]() -> int {
-            out.resize(kept);
-            const int64_t bound = damaged ? in_file : std::min<int64_t>(h.last_id, in_file);
-            if (kept == 0) {
-                // The header's count is only a hint: the records themselves say which are live.
-                out.reserve(static_cast<size_t>(std::max<int64_t>(0, std::min<int64_t>(int64_t{h.count}, bound))));
-                advise_huge_pages(out.data(), out.capacity() * sizeof(Out));
-            }
             bool out_of_order = false;
+            int64_t index = 0;
             int rc = scan(
                 h,
                 [&](const unsigned char* raw, int64_t position) {
@@ -599,7 +591,7 @@ struct mylib_dbm::Impl {
                         const int64_t start = get_i32(raw + REC_START);
                         const int64_t len = get_i32(raw + REC_LEN);
                         if (get_i32(raw + REC_VALID) != 0 && start >= 0 && len >= 0 && start + len <= data_size)
-                            decode(raw, out.emplace_back());
+                            return static_cast<bool>(emit(raw, index++));
                         return true;
                     }
                     if (int64_t{get_i32(raw + REC_ID)} != position + 1) {
@@ -607,7 +599,7 @@ struct mylib_dbm::Impl {
                         return false;
                     }
                     if (get_i32(raw + REC_VALID) != 0)
-                        decode(raw, out.emplace_back());
+                        return static_cast<bool>(emit(raw, index++));
                     return true;
                 },
                 damaged ? 0 : first_position);
@@ -616,11 +608,63 @@ struct mylib_dbm::Impl {
             return rc;
         };
         int rc = pass();
-        if (rc == DBM_ERR_DAMAGED && first_position == 0)
+        if (rc == DBM_ERR_DAMAGED && first_position == 0) {
+            restart();
             rc = pass();
+        }
+        return rc;
+    }
+
+    // The live records of each_listed, each decoded by decode(raw, out.emplace_back()) after
+    // the ones `out` holds already.
+    template <class Out, class Decode>
+    int list(const dbm_header& h, std::vector<Out>& out, Decode&& decode, int64_t first_position = 0)
+    {
+        int64_t idx_size = 0;
+        if (int rc = file_size(idx_fd, idx_size); rc != DBM_OK)
+            return rc;
+        const size_t kept = out.size();
+        auto reserve = [&]() {
+            out.resize(kept);
+            if (kept != 0)
+                return;
+            // The header's count is only a hint: the records themselves say which are live.
+            const int64_t in_file = std::max<int64_t>(0, (idx_size - HEADER) / RECORD);
+            const int64_t bound = damaged ? in_file : std::min<int64_t>(h.last_id, in_file);
+            out.reserve(static_cast<size_t>(std::max<int64_t>(0, std::min<int64_t>(int64_t{h.count}, bound))));
+            advise_huge_pages(out.data(), out.capacity() * sizeof(Out));
+        };
+        reserve();
+        int rc = each_listed(
+            h,
+            [&](const unsigned char* raw, int64_t) {
+                decode(raw, out.emplace_back());
+                return true;
+            },
+            reserve, first_position);
         if (rc != DBM_OK)
             out.resize(kept);
         return rc;
+    }
+
+    // The live records past after_id added to `out`, each decoded by decode; for a store that
+    // is not damaged.
+    template <class Out, class Decode>
+    int list_after(int32_t after_id, std::vector<Out>& out, Decode&& decode)
+    {
+        if (damaged)
+            return DBM_ERR_DAMAGED;
+        if (after_id < 0)
+            return DBM_ERR_ARGUMENT;
+        return with_header(LOCK_SH, [&](const dbm_header& h) -> int {
+            try {
+                // Ids are positions plus one, so the records past after_id start at its position.
+                return list(h, out, decode, after_id);
+            } catch (const std::bad_alloc&) {
+                debug_print("no memory for the records past %d\n", after_id);
+                return DBM_ERR_NO_MEMORY;
+            }
+        });
     }
 
     // The first record with this id, whatever its valid flag. Ids rise by one from 1 in file
@@ -910,6 +954,15 @@ void decode_entry(const unsigned char* in, dbm_entry& e)
 
 }  // namespace
 
+dbm_entry dbm_entry_of(const dbm_record& record)
+{
+    unsigned char raw[DBM_RECORD_SIZE];
+    dbm_encode_record(record, raw);
+    dbm_entry entry;
+    decode_entry(raw, entry);
+    return entry;
+}
+
 int mylib_dbm::fetchrecord(std::vector<dbm_record>& records)
 {
     Impl& d = *m_impl;
@@ -937,20 +990,7 @@ int mylib_dbm::fetchrecord(std::vector<dbm_record>& records)
 
 int mylib_dbm::fetchrecordsafter(int32_t after_id, std::vector<dbm_record>& records)
 {
-    Impl& d = *m_impl;
-    if (d.damaged)
-        return DBM_ERR_DAMAGED;
-    if (after_id < 0)
-        return DBM_ERR_ARGUMENT;
-    return d.with_header(LOCK_SH, [&](const dbm_header& h) -> int {
-        try {
-            // Ids are positions plus one, so the records past after_id start at its position.
-            return d.list(h, records, decode_record_into, after_id);
-        } catch (const std::bad_alloc&) {
-            debug_print("in mylib_dbm::fetchrecordsafter calloc error\n");
-            return DBM_ERR_NO_MEMORY;
-        }
-    });
+    return m_impl->list_after(after_id, records, decode_record_into);
 }
 
 int mylib_dbm::fetchlist(std::vector<dbm_entry>& entries)
@@ -968,27 +1008,62 @@ int mylib_dbm::fetchlist(std::vector<dbm_entry>& entries)
     });
 }
 
+int mylib_dbm::fetchlistafter(int32_t after_id, std::vector<dbm_entry>& entries)
+{
+    return m_impl->list_after(after_id, entries, decode_entry);
+}
+
 int mylib_dbm::readmemo(int32_t id, std::string& memo)
 {
     Impl& d = *m_impl;
     memo.clear();
     return d.with_header(LOCK_SH, [&](const dbm_header& h) -> int {
-        // Reading only: the first record with this id, looked for where its id puts it first.
-        bool found = false;
-        auto take = [&](const unsigned char* raw, int64_t) {
-            if (get_i32(raw + REC_ID) != id)
-                return true;
+        auto take = [&](const unsigned char* raw) {
             const char* text = reinterpret_cast<const char*>(raw + REC_MEMO);
             memo.assign(text, strnlen(text, DBM_MEMO_SIZE - 1));
+        };
+        // Ids are positions plus one in a store that is not damaged: the record is read where
+        // its id puts it. A damaged store is searched from its first record.
+        if (!d.damaged && id > 0 && id <= h.last_id) {
+            unsigned char raw[DBM_RECORD_SIZE];
+            const int64_t got = pread_full(d.idx_fd, raw, sizeof raw, HEADER + (int64_t{id} - 1) * RECORD);
+            if (got < 0)
+                return d.fail(DBM_ERR_IO);
+            if (got == RECORD && get_i32(raw + REC_ID) == id) {
+                take(raw);
+                return DBM_OK;
+            }
+        }
+        bool found = false;
+        int rc = d.scan(h, [&](const unsigned char* raw, int64_t) {
+            if (get_i32(raw + REC_ID) != id)
+                return true;
+            take(raw);
             found = true;
             return false;
-        };
-        int rc = d.scan(h, take, std::max<int64_t>(0, int64_t{id} - 1));
-        if (rc == DBM_OK && !found)
-            rc = d.scan(h, take);
+        });
         if (rc != DBM_OK)
             return rc;
         return found ? DBM_OK : DBM_ERR_NOT_FOUND;
+    });
+}
+
+int mylib_dbm::eachmemo(size_t first, const std::function<bool(size_t index, int32_t id, std::string_view memo)>& visit)
+{
+    Impl& d = *m_impl;
+    if (!visit)
+        return DBM_ERR_ARGUMENT;
+    return d.with_header(LOCK_SH, [&](const dbm_header& h) -> int {
+        return d.each_listed(
+            h,
+            [&](const unsigned char* raw, int64_t index) {
+                if (static_cast<size_t>(index) < first)
+                    return true;
+                const char* text = reinterpret_cast<const char*>(raw + REC_MEMO);
+                return visit(static_cast<size_t>(index), get_i32(raw + REC_ID),
+                             std::string_view(text, strnlen(text, DBM_MEMO_SIZE - 1)));
+            },
+            [] {});
     });
 }
 

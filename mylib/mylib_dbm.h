@@ -2,7 +2,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Sizes of the on-disk layout; all integers are 32-bit little-endian.
@@ -68,6 +70,9 @@ struct dbm_entry {
     char fname[DBM_FNAME_SIZE] = {};
 };
 
+// The listing entry of a record.
+dbm_entry dbm_entry_of(const dbm_record& record);
+
 class mylib_dbm {
 public:
     // Opens or creates <base>.cir and <base>.cag; is_open() tells whether it worked. A store
@@ -106,8 +111,15 @@ public:
     int fetchrecordsafter(int32_t after_id, std::vector<dbm_record>& records);
     // The listing of fetchrecord, without memos.
     int fetchlist(std::vector<dbm_entry>& entries);
-    // The memo of the first record with this id.
+    // The listing's entries past after_id, added to `entries`, as fetchrecordsafter does.
+    int fetchlistafter(int32_t after_id, std::vector<dbm_entry>& entries);
+    // The memo of the first record with this id; one read where the id puts it.
     int readmemo(int32_t id, std::string& memo);
+    // Hands visit(index, id, memo) the memo of every entry fetchlist lists, index counting the
+    // entries from 0, from entry `first` on, in one pass over the index file; stops when visit
+    // returns false. Should the records show the store damaged on the way, the pass starts
+    // over and the indexes begin at 0 again: a visitor keeps what it sees by index.
+    int eachmemo(size_t first, const std::function<bool(size_t index, int32_t id, std::string_view memo)>& visit);
     int readheader(dbm_header& header);
     // Writes one version to a file through a temporary file beside it, then renames it over.
     int extract(const char* target, int32_t start, int32_t len);

@@ -67,7 +67,7 @@ void TransferDialogs::adopt(CSendFileByIM* dialog, const std::string& offerAddre
 CSendFileByIM* TransferDialogs::sendVersion(const OpenRepository& repository, int32_t id, const QString& ownName,
                                             const QString& address, QWidget* messageOwner)
 {
-    const dbm_record* record = repository.isOpen() ? repository.find(id) : nullptr;
+    const dbm_entry* record = repository.isOpen() ? repository.find(id) : nullptr;
     if (!record)
         return nullptr;
     auto stream = std::make_shared<VersionStream>(repository.basePath(), *record);

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-VersionStream::VersionStream(const std::string& storeBase, const dbm_record& record)
+VersionStream::VersionStream(const std::string& storeBase, const dbm_entry& record)
     : m_start(record.start), m_length(record.len)
 {
     const int fd = ::open((storeBase + ".cag").c_str(), O_RDONLY | O_CLOEXEC);

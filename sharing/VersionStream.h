@@ -9,7 +9,7 @@ class VersionStream {
 public:
     // Opens <base>.cag for reading; ok() is false (with `error()` as errno, or EINVAL for a record
     // that reaches past the end of the file) when the version cannot be read.
-    VersionStream(const std::string& storeBase, const dbm_record& record);
+    VersionStream(const std::string& storeBase, const dbm_entry& record);
     ~VersionStream();
     VersionStream(const VersionStream&) = delete;
     VersionStream& operator=(const VersionStream&) = delete;

@@ -12,68 +12,110 @@ QString fieldText(const char* field, std::size_t size)
     return QString::fromUtf8(field, static_cast<qsizetype>(strnlen(field, size)));
 }
 
-// Three-way comparison of two rows by one column; equal rows keep their record order, as every
-// sort here is stable.
+// What a row sorts by in one column: a number, then a text compared code unit by code unit,
+// then, for file names, the name itself.
+struct SortKey {
+    qint64 number = 0;
+    QString text;
+};
+
+SortKey sortKey(const CReportModel::Row& row, int column)
+{
+    switch (column) {
+    case CReportModel::ColId: return {row.id, {}};
+    case CReportModel::ColRevision: return {row.revision, {}};
+    case CReportModel::ColSize: return {row.size, {}};
+    case CReportModel::ColCheckInTime: return {CReportModel::timeKey(row.checkInTime), row.checkInTime};
+    // Names sort without regard to letter case; names that differ only in case by their letters.
+    case CReportModel::ColFileName: return {0, row.fileName.toCaseFolded()};
+    default: return {};
+    }
+}
+
+int compareKeys(const SortKey& ka, const SortKey& kb, const CReportModel::Row& a, const CReportModel::Row& b,
+                int column)
+{
+    if (ka.number != kb.number)
+        return ka.number < kb.number ? -1 : 1;
+    if (const int byText = ka.text.compare(kb.text); byText != 0)
+        return byText < 0 ? -1 : 1;
+    if (column == CReportModel::ColFileName) {
+        const int exact = a.fileName.compare(b.fileName);
+        return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+    }
+    return 0;
+}
+
+// Three-way comparison of two rows by one column; rows that compare equal keep their listing order.
 int compareRows(const CReportModel::Row& a, const CReportModel::Row& b, int column)
 {
-    auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    switch (column) {
-    case CReportModel::ColId: return cmp(a.id, b.id);
-    case CReportModel::ColRevision: return cmp(a.revision, b.revision);
-    case CReportModel::ColSize: return cmp(a.size, b.size);
-    case CReportModel::ColCheckInTime: {
-        const int byTime = cmp(CReportModel::timeKey(a.checkInTime), CReportModel::timeKey(b.checkInTime));
-        return byTime != 0 ? byTime : a.checkInTime.compare(b.checkInTime);
-    }
-    case CReportModel::ColFileName: {
-        const int folded = a.fileName.compare(b.fileName, Qt::CaseInsensitive);
-        return folded != 0 ? folded : a.fileName.compare(b.fileName);
-    }
-    default: return 0;
-    }
+    return compareKeys(sortKey(a, column), sortKey(b, column), a, b, column);
 }
 
 }  // namespace
 
 CReportModel::CReportModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void CReportModel::setRecords(const std::vector<dbm_record>& records)
+CReportModel::Row CReportModel::rowOf(const dbm_entry& entry)
+{
+    Row row;
+    row.id = entry.id;
+    row.checkInTime = fieldText(entry.check_in_time, sizeof entry.check_in_time);
+    row.size = entry.len;
+    row.fileName = fieldText(entry.fname, sizeof entry.fname);
+    row.revision = entry.revision_id;
+    return row;
+}
+
+void CReportModel::setEntries(const std::vector<dbm_entry>& entries)
 {
     beginResetModel();
     m_rows.clear();
-    m_rows.reserve(records.size());
-    for (const dbm_record& r : records) {
-        Row row;
-        row.id = r.id;
-        row.checkInTime = fieldText(r.check_in_time, sizeof r.check_in_time);
-        row.size = r.len;
-        row.fileName = fieldText(r.fname, sizeof r.fname);
-        row.revision = r.revision_id;
-        row.memo = fieldText(r.memo, sizeof r.memo);
-        m_rows.push_back(std::move(row));
-    }
+    m_rows.shrink_to_fit();
+    m_rows.reserve(entries.size());
+    for (const dbm_entry& e : entries)
+        m_rows.push_back(rowOf(e));
     sortRows();
     endResetModel();
+}
+
+void CReportModel::appendEntries(const dbm_entry* first, const dbm_entry* last)
+{
+    for (; first != last; ++first) {
+        const std::size_t added = m_rows.size();
+        m_rows.push_back(rowOf(*first));
+        // The new row comes last in listing order, so it goes after every row equal to it.
+        const auto at = std::upper_bound(m_order.begin(), m_order.end(), static_cast<int>(added),
+                                         [&](int a, int b) { return before(static_cast<std::size_t>(a),
+                                                                           static_cast<std::size_t>(b)); });
+        const int row = static_cast<int>(at - m_order.begin());
+        beginInsertRows(QModelIndex(), row, row);
+        m_order.insert(at, static_cast<int>(added));
+        endInsertRows();
+    }
 }
 
 void CReportModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_order.clear();
+    m_order.shrink_to_fit();
     endResetModel();
 }
 
 const CReportModel::Row* CReportModel::rowAt(int row) const
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
+    if (row < 0 || static_cast<std::size_t>(row) >= m_order.size())
         return nullptr;
-    return &m_rows[static_cast<std::size_t>(row)];
+    return &m_rows[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row)])];
 }
 
 int CReportModel::rowOfId(qint32 id) const
 {
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].id == id)
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
+        if (m_rows[static_cast<std::size_t>(m_order[i])].id == id)
             return static_cast<int>(i);
     }
     return -1;
@@ -128,7 +170,7 @@ qint64 CReportModel::timeKey(const QString& t)
 
 int CReportModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_order.size());
 }
 
 int CReportModel::columnCount(const QModelIndex& parent) const
@@ -177,35 +219,48 @@ void CReportModel::sort(int column, Qt::SortOrder order)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
+    // Where each shown row's entry stood before the sort.
+    std::vector<int> oldRowOf(m_rows.size());
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        oldRowOf[static_cast<std::size_t>(m_order[i])] = static_cast<int>(i);
     m_sortColumn = column;
     m_sortOrder = order;
-    std::vector<std::size_t> perm(m_rows.size());
-    std::iota(perm.begin(), perm.end(), 0);
-    std::stable_sort(perm.begin(), perm.end(), [&](std::size_t a, std::size_t b) {
-        const int c = compareRows(m_rows[a], m_rows[b], column);
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
-    std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    std::vector<int> newPosition(m_rows.size());
-    for (std::size_t i = 0; i < perm.size(); ++i) {
-        sorted.push_back(std::move(m_rows[perm[i]]));
-        newPosition[perm[i]] = static_cast<int>(i);
-    }
-    m_rows = std::move(sorted);
+    sortRows();
+    std::vector<int> newRowOf(m_order.size());
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        newRowOf[static_cast<std::size_t>(oldRowOf[static_cast<std::size_t>(m_order[i])])] = static_cast<int>(i);
 
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& index : before)
-        after.push_back(this->index(newPosition[static_cast<std::size_t>(index.row())], index.column()));
+        after.push_back(this->index(newRowOf[static_cast<std::size_t>(index.row())], index.column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+bool CReportModel::before(std::size_t a, std::size_t b) const
+{
+    const int c = compareRows(m_rows[a], m_rows[b], m_sortColumn);
+    if (c != 0)
+        return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+    return a < b;
+}
+
 void CReportModel::sortRows()
 {
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row& a, const Row& b) {
-        const int c = compareRows(a, b, m_sortColumn);
-        return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+    m_order.resize(m_rows.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    // Each row's key is made once, not at every comparison.
+    std::vector<SortKey> keys;
+    keys.reserve(m_rows.size());
+    for (const Row& row : m_rows)
+        keys.push_back(sortKey(row, m_sortColumn));
+    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        const auto ia = static_cast<std::size_t>(a);
+        const auto ib = static_cast<std::size_t>(b);
+        const int c = compareKeys(keys[ia], keys[ib], m_rows[ia], m_rows[ib], m_sortColumn);
+        if (c != 0)
+            return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+        return a < b;
     });
 }

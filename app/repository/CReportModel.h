@@ -1,4 +1,4 @@
-// The rows of the version report: one per version of the current repository.
+// The rows of the version report: one per version of the current repository, without memos.
 #pragma once
 #include "mylib_dbm.h"
 
@@ -20,13 +20,15 @@ public:
         qint64 size = 0;
         QString fileName;
         qint32 revision = 0;
-        QString memo;
     };
 
     explicit CReportModel(QObject* parent = nullptr);
 
-    // One row per record, in record order, then sorted by the current sort column.
-    void setRecords(const std::vector<dbm_record>& records);
+    // One row per entry, in listing order, then sorted by the current sort column.
+    void setEntries(const std::vector<dbm_entry>& entries);
+    // Adds a row for each of [first, last), listed after every row held, each inserted where the
+    // current sort puts it; the rows held stay as they are.
+    void appendEntries(const dbm_entry* first, const dbm_entry* last);
     void clear();
 
     const Row* rowAt(int row) const;
@@ -48,9 +50,14 @@ public:
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
 private:
+    static Row rowOf(const dbm_entry& entry);
+    // Whether row a stands before row b in the current sort; rows that compare equal keep
+    // their listing order.
+    bool before(std::size_t a, std::size_t b) const;
     void sortRows();
 
-    std::vector<Row> m_rows;
+    std::vector<Row> m_rows;          // in listing order
+    std::vector<int> m_order;         // shown row -> index into m_rows
     int m_sortColumn = ColFileName;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };

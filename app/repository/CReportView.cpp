@@ -36,9 +36,14 @@ CReportView::CReportView(QWidget* parent) : QTreeView(parent), m_model(new CRepo
     connect(this, &QAbstractItemView::doubleClicked, this, &CReportView::onDoubleClicked);
 }
 
-void CReportView::setRecords(const std::vector<dbm_record>& records)
+void CReportView::setEntries(const std::vector<dbm_entry>& entries)
 {
-    m_model->setRecords(records);
+    m_model->setEntries(entries);
+}
+
+void CReportView::appendEntries(const dbm_entry* first, const dbm_entry* last)
+{
+    m_model->appendEntries(first, last);
 }
 
 void CReportView::clearRows()
@@ -78,7 +83,7 @@ void CReportView::onCurrentRowChanged(const QModelIndex& current)
     const CReportModel::Row* row = current.isValid() ? m_model->rowAt(current.row()) : nullptr;
     if (!row)
         return;
-    emit memoChanged(row->memo);
+    emit memoChanged(m_memoSource ? m_memoSource(row->id) : QString());
     emit currentFileTextChanged(status_text(StatusField::CurrentFile, row->fileName));
     emit focusedRecordChanged(row->id);
 }

@@ -4,6 +4,7 @@
 
 #include <QTreeView>
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 class QMenu;
@@ -16,9 +17,13 @@ public:
     CReportModel* reportModel() const { return m_model; }
 
     // Replaces the rows; the rows stay sorted by the column the user chose last.
-    void setRecords(const std::vector<dbm_record>& records);
+    void setEntries(const std::vector<dbm_entry>& entries);
+    // Adds rows for entries listed after the ones shown; the focus and the rest stay.
+    void appendEntries(const dbm_entry* first, const dbm_entry* last);
     void clearRows();
-
+    // Where the memo of a focused version comes from; without one the memo view is emptied.
+    using MemoSource = std::function<QString(qint32 id)>;
+    void setMemoSource(MemoSource source) { m_memoSource = std::move(source); }
 
     // The version of the focused row, as the commands that act on one version take it.
     std::optional<qint32> focusedRecordId() const;
@@ -51,4 +56,5 @@ private:
 
     CReportModel* m_model = nullptr;
     QMenu* m_menu = nullptr;
+    MemoSource m_memoSource;
 };

@@ -2,6 +2,7 @@
 #pragma once
 #include "Home.h"
 #include "OpenRepository.h"
+#include "RecordRefresh.h"
 #include "StatusText.h"
 
 #include <QString>
@@ -39,4 +40,9 @@ struct CommandHost {
         if (commandStatesChanged)
             commandStatesChanged();
     }
+    // The report shows `repo`'s listing after `change`: only the rows of added versions are
+    // added, unless the listing was replaced; the "Files Count:" pane follows.
+    void showRecords(const OpenRepository& repo, const RecordsChange& change) const;
+    // The report shows `repo`'s whole listing afresh, with its count.
+    void showAllRecords(const OpenRepository& repo) const;
 };

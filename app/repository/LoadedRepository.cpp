@@ -1,4 +1,4 @@
-// Loading one repository's records and numbering versions stored without a revision number.
+// Loading one repository's listing and numbering versions stored without a revision number.
 #include "LoadedRepository.h"
 
 #include "RevisionCounter.h"
@@ -20,7 +20,7 @@ LoadedRepository load_repository(const std::string& dbFolder, RepositoryKind kin
         result.error = store->open_status();
         return result;
     }
-    const int fetched = store->fetchrecord(result.records);
+    const int fetched = store->fetchlist(result.records);
     if (fetched < 0) {
         result.status = LoadedRepository::Status::FetchFailed;
         result.error = fetched;
@@ -30,7 +30,7 @@ LoadedRepository load_repository(const std::string& dbFolder, RepositoryKind kin
     }
     // A store opened for reading only keeps its unnumbered versions as they are.
     result.writeStatus = store->write_status();
-    for (dbm_record& record : result.records) {
+    for (dbm_entry& record : result.records) {
         if (record.revision_id != 0 || result.writeStatus != DBM_OK)
             continue;
         // The counter is read and written back around each number so that the check-in

@@ -1,4 +1,4 @@
-// Opening a repository for the version report: its store, its live records, and the numbering of
+// Opening a repository for the version report: its store, its listing, and the numbering of
 // versions that were stored without a revision number.
 #pragma once
 #include "Repositories.h"
@@ -18,7 +18,7 @@ struct LoadedRepository {
     Status status = Status::OpenFailed;
     int error = 0;                        // the record store's code for a failure
     std::unique_ptr<mylib_dbm> store;     // open when status is Ok; the caller owns it from here
-    std::vector<dbm_record> records;      // live records in file order
+    std::vector<dbm_entry> records;       // the live versions in file order, without memos
     // DBM_OK, or why the store opened for reading only (DBM_ERR_DAMAGED, DBM_ERR_READ_ONLY):
     // its versions are listed, and nothing in it is changed, numbering included.
     int writeStatus = DBM_OK;
@@ -28,7 +28,7 @@ struct LoadedRepository {
     int numberingError = 0;               // the first error of the counter or the store, or 0
 };
 
-// Opens <dbFolder>/<name> (or <dbFolder>/baseline/<name>), fetches its live records, and gives
+// Opens <dbFolder>/<name> (or <dbFolder>/baseline/<name>), lists its live versions, and gives
 // every record whose revision_id is 0 the next number of the counter in `globalIdPath`, in file
 // order, writing it to the index file and advancing the counter for each one.
 LoadedRepository load_repository(const std::string& dbFolder, RepositoryKind kind, const std::string& name,

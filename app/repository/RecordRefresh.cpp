@@ -8,24 +8,30 @@ bool is_locked_baseline(const OpenRepository& repo)
     return repo.isBaseline() && IsBaselineLocked(repo.dbFolder, repo.name) == 1;
 }
 
-int refetch_appended_records(OpenRepository& repo)
+RecordsChange refetch_appended_records(OpenRepository& repo)
 {
-    if (!repo.isOpen())
-        return DBM_ERR_NOT_OPEN;
+    RecordsChange change;
+    change.firstNew = repo.records.size();
+    if (!repo.isOpen()) {
+        change.rc = DBM_ERR_NOT_OPEN;
+        return change;
+    }
     // Records are held in file order, where ids rise by one: the last one held is the highest.
     const int32_t last = repo.records.empty() ? 0 : repo.records.back().id;
-    if (repo.store->fetchrecordsafter(last, repo.records) == DBM_OK)
-        return DBM_OK;
-    return refetch_records(repo);
+    if (repo.store->fetchlistafter(last, repo.records) == DBM_OK)
+        return change;
+    change.rc = refetch_records(repo);
+    change.replaced = change.ok();
+    return change;
 }
 
 int refetch_records(OpenRepository& repo)
 {
     if (!repo.isOpen())
         return DBM_ERR_NOT_OPEN;
-    // fetchrecord empties its vector when it fails, so it fills a fresh one.
-    std::vector<dbm_record> fresh;
-    const int rc = repo.store->fetchrecord(fresh);
+    // fetchlist empties its vector when it fails, so it fills a fresh one.
+    std::vector<dbm_entry> fresh;
+    const int rc = repo.store->fetchlist(fresh);
     if (rc != DBM_OK)
         return rc;
     repo.records.swap(fresh);

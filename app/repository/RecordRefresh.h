@@ -1,5 +1,5 @@
-// What a command that changes one version asks of the open repository first, and fetching its
-// records again after the change.
+// What a command that changes one version asks of the open repository first, and listing its
+// versions again after the change.
 #pragma once
 #include "OpenRepository.h"
 
@@ -26,11 +26,21 @@ Status version_change_check(const OpenRepository& repo, int32_t id, Status locke
     return Status::Ok;
 }
 
-// Replaces `repo.records` with the store's live records. On failure the records stay as they
-// were and the store's code is returned; DBM_OK otherwise.
+// Replaces `repo.records` with the store's listing. On failure the records stay as they were
+// and the store's code is returned; DBM_OK otherwise.
 int refetch_records(OpenRepository& repo);
 
-// After versions were appended: adds to `repo.records` only the live records past the last one
-// it holds, which is all an append can have changed; falls back to refetch_records when the
-// store cannot tell. DBM_OK or the store's code.
-int refetch_appended_records(OpenRepository& repo);
+// What a refresh did to `repo.records`: added the entries from `firstNew` on, or, when
+// `replaced`, listed them all afresh.
+struct RecordsChange {
+    int rc = DBM_OK;       // the store's code; on failure the records stay as they were
+    bool replaced = false;
+    size_t firstNew = 0;
+
+    bool ok() const { return rc == DBM_OK; }
+};
+
+// After versions were appended: adds to `repo.records` only the live versions past the last
+// one it holds, which is all an append can have changed; lists them all again when the store
+// cannot tell.
+RecordsChange refetch_appended_records(OpenRepository& repo);

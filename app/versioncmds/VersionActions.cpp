@@ -5,7 +5,9 @@
 #include "RecordRefresh.h"
 #include "debug_print.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -42,7 +44,7 @@ std::string VersionActions::checkoutPath(const std::string& chosen, const std::s
     return dot == std::string::npos ? chosen : chosen + storedName.substr(dot);
 }
 
-VersionStatus VersionActions::writeVersion(const OpenRepository& repository, const dbm_record& record,
+VersionStatus VersionActions::writeVersion(const OpenRepository& repository, const dbm_entry& record,
                                            const std::string& target)
 {
     if (const VersionStatus open = checkOpen(repository); open != VersionStatus::Ok)
@@ -82,34 +84,49 @@ VersionStatus VersionActions::deleteVersion(OpenRepository& repository, int32_t 
     }
     if (refetch_records(repository) != DBM_OK) {
         // The version is gone from the store, so it goes from the records too.
-        std::erase_if(repository.records, [id](const dbm_record& r) { return r.id == id; });
+        std::erase_if(repository.records, [id](const dbm_entry& r) { return r.id == id; });
         return VersionStatus::RecordsUnreadable;
     }
     return VersionStatus::Ok;
 }
 
-std::vector<dbm_record> VersionActions::versionsNewestFirst(const std::vector<dbm_record>& records,
-                                                            const std::string& fileName)
+std::vector<dbm_entry> VersionActions::versionsNewestFirst(const std::vector<dbm_entry>& records,
+                                                           const std::string& fileName)
 {
-    std::vector<dbm_record> out;
+    std::vector<dbm_entry> out;
     for (auto it = records.rbegin(); it != records.rend(); ++it)
         if (textOf(it->fname, sizeof it->fname) == fileName)
             out.push_back(*it);
     return out;
 }
 
-std::string VersionActions::changeLogText(const std::vector<dbm_record>& records, const std::string& fileName)
+std::string VersionActions::changeLogText(const OpenRepository& repository, const std::string& fileName)
 {
     static const std::string rule(52, '-');
+    const std::vector<dbm_entry>& records = repository.records;
+    std::vector<size_t> versions;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (textOf(records[i].fname, sizeof records[i].fname) == fileName)
+            versions.push_back(i);
+    std::vector<std::string> memos(versions.size());
+    if (!versions.empty()) {
+        const int rc = repository.eachMemo(versions.front(), [&](size_t index, std::string_view memo) {
+            const auto at = std::lower_bound(versions.begin(), versions.end(), index);
+            if (at != versions.end() && *at == index)
+                memos[static_cast<size_t>(at - versions.begin())] = memo;
+            return index < versions.back();
+        });
+        if (rc != DBM_OK)
+            debug_print("cannot read the memos of %s: %d\n", repository.name.c_str(), rc);
+    }
     std::string text = fileName + "\r\n" + rule + "\r\n";
-    for (const dbm_record& r : records) {
-        if (textOf(r.fname, sizeof r.fname) != fileName)
-            continue;
+    for (size_t k = 0; k < versions.size(); ++k) {
+        const dbm_entry& r = records[versions[k]];
         text += "id:" + std::to_string(r.id) + "\r\n";
         text += "check in time:" + textOf(r.check_in_time, sizeof r.check_in_time) + "\r\n";
         text += "size(bytes):" + std::to_string(r.len) + "\r\n";
         text += "memo:\r\n";
-        text += textOf(r.memo, sizeof r.memo) + "\r\n\r\n";
+        text += memos[k] + "\r\n\r\n";
     }
     text += rule + "\r\n";
     return text;

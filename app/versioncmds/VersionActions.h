@@ -33,7 +33,7 @@ public:
 
     // Writes one version to `target` through a temporary file beside it, so an existing target
     // is replaced only by the whole version. A file of the open store is never the target.
-    static VersionStatus writeVersion(const OpenRepository& repository, const dbm_record& record,
+    static VersionStatus writeVersion(const OpenRepository& repository, const dbm_entry& record,
                                       const std::string& target);
 
     // Marks the version deleted, re-checking a baseline's lock first, then fetches the records
@@ -41,12 +41,13 @@ public:
     static VersionStatus deleteVersion(OpenRepository& repository, int32_t id);
 
     // The versions whose file name equals `fileName` exactly, newest (last stored) first.
-    static std::vector<dbm_record> versionsNewestFirst(const std::vector<dbm_record>& records,
-                                                       const std::string& fileName);
+    static std::vector<dbm_entry> versionsNewestFirst(const std::vector<dbm_entry>& records,
+                                                      const std::string& fileName);
 
-    // The history of one file name, every line ending in CR LF: the name, a rule, one block per
-    // version in store order, the rule again.
-    static std::string changeLogText(const std::vector<dbm_record>& records, const std::string& fileName);
+    // The history of one file name among the repository's records, every line ending in CR LF:
+    // the name, a rule, one block per version in store order, the rule again. The memos are
+    // read from the store in one pass; a memo that cannot be read shows empty.
+    static std::string changeLogText(const OpenRepository& repository, const std::string& fileName);
 
     // The OK/Cancel question of Delete (caption "WARNING!").
     static std::string deleteQuestion(const std::string& fileName, const std::string& repository);

@@ -55,7 +55,7 @@ AddStatus VersionCheckIn::prepare(const std::string& path)
         // The records last fetched stand for what the baseline holds.
         const BaselineAdmission admission = admit_to_baseline(
             m_repository.dbFolder, m_repository.name, m_fileName,
-            [this]() -> std::optional<bool> { return holds_version_named(m_repository.records, m_fileName); });
+            [this]() -> std::optional<bool> { return holds_listed_version_named(m_repository.records, m_fileName); });
         if (const AddStatus refused = kBaselineRefusals.statusOf(admission, AddStatus::StoreNotOpen);
             refused != AddStatus::Ok)
             return refused;
@@ -107,10 +107,14 @@ AddResult VersionCheckIn::commit(const std::string& memo, bool addToWatchList, b
 
     result.watch = upkeep_watch_list(m_home.confFile("watch.list"), m_path, m_source->mtime(), addToWatchList);
 
-    if (refetch && refetch_appended_records(m_repository) != DBM_OK) {
-        // The version is stored: it is shown even though the others could not be read again.
-        result.recordsUnreadable = true;
-        m_repository.records.push_back(result.record);
+    result.listing.firstNew = m_repository.records.size();
+    if (refetch) {
+        result.listing = refetch_appended_records(m_repository);
+        if (!result.listing.ok()) {
+            // The version is stored: it is shown even though the others could not be read again.
+            result.recordsUnreadable = true;
+            m_repository.records.push_back(dbm_entry_of(result.record));
+        }
     }
     m_source.reset();
     return result;

@@ -4,6 +4,7 @@
 #include "FileCheckIn.h"
 #include "Home.h"
 #include "OpenRepository.h"
+#include "RecordRefresh.h"
 #include "utf8_cut.h"
 
 #include <cstddef>
@@ -41,6 +42,7 @@ struct AddResult {
     bool counterNotWritten = false;    // the version is stored, but globalid kept its old value
     WatchUpkeep watch = WatchUpkeep::Untouched;
     bool recordsUnreadable = false;    // stored, but the records could not be fetched again
+    RecordsChange listing;             // what the commit did to the repository's records
     int error = 0;                     // the system's error number behind a failed append, or 0
 
     bool ok() const { return status == AddStatus::Ok; }

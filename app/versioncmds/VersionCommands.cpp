@@ -66,18 +66,16 @@ VersionCommands::FocusedVersion VersionCommands::focusedVersion() const
     if (!m_host.report)
         return {};
     const std::optional<qint32> id = m_host.report->focusedRecordId();
-    const dbm_record* record = id ? repo->find(*id) : nullptr;
+    const dbm_entry* record = id ? repo->find(*id) : nullptr;
     return record ? FocusedVersion{repo, record} : FocusedVersion{};
 }
 
-void VersionCommands::showRecords(const OpenRepository& repository, std::optional<int32_t> focus)
+void VersionCommands::showRecords(const OpenRepository& repository, const RecordsChange& change,
+                                  std::optional<int32_t> focus)
 {
-    if (m_host.report) {
-        m_host.report->setRecords(repository.records);
-        if (focus)
-            m_host.report->focusRecord(*focus);
-    }
-    m_host.status(StatusField::FilesCount, QString::number(repository.records.size()));
+    m_host.showRecords(repository, change);
+    if (change.replaced && focus && m_host.report)
+        m_host.report->focusRecord(*focus);
 }
 
 void VersionCommands::error(const std::string& text) const
@@ -116,7 +114,7 @@ void VersionCommands::addFile()
         return;
     }
     noteCounter(result);
-    showRecords(*repo, focus);
+    showRecords(*repo, result.listing, focus);
     error(VersionCheckIn::warning(result));
 }
 
@@ -129,7 +127,7 @@ void VersionCommands::addMultipleFile()
         Prompt::current().openFiles(m_host.parent, QStringLiteral("Open"), QString(), kFilter);
 
     const std::optional<qint32> focus = m_host.report ? m_host.report->focusedRecordId() : std::nullopt;
-    std::vector<dbm_record> added;
+    std::vector<dbm_entry> added;
     std::set<std::string> warnings;
     for (const QString& path : chosen) {
         VersionCheckIn checkIn(m_host.home, *repo);
@@ -152,18 +150,19 @@ void VersionCommands::addMultipleFile()
             continue;
         }
         noteCounter(result);
-        added.push_back(result.record);
+        added.push_back(dbm_entry_of(result.record));
         const std::string warning = VersionCheckIn::warning(result);
         if (!warning.empty())
             warnings.insert(warning);
     }
 
     // Fetched once for the whole selection, also when it was cancelled: only what was appended.
-    if (refetch_appended_records(*repo) != DBM_OK) {
+    RecordsChange change = refetch_appended_records(*repo);
+    if (!change.ok()) {
         repo->records.insert(repo->records.end(), added.begin(), added.end());
         warnings.insert("The repository cannot be read again!");
     }
-    showRecords(*repo, focus);
+    showRecords(*repo, change, focus);
     for (const std::string& warning : warnings)
         error(warning);
 }
@@ -193,13 +192,13 @@ void VersionCommands::deleteFile()
         error(VersionActions::message(status, {}, repo->name));
         return;
     }
-    showRecords(*repo, std::nullopt);
+    m_host.showAllRecords(*repo);
     m_host.status(StatusField::CurrentFile);
     m_host.memo(QString());
     error(VersionActions::message(status, {}, repo->name));
 }
 
-bool VersionCommands::saveVersion(const OpenRepository& repository, const dbm_record& record)
+bool VersionCommands::saveVersion(const OpenRepository& repository, const dbm_entry& record)
 {
     const std::string storedName = record.fname;
     for (;;) {
@@ -228,7 +227,7 @@ void VersionCommands::checkOut()
     const auto [repo, record] = focusedVersion();
     if (!record)
         return;
-    const dbm_record version = *record;
+    const dbm_entry version = *record;
     saveVersion(*repo, version);
 }
 
@@ -238,7 +237,7 @@ void VersionCommands::getLatestVersion()
     if (!record)
         return;
     // Newest first; a cancelled dialog offers the next older version of the same name.
-    for (const dbm_record& version : VersionActions::versionsNewestFirst(repo->records, record->fname)) {
+    for (const dbm_entry& version : VersionActions::versionsNewestFirst(repo->records, record->fname)) {
         if (saveVersion(*repo, version))
             return;
     }
@@ -249,6 +248,6 @@ void VersionCommands::viewChangeLog()
     const auto [repo, record] = focusedVersion();
     if (!record)
         return;
-    const std::string text = VersionActions::changeLogText(repo->records, record->fname);
+    const std::string text = VersionActions::changeLogText(*repo, record->fname);
     m_dialogs->showChangeLog(m_host.parent, QString::fromStdString(text));
 }

@@ -33,17 +33,18 @@ private:
     // is not open (said in a box), no focused row or an unknown id.
     struct FocusedVersion {
         OpenRepository* repository = nullptr;
-        const dbm_record* record = nullptr;
+        const dbm_entry* record = nullptr;
     };
 
     // The open repository when a version may be added to it; null otherwise, said in a box
     // when the repository refuses.
     OpenRepository* repositoryForAdding() const;
     FocusedVersion focusedVersion() const;
-    // Rebuilds the report from the records and shows the count; the focus returns to `focus`.
-    void showRecords(const OpenRepository& repository, std::optional<int32_t> focus);
+    // Shows what `change` did to the records and the count; when every row was replaced, the
+    // focus returns to `focus`.
+    void showRecords(const OpenRepository& repository, const RecordsChange& change, std::optional<int32_t> focus);
     // Asks for a file and writes the version there; false when the dialog was cancelled.
-    bool saveVersion(const OpenRepository& repository, const dbm_record& record);
+    bool saveVersion(const OpenRepository& repository, const dbm_entry& record);
     void error(const std::string& text) const;
     void noteCounter(const AddResult& result) const;
 

@@ -1,28 +1,31 @@
 // The memo search shared by Find and Find Next.
 #include "MemoFinder.h"
 
-#include <cstring>
-#include <string_view>
-
-bool MemoFinder::memoContains(const dbm_record& record, const std::string& keyword)
+bool MemoFinder::memoContains(std::string_view memo, const std::string& keyword)
 {
-    const std::string_view memo(record.memo, strnlen(record.memo, sizeof record.memo));
     return memo.find(keyword) != std::string_view::npos;
 }
 
-int MemoFinder::findFrom(const std::vector<dbm_record>& records, int start, const std::string& keyword)
+int MemoFinder::findFrom(std::size_t count, const MemoScan& memos, int start, const std::string& keyword)
 {
     if (start < 0)
         start = 0;
-    for (size_t r = static_cast<size_t>(start); r < records.size(); ++r) {
-        if (memoContains(records[r], keyword))
-            return static_cast<int>(r);
-    }
-    return -1;
+    if (static_cast<std::size_t>(start) >= count || !memos)
+        return -1;
+    int found = -1;
+    memos(static_cast<std::size_t>(start), [&](std::size_t index, std::string_view memo) {
+        if (index >= count)
+            return false;
+        if (!memoContains(memo, keyword))
+            return true;
+        found = static_cast<int>(index);
+        return false;
+    });
+    return found;
 }
 
-MemoFinder::Outcome MemoFinder::run(FindState& state, const std::vector<dbm_record>& records, bool next,
-                                    const KeywordAsker& ask)
+MemoFinder::Outcome MemoFinder::run(FindState& state, const std::vector<dbm_entry>& records, const MemoScan& memos,
+                                    bool next, const KeywordAsker& ask)
 {
     Outcome out;
     std::string keyword = state.keyword;
@@ -42,7 +45,7 @@ MemoFinder::Outcome MemoFinder::run(FindState& state, const std::vector<dbm_reco
     if (start >= static_cast<int>(records.size()))
         return out;
     out.searched = true;
-    const int found = findFrom(records, start, keyword);
+    const int found = findFrom(records.size(), memos, start, keyword);
     if (found < 0)
         return out;
     state.pos = found + 1;

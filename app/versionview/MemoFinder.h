@@ -3,15 +3,21 @@
 #include "FindState.h"
 #include "mylib_dbm.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class MemoFinder {
 public:
     // Asks the user for a keyword: nullopt when the dialog was cancelled.
     using KeywordAsker = std::function<std::optional<std::string>()>;
+    // Hands visit(index, memo) the memos of the listed versions from index `first` on, in
+    // listing order, until visit returns false (OpenRepository::eachMemo).
+    using MemoScan =
+        std::function<void(std::size_t first, const std::function<bool(std::size_t index, std::string_view memo)>& visit)>;
 
     struct Outcome {
         bool asked = false;      // the keyword dialog was shown
@@ -21,16 +27,16 @@ public:
     };
 
     // True when the memo holds the keyword byte for byte (case counts).
-    static bool memoContains(const dbm_record& record, const std::string& keyword);
-    // Index of the first record from `start` on whose memo holds the keyword; -1 when none.
-    // No wrap-around: records before `start` are never looked at.
-    static int findFrom(const std::vector<dbm_record>& records, int start, const std::string& keyword);
+    static bool memoContains(std::string_view memo, const std::string& keyword);
+    // Index of the first of `count` versions from `start` on whose memo holds the keyword; -1
+    // when none. No wrap-around: versions before `start` are never looked at.
+    static int findFrom(std::size_t count, const MemoScan& memos, int start, const std::string& keyword);
 
-    // One Find (next false) or Find Next (next true) on `state`. Find always asks and searches
-    // from the first record; Find Next searches on from the saved position with the saved
-    // keyword and asks only while no keyword is saved. A confirmed keyword replaces the saved
-    // one; a match moves the position past it; a miss, a cancel or an empty keyword changes
-    // the position not at all.
-    static Outcome run(FindState& state, const std::vector<dbm_record>& records, bool next,
+    // One Find (next false) or Find Next (next true) on `state` over the listed `records`,
+    // whose memos `memos` reads. Find always asks and searches from the first record; Find
+    // Next searches on from the saved position with the saved keyword and asks only while no
+    // keyword is saved. A confirmed keyword replaces the saved one; a match moves the position
+    // past it; a miss, a cancel or an empty keyword changes the position not at all.
+    static Outcome run(FindState& state, const std::vector<dbm_entry>& records, const MemoScan& memos, bool next,
                        const KeywordAsker& ask);
 };

@@ -6,8 +6,7 @@
 
 std::string VersionMemo::memoOf(const OpenRepository& repo, int32_t id)
 {
-    const dbm_record* record = repo.find(id);
-    return record ? std::string(record->memo) : std::string();
+    return repo.memo(id);
 }
 
 VersionMemo::Result VersionMemo::change(OpenRepository& repo, int32_t id, const std::string& memo)
@@ -23,20 +22,19 @@ VersionMemo::Result VersionMemo::change(OpenRepository& repo, int32_t id, const 
     }
     char stored[DBM_MEMO_SIZE];
     dbm_copy_text(stored, sizeof stored, memo.c_str());
-    if (int rc = refetch_records(repo); rc != DBM_OK) {
-        for (dbm_record& r : repo.records) {
-            if (r.id == id) {
-                dbm_copy_text(r.memo, sizeof r.memo, stored);
-                break;
-            }
-        }
+    // Listed again whole: another writer may have added or deleted versions meanwhile.
+    result.listing.rc = refetch_records(repo);
+    result.listing.replaced = result.listing.ok();
+    std::string read;
+    const int rc = result.listing.ok() ? repo.store->readmemo(id, read) : result.listing.rc;
+    if (rc != DBM_OK) {
         result.status = Status::RefetchFailed;
         result.error = rc;
         result.memo = stored;
         return result;
     }
     result.status = Status::Ok;
-    result.memo = memoOf(repo, id);
+    result.memo = read;
     return result;
 }
 

@@ -1,6 +1,7 @@
 // Add Memo: replacing the memo of one stored version.
 #pragma once
 #include "OpenRepository.h"
+#include "RecordRefresh.h"
 
 #include <cstdint>
 #include <string>
@@ -21,15 +22,16 @@ public:
     struct Result {
         Status status = Status::NotOpen;
         int error = 0;
-        std::string memo;   // the memo as the store holds it now (Ok, RefetchFailed)
+        std::string memo;         // the memo as the store holds it now (Ok, RefetchFailed)
+        RecordsChange listing;    // what the new listing did to the records
     };
 
     // The memo of version `id`, or empty when there is none.
     static std::string memoOf(const OpenRepository& repo, int32_t id);
 
     // Stores `memo` (cut to the memo field at a character boundary) as the memo of version
-    // `id`, then fetches the records again so they show it and any version added meanwhile.
-    // When the fetch fails, the one record is brought in step by hand.
+    // `id`, then lists the versions again, so they show any version another writer added or
+    // deleted meanwhile.
     static Result change(OpenRepository& repo, int32_t id, const std::string& memo);
 
     // The "ERROR!" text for a result; empty for Ok and NoVersion.

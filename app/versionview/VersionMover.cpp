@@ -71,11 +71,11 @@ VersionMover::Status VersionMover::checkTarget(const MoveTarget& target, const s
             mylib_dbm store(base.c_str());
             if (!store.is_open())
                 return std::nullopt;
-            std::vector<dbm_record> records;
-            if (store.fetchrecord(records) != DBM_OK)
+            std::vector<dbm_entry> records;
+            if (store.fetchlist(records) != DBM_OK)
                 return std::nullopt;
             store.close();
-            return holds_version_named(records, fileName);
+            return holds_listed_version_named(records, fileName);
         });
     return kBaselineRefusals.statusOf(admission, Status::TargetUnreadable);
 }
@@ -120,7 +120,7 @@ VersionMover::Result VersionMover::move(OpenRepository& source, int32_t id, cons
     }
     if (int rc = refetch_records(source); rc != DBM_OK) {
         // The version is gone from the store even though it could not be read back.
-        std::erase_if(source.records, [id](const dbm_record& r) { return r.id == id; });
+        std::erase_if(source.records, [id](const dbm_entry& r) { return r.id == id; });
         if (result.status == Status::Ok) {
             result.status = Status::RefetchFailed;
             result.error = rc;

@@ -15,7 +15,7 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // The focused row's version in the open repository, or null: then the command does nothing.
-const dbm_record* focusedVersion(const CommandHost& host)
+const dbm_entry* focusedVersion(const CommandHost& host)
 {
     OpenRepository* repo = host.openRepository();
     if (!host.report || !repo)
@@ -24,14 +24,6 @@ const dbm_record* focusedVersion(const CommandHost& host)
     if (!id)
         return nullptr;
     return repo->find(*id);
-}
-
-// Shows the report as the records now are, with their count.
-void rebuildReport(const CommandHost& host, const OpenRepository& repo)
-{
-    if (host.report)
-        host.report->setRecords(repo.records);
-    host.status(StatusField::FilesCount, QString::number(repo.records.size()));
 }
 
 }  // namespace
@@ -79,7 +71,7 @@ std::optional<MoveTarget> VersionViewCommands::runMoveDialog(QWidget* parent, co
 VersionViewCommands::ViewOutcome VersionViewCommands::viewFile()
 {
     ViewOutcome outcome;
-    const dbm_record* record = focusedVersion(m_host);
+    const dbm_entry* record = focusedVersion(m_host);
     if (!record) {
         outcome.extract.status = VersionViewer::Status::NoVersion;
         return outcome;
@@ -104,7 +96,7 @@ VersionViewCommands::ViewOutcome VersionViewCommands::viewFile()
 
 VersionMemo::Status VersionViewCommands::addMemo()
 {
-    const dbm_record* record = focusedVersion(m_host);
+    const dbm_entry* record = focusedVersion(m_host);
     if (!record)
         return VersionMemo::Status::NoVersion;
     OpenRepository& repo = *m_host.openRepository();
@@ -116,14 +108,14 @@ VersionMemo::Status VersionViewCommands::addMemo()
         Prompt::error(m_host.parent, qs(VersionMemo::message(ready, name)));
         return ready;
     }
-    const QString initial = QString::fromUtf8(record->memo);
+    const QString initial = QString::fromUtf8(repo.memo(id));
     if (!m_memoDialog)
         return VersionMemo::Status::NoVersion;
     const QString memo = m_memoDialog(m_host.parent, initial);
 
     const VersionMemo::Result result = VersionMemo::change(repo, id, memo.toStdString());
     if (result.status == VersionMemo::Status::Ok || result.status == VersionMemo::Status::RefetchFailed) {
-        rebuildReport(m_host, repo);
+        m_host.showRecords(repo, result.listing);
         if (m_host.report)
             m_host.report->focusRecord(id);
         m_host.memo(QString::fromUtf8(result.memo.c_str()));
@@ -136,9 +128,14 @@ VersionMemo::Status VersionViewCommands::addMemo()
 
 MemoFinder::Outcome VersionViewCommands::find(RepositoryKind kind, bool next)
 {
-    static const std::vector<dbm_record> none;
+    static const std::vector<dbm_entry> none;
     const OpenRepository* repo = m_host.openRepository();
-    const std::vector<dbm_record>& records = repo ? repo->records : none;
+    const std::vector<dbm_entry>& records = repo ? repo->records : none;
+    const MemoFinder::MemoScan memos = [repo](size_t first,
+                                              const std::function<bool(size_t, std::string_view)>& visit) {
+        if (repo)
+            repo->eachMemo(first, visit);
+    };
     MemoFinder::KeywordAsker ask = [&]() -> std::optional<std::string> {
         if (!m_keywordDialog)
             return std::nullopt;
@@ -147,7 +144,7 @@ MemoFinder::Outcome VersionViewCommands::find(RepositoryKind kind, bool next)
             return std::nullopt;
         return keyword->toStdString();
     };
-    MemoFinder::Outcome outcome = MemoFinder::run(m_findStates.of(kind), records, next, ask);
+    MemoFinder::Outcome outcome = MemoFinder::run(m_findStates.of(kind), records, memos, next, ask);
     if (outcome.index >= 0 && m_host.report)
         m_host.report->focusRecord(outcome.id);
     return outcome;
@@ -155,7 +152,7 @@ MemoFinder::Outcome VersionViewCommands::find(RepositoryKind kind, bool next)
 
 VersionMover::Status VersionViewCommands::moveFile(const std::vector<MoveDataBase>& dataBases)
 {
-    const dbm_record* record = focusedVersion(m_host);
+    const dbm_entry* record = focusedVersion(m_host);
     if (!record)
         return VersionMover::Status::NoVersion;
     OpenRepository& repo = *m_host.openRepository();
@@ -181,7 +178,7 @@ VersionMover::Status VersionViewCommands::moveFile(const std::vector<MoveDataBas
     const VersionMover::Result result =
         VersionMover::move(repo, id, *target, m_host.home.confFile("globalid"));
     if (result.moved) {
-        rebuildReport(m_host, repo);
+        m_host.showAllRecords(repo);
         m_host.status(StatusField::CurrentFile);
         m_host.memo(QString());
     }

@@ -15,7 +15,7 @@ VersionViewer::Result VersionViewer::extract(const OpenRepository& repo, int32_t
         result.status = Status::NotOpen;
         return result;
     }
-    const dbm_record* record = repo.find(id);
+    const dbm_entry* record = repo.find(id);
     if (!record) {
         result.status = Status::NoVersion;
         return result;

@@ -19,13 +19,29 @@ BaselineAdmission admit_to_baseline(const std::string& dbFolder, const std::stri
     return *already ? BaselineAdmission::AlreadyStored : BaselineAdmission::Admitted;
 }
 
-bool holds_version_named(const std::vector<dbm_record>& records, const std::string& fileName)
+namespace {
+
+// Whole records and listing entries alike.
+template <class Version>
+bool holdsNamed(const std::vector<Version>& versions, const std::string& fileName)
 {
-    for (const dbm_record& r : records) {
+    for (const Version& r : versions) {
         if (fileName == r.fname)
             return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool holds_version_named(const std::vector<dbm_record>& records, const std::string& fileName)
+{
+    return holdsNamed(records, fileName);
+}
+
+bool holds_listed_version_named(const std::vector<dbm_entry>& entries, const std::string& fileName)
+{
+    return holdsNamed(entries, fileName);
 }
 
 std::string baseline_locked_message(const std::string& repository)

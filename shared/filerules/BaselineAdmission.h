@@ -31,6 +31,8 @@ BaselineAdmission admit_to_baseline(const std::string& dbFolder, const std::stri
 
 // True when one of `records` is stored under fileName, letter case included.
 bool holds_version_named(const std::vector<dbm_record>& records, const std::string& fileName);
+// The same for the entries of a listing.
+bool holds_listed_version_named(const std::vector<dbm_entry>& entries, const std::string& fileName);
 
 // The refusal of anything that would change a locked baseline.
 std::string baseline_locked_message(const std::string& repository);

@@ -268,7 +268,7 @@ TEST_F(RepositoryFrameTest, ReportFocusShowsTheMemoAndDoubleClickViewsTheRowClic
     select(frame->dataBasePage(0)->versionTree(), "docs");
     CReportView* report = frame->reportView();
     const auto idOf = [&](const std::string& file) {
-        for (const dbm_record& r : frame->openRepository().records)
+        for (const dbm_entry& r : frame->openRepository().records)
             if (file == r.fname)
                 return r.id;
         return -1;

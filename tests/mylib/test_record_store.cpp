@@ -296,6 +296,35 @@ TEST_F(RecordStoreFixture, ListingWithoutMemosAndRecordsPastAnIdMatchTheWholeFet
         for (size_t k = 1; k < records.size(); ++k)
             ids.push_back(records[k].id);
         EXPECT_EQ(c.added, ids) << c.after;
+
+        std::vector<dbm_entry> listed(1);
+        ASSERT_EQ(DBM_OK, store->fetchlistafter(c.after, listed)) << c.after;
+        std::vector<int32_t> listedIds;
+        for (size_t k = 1; k < listed.size(); ++k)
+            listedIds.push_back(listed[k].id);
+        EXPECT_EQ(c.added, listedIds) << c.after;
+    }
+
+    // The memos of the listing in one pass: from the entry asked for, by listing index, until
+    // the visitor stops.
+    struct MemoCase {
+        size_t first;
+        size_t stopAfter;
+        std::vector<std::pair<size_t, std::string>> seen;
+    } memoCases[] = {
+        {0, 9, {{0, whole[0].memo}, {1, whole[1].memo}}},
+        {1, 9, {{1, whole[1].memo}}},
+        {0, 1, {{0, whole[0].memo}}},
+        {2, 9, {}},
+    };
+    for (const MemoCase& c : memoCases) {
+        std::vector<std::pair<size_t, std::string>> seen;
+        ASSERT_EQ(DBM_OK, store->eachmemo(c.first, [&](size_t index, int32_t id, std::string_view memo) {
+            EXPECT_EQ(whole[index].id, id);
+            seen.emplace_back(index, std::string(memo));
+            return seen.size() < c.stopAfter;
+        }));
+        EXPECT_EQ(c.seen, seen) << c.first << " " << c.stopAfter;
     }
 }
 

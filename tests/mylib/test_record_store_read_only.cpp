@@ -56,6 +56,34 @@ std::string checkReadOnlyStore(const std::string& base, const std::string& elsew
                 out << "version " << k << " did not read; ";
         }
 
+        // The compact listing, its memos in one pass and one memo by id show the same versions.
+        std::vector<dbm_entry> entries;
+        if (int rc = store.fetchlist(entries); rc != DBM_OK)
+            out << "listing gave " << rc << "; ";
+        std::vector<std::string> memos(records.size());
+        if (int rc = store.eachmemo(0, [&](size_t index, int32_t, std::string_view memo) {
+                if (index < memos.size())
+                    memos[index] = memo;
+                return true;
+            });
+            rc != DBM_OK)
+            out << "memo pass gave " << rc << "; ";
+        if (entries.size() != records.size())
+            out << "listing holds " << entries.size() << " versions; ";
+        for (size_t k = 0; k < records.size() && k < entries.size(); ++k) {
+            if (entries[k].id != records[k].id || entries[k].start != records[k].start)
+                out << "listing entry " << k << " differs; ";
+            if (memos[k] != records[k].memo)
+                out << "memo " << k << " read in the pass as '" << memos[k] << "'; ";
+            // By id, a memo is the first version's of that id.
+            size_t first = 0;
+            while (records[first].id != records[k].id)
+                ++first;
+            std::string memo;
+            if (store.readmemo(records[k].id, memo) != DBM_OK || memo != records[first].memo)
+                out << "memo of id " << records[k].id << " read as '" << memo << "'; ";
+        }
+
         const int32_t id = c.offered.empty() ? 1 : c.offered.front().id;
         int32_t revision = 40;
         dbm_record added;

@@ -43,6 +43,22 @@ const std::vector<dbm_record> kRecords{
     record(4, "bravo.doc", "07-01-2023 12:00:00", 100, 4, "fourth memo"),
 };
 
+// The report shows the records' listing, and their memos come from the records as the open
+// store would give them.
+void show(CReportView& view, const std::vector<dbm_record>& records)
+{
+    std::vector<dbm_entry> entries;
+    for (const dbm_record& r : records)
+        entries.push_back(dbm_entry_of(r));
+    view.setMemoSource([records](qint32 id) {
+        for (const dbm_record& r : records)
+            if (r.id == id)
+                return QString::fromUtf8(r.memo);
+        return QString();
+    });
+    view.setEntries(entries);
+}
+
 // A click followed by the double-click event, as the window system delivers them.
 void doubleClick(QWidget* target, const QPoint& at)
 {
@@ -70,7 +86,7 @@ TEST(RepositoryReport, ColumnsCaptionsWidthsAndInitialSort)
     EXPECT_EQ(view.header()->sortIndicatorSection(), CReportModel::ColFileName);
     EXPECT_EQ(view.header()->sortIndicatorOrder(), Qt::DescendingOrder);
 
-    view.setRecords(kRecords);
+    show(view, kRecords);
     EXPECT_EQ(column(view, CReportModel::ColFileName),
               (QStringList{"Charlie.doc", "bravo.doc", "bravo.doc", "alpha.doc"}));
     // Equal names keep the order of the records.
@@ -80,7 +96,7 @@ TEST(RepositoryReport, ColumnsCaptionsWidthsAndInitialSort)
 TEST(RepositoryReport, NumbersShowAsWholeNumbersWithoutSeparators)
 {
     CReportView view;
-    view.setRecords({record(123456, "a", "01-01-2024 00:00:00", 2147483647, 1234567)});
+    show(view, {record(123456, "a", "01-01-2024 00:00:00", 2147483647, 1234567)});
     EXPECT_EQ(column(view, CReportModel::ColId), QStringList{"123456"});
     EXPECT_EQ(column(view, CReportModel::ColSize), QStringList{"2147483647"});
     EXPECT_EQ(column(view, CReportModel::ColRevision), QStringList{"1234567"});
@@ -90,7 +106,7 @@ TEST(RepositoryReport, NumbersShowAsWholeNumbersWithoutSeparators)
 TEST(RepositoryReport, TimesSortByDateAndNumbersByValue)
 {
     CReportView view;
-    view.setRecords(kRecords);
+    show(view, kRecords);
     view.sortByColumn(CReportModel::ColCheckInTime, Qt::AscendingOrder);
     EXPECT_EQ(column(view, CReportModel::ColCheckInTime),
               (QStringList{"06-15-2023 12:00:00", "07-01-2023 12:00:00", "12-31-2023 23:59:59", "01-02-2024 08:00:00"}));
@@ -99,14 +115,14 @@ TEST(RepositoryReport, TimesSortByDateAndNumbersByValue)
     view.sortByColumn(CReportModel::ColRevision, Qt::DescendingOrder);
     EXPECT_EQ(column(view, CReportModel::ColRevision), (QStringList{"1234567", "4", "3", "2"}));
     // New rows keep the user's sort.
-    view.setRecords(kRecords);
+    show(view, kRecords);
     EXPECT_EQ(column(view, CReportModel::ColRevision), (QStringList{"1234567", "4", "3", "2"}));
 }
 
 TEST(RepositoryReport, SortingKeepsTheFocusedVersion)
 {
     CReportView view;
-    view.setRecords(kRecords);
+    show(view, kRecords);
     ASSERT_TRUE(view.focusRecord(3));
     view.sortByColumn(CReportModel::ColSize, Qt::AscendingOrder);
     EXPECT_EQ(view.focusedRecordId(), 3);
@@ -118,7 +134,7 @@ TEST(RepositoryReport, FocusShowsThatVersionsMemoAndFileName)
     CMemoView memo;
     QObject::connect(&view, &CReportView::memoChanged, &memo, &CMemoView::setMemo);
     QSignalSpy fileText(&view, &CReportView::currentFileTextChanged);
-    view.setRecords(kRecords);
+    show(view, kRecords);
     EXPECT_FALSE(view.hasFocusedRecord());
 
     // Two versions of one file each show their own memo.
@@ -137,7 +153,7 @@ TEST(RepositoryReport, DoubleClickActsOnTheRowClicked)
 {
     CReportView view;
     view.resize(800, 300);
-    view.setRecords(kRecords);
+    show(view, kRecords);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     ASSERT_TRUE(view.focusRecord(2));
@@ -168,7 +184,7 @@ TEST(RepositoryReport, PopupMenuOnlyWithAFocusedVersion)
     EXPECT_EQ(aboutToShow.count(), 0);
     EXPECT_FALSE(menu.isVisible());
 
-    view.setRecords(kRecords);
+    show(view, kRecords);
     ASSERT_TRUE(view.focusRecord(1));
     QContextMenuEvent onRow(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QApplication::sendEvent(view.viewport(), &onRow);
@@ -183,4 +199,52 @@ TEST(RepositoryReport, TimeKeyOrdersByYearFirstAndRejectsOtherTexts)
     EXPECT_EQ(CReportModel::timeKey(""), -1);
     EXPECT_EQ(CReportModel::timeKey("2024-01-01 00:00:00"), -1);
     EXPECT_EQ(CReportModel::timeKey("01-01-2024 00:00:0x"), -1);
+}
+
+// Versions added to the open repository come in as inserted rows, each where the user's sort
+// puts it: the rows end as a fresh listing of them all would show them, and the focus stays.
+TEST(RepositoryReport, AddedVersionsAreInsertedInSortOrderWithoutAReset)
+{
+    const std::vector<dbm_record> added{
+        record(5, "bravo.doc", "01-01-2022 00:00:00", 7, 5, "fifth"),
+        record(6, "Alpha.doc", "03-03-2025 10:00:00", 12, 6, "sixth"),
+        record(7, "zulu.doc", "02-02-2020 10:00:00", 1, 7, "seventh"),
+    };
+    std::vector<dbm_record> all = kRecords;
+    all.insert(all.end(), added.begin(), added.end());
+    std::vector<dbm_entry> entries;
+    for (const dbm_record& r : all)
+        entries.push_back(dbm_entry_of(r));
+
+    const struct {
+        int column;
+        Qt::SortOrder order;
+    } sorts[] = {{CReportModel::ColFileName, Qt::DescendingOrder},
+                 {CReportModel::ColFileName, Qt::AscendingOrder},
+                 {CReportModel::ColCheckInTime, Qt::AscendingOrder},
+                 {CReportModel::ColSize, Qt::DescendingOrder}};
+    for (const auto& sort : sorts) {
+        SCOPED_TRACE(sort.column);
+        CReportView fresh;
+        fresh.sortByColumn(sort.column, sort.order);
+        show(fresh, all);
+
+        CReportView view;
+        CMemoView memo;
+        QObject::connect(&view, &CReportView::memoChanged, &memo, &CMemoView::setMemo);
+        view.sortByColumn(sort.column, sort.order);
+        show(view, kRecords);
+        ASSERT_TRUE(view.focusRecord(3));
+        view.setMemoSource([&all](qint32 id) { return QString::fromUtf8(all[static_cast<size_t>(id - 1)].memo); });
+        QSignalSpy reset(view.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
+        view.appendEntries(entries.data() + kRecords.size(), entries.data() + entries.size());
+
+        EXPECT_EQ(reset.count(), 0);
+        EXPECT_EQ(inserted.count(), 3);
+        EXPECT_EQ(column(view, CReportModel::ColId), column(fresh, CReportModel::ColId));
+        EXPECT_EQ(view.focusedRecordId(), 3);
+        ASSERT_TRUE(view.focusRecord(6));
+        EXPECT_EQ(memo.memo(), "sixth");
+    }
 }

@@ -35,10 +35,10 @@ protected:
         ReadGlobalId(counterPath(), value);
         return value;
     }
-    static std::vector<int32_t> revisions(const std::vector<dbm_record>& records)
+    static std::vector<int32_t> revisions(const std::vector<dbm_entry>& records)
     {
         std::vector<int32_t> out;
-        for (const dbm_record& r : records)
+        for (const dbm_entry& r : records)
             out.push_back(r.revision_id);
         return out;
     }

@@ -13,22 +13,20 @@ OpenRepository& RepositoryHome::open(const std::string& dbName, const std::strin
                                      const std::string& name)
 {
     close();
-    m_store = std::make_unique<mylib_dbm>(repository_base_path(dbFolder, kind, name).c_str());
-    EXPECT_TRUE(m_store->is_open());
+    m_repo.store = std::make_unique<mylib_dbm>(repository_base_path(dbFolder, kind, name).c_str());
+    EXPECT_TRUE(m_repo.store->is_open());
     m_repo.dbIndex = 0;
     m_repo.dbName = dbName;
     m_repo.dbFolder = dbFolder;
     m_repo.kind = kind;
     m_repo.name = name;
-    m_repo.store = m_store.get();
-    EXPECT_EQ(m_store->fetchrecord(m_repo.records), DBM_OK);
+    EXPECT_EQ(m_repo.store->fetchlist(m_repo.records), DBM_OK);
     return m_repo;
 }
 
 void RepositoryHome::close()
 {
     m_repo = OpenRepository{};
-    m_store.reset();
 }
 
 std::vector<dbm_record> RepositoryHome::stored() const

@@ -25,6 +25,5 @@ public:
     long long dataSize() const;
 
 private:
-    std::unique_ptr<mylib_dbm> m_store;
     OpenRepository m_repo;
 };

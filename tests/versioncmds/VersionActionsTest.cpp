@@ -25,10 +25,10 @@ protected:
         return out.id;
     }
 
-    static std::vector<int32_t> ids(const std::vector<dbm_record>& records)
+    static std::vector<int32_t> ids(const std::vector<dbm_entry>& records)
     {
         std::vector<int32_t> out;
-        for (const dbm_record& r : records)
+        for (const dbm_entry& r : records)
             out.push_back(r.id);
         return out;
     }
@@ -73,7 +73,7 @@ TEST_F(VersionActionsTest, FailedWriteLeavesTheTargetAsItWas)
 {
     h.open("docs");
     add("a.txt", "abc");
-    const dbm_record version = h.repository().records[0];
+    const dbm_entry version = h.repository().records[0];
 
     EXPECT_EQ(VersionActions::writeVersion(h.repository(), version, h.doc("no-such-folder/copy.txt")),
               VersionStatus::WriteFailed);
@@ -156,7 +156,7 @@ TEST_F(VersionActionsTest, ChangeLogTextForTwoVersions)
     add("b.txt", "x", "other file");
     add("A.txt", "x", "other case");
     add("a.txt", "", "");
-    const std::vector<dbm_record>& r = h.repository().records;
+    const std::vector<dbm_entry>& r = h.repository().records;
     const std::string rule(52, '-');
 
     const std::string expected = "a.txt\r\n" + rule + "\r\n" +
@@ -164,15 +164,15 @@ TEST_F(VersionActionsTest, ChangeLogTextForTwoVersions)
                                  "first line\nsecond line\r\n\r\n" +
                                  "id:4\r\ncheck in time:" + r[3].check_in_time + "\r\nsize(bytes):0\r\nmemo:\r\n" +
                                  "\r\n\r\n" + rule + "\r\n";
-    EXPECT_EQ(VersionActions::changeLogText(r, "a.txt"), expected);
-    EXPECT_EQ(VersionActions::changeLogText(r, "none.txt"), "none.txt\r\n" + rule + "\r\n" + rule + "\r\n");
+    EXPECT_EQ(VersionActions::changeLogText(h.repository(), "a.txt"), expected);
+    EXPECT_EQ(VersionActions::changeLogText(h.repository(), "none.txt"), "none.txt\r\n" + rule + "\r\n" + rule + "\r\n");
 }
 
 TEST_F(VersionActionsTest, ClosedStoreIsReported)
 {
     h.open("docs");
     add("a.txt", "abc");
-    const dbm_record version = h.repository().records[0];
+    const dbm_entry version = h.repository().records[0];
     h.repository().store->close();
     EXPECT_EQ(VersionActions::writeVersion(h.repository(), version, h.doc("x")), VersionStatus::StoreNotOpen);
     EXPECT_EQ(VersionActions::deleteVersion(h.repository(), version.id), VersionStatus::StoreNotOpen);

@@ -28,7 +28,7 @@ std::string pathOfLength(const RepositoryHome& h, size_t length, const std::stri
     return path;
 }
 
-std::string dataOf(OpenRepository& repo, const dbm_record& r)
+std::string dataOf(OpenRepository& repo, const dbm_entry& r)
 {
     std::vector<char> out;
     EXPECT_EQ(repo.store->getdata(out, r.start, r.len), DBM_OK);

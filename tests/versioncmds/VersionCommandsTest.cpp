@@ -73,7 +73,7 @@ protected:
     OpenRepository& open(const std::string& name, RepositoryKind kind = RepositoryKind::Version)
     {
         OpenRepository& repo = h.open(name, kind);
-        report.setRecords(repo.records);
+        report.setEntries(repo.records);
         return repo;
     }
 
@@ -88,7 +88,7 @@ protected:
     int rowCount() const { return report.reportModel()->rowCount(); }
     int focusFirstOf(const std::string& fileName)
     {
-        for (const dbm_record& r : h.repository().records)
+        for (const dbm_entry& r : h.repository().records)
             if (fileName == r.fname) {
                 EXPECT_TRUE(report.focusRecord(r.id));
                 return r.id;
@@ -441,7 +441,7 @@ TEST_F(VersionCommandsTest, ViewChangeLogShowsTheFileHistory)
     focusFirstOf("a.txt");
     commands->viewChangeLog();
     ASSERT_EQ(scripted->logs.size(), 1);
-    const std::vector<dbm_record>& r = h.repository().records;
+    const std::vector<dbm_entry>& r = h.repository().records;
     const std::string rule(52, '-');
     const std::string expected = "a.txt\r\n" + rule + "\r\n" + "id:1\r\ncheck in time:" + r[0].check_in_time +
                                  "\r\nsize(bytes):2\r\nmemo:\r\nfirst\nsecond\r\n\r\n" +

@@ -15,6 +15,29 @@ dbm_record version(int32_t id, const char* memo)
     return r;
 }
 
+// The listing of the records, and their memos read as the open store hands them out.
+std::vector<dbm_entry> entriesOf(const std::vector<dbm_record>& records)
+{
+    std::vector<dbm_entry> out;
+    for (const dbm_record& r : records)
+        out.push_back(dbm_entry_of(r));
+    return out;
+}
+
+std::string_view memoOf(const dbm_record& r)
+{
+    return std::string_view(r.memo, strnlen(r.memo, sizeof r.memo));
+}
+
+MemoFinder::MemoScan memosOf(const std::vector<dbm_record>& records)
+{
+    return [&records](size_t first, const std::function<bool(size_t, std::string_view)>& visit) {
+        for (size_t i = first; i < records.size(); ++i)
+            if (!visit(i, memoOf(records[i])))
+                return;
+    };
+}
+
 constexpr const char* Cancel = nullptr;   // the dialog is cancelled
 constexpr const char* NotAsked = "";      // placeholder for steps that must not ask
 
@@ -66,7 +89,8 @@ TEST(VersionViewFind, SequenceOfFindAndFindNext)
         for (const auto& [index, memo] : step.changes)
             std::strncpy(records[index].memo, memo.c_str(), sizeof records[index].memo - 1);
         int askedTimes = 0;
-        const MemoFinder::Outcome out = MemoFinder::run(state, records, step.next, [&]() -> std::optional<std::string> {
+        const MemoFinder::Outcome out = MemoFinder::run(state, entriesOf(records), memosOf(records), step.next,
+                                                        [&]() -> std::optional<std::string> {
             ++askedTimes;
             if (!step.answer)
                 return std::nullopt;
@@ -104,9 +128,9 @@ TEST(VersionViewFind, MatchesBytesOfTheWholeMemoOnly)
     dbm_record r = version(1, "");
     std::memset(r.memo, 'a', sizeof r.memo - 1);   // a memo filling its field
     r.memo[sizeof r.memo - 2] = 'z';
-    EXPECT_TRUE(MemoFinder::memoContains(r, "az"));
-    EXPECT_FALSE(MemoFinder::memoContains(r, "z\n"));
+    EXPECT_TRUE(MemoFinder::memoContains(memoOf(r), "az"));
+    EXPECT_FALSE(MemoFinder::memoContains(memoOf(r), "z\n"));
     const dbm_record utf = version(2, "Gr\xC3\xBC\xC3\x9F" "e");
-    EXPECT_TRUE(MemoFinder::memoContains(utf, "\xC3\xBC\xC3\x9F"));
-    EXPECT_FALSE(MemoFinder::memoContains(utf, "GR"));
+    EXPECT_TRUE(MemoFinder::memoContains(memoOf(utf), "\xC3\xBC\xC3\x9F"));
+    EXPECT_FALSE(MemoFinder::memoContains(memoOf(utf), "GR"));
 }

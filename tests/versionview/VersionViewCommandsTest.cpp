@@ -47,7 +47,7 @@ protected:
     void reload()
     {
         t.open("Default DataBase", t.data(), RepositoryKind::Version, "docs");
-        report.setRecords(t.repository().records);
+        report.setEntries(t.repository().records);
     }
     std::vector<std::string> fileNamesInReport() const
     {
@@ -193,7 +193,7 @@ TEST_F(VersionViewCommandsTest, AddMemoInALockedBaselineAsksNothing)
 {
     t.addVersion(t.data(), RepositoryKind::Baseline, "release", "r.doc", "r", "as released");
     t.open("Default DataBase", t.data(), RepositoryKind::Baseline, "release");
-    report.setRecords(t.repository().records);
+    report.setEntries(t.repository().records);
     ASSERT_EQ(LockBaseline(t.data(), "release"), 0);
     ASSERT_TRUE(report.focusRecord(1));
     typedMemo = QStringLiteral("changed");
@@ -318,7 +318,7 @@ TEST_F(VersionViewCommandsTest, AddMemoThroughTheMemoDialog)
         dialog->okButton()->click();
     });
     EXPECT_EQ(commands.addMemo(), VersionMemo::Status::Ok);
-    EXPECT_STREQ(t.repository().find(1)->memo, "plan one, approved");
+    EXPECT_EQ(t.repository().memo(1), "plan one, approved");
 
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<CInputMemo*>(QApplication::activeModalWidget());
