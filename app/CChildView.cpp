@@ -20,17 +20,6 @@
 
 namespace {
 
-// A page whose view is filled in elsewhere; the object name is the view's class name.
-QWidget* make_view(const char* className, QWidget* parent)
-{
-    auto* w = new QFrame(parent);
-    w->setObjectName(QString::fromLatin1(className));
-    w->setFrameShape(QFrame::NoFrame);
-    w->setAutoFillBackground(true);
-    w->setBackgroundRole(QPalette::Base);
-    return w;
-}
-
 void set_splitter_look(QSplitter* s)
 {
     // Bars follow the mouse as it drags, and bars and gaps are 6 pixels wide.

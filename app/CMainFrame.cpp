@@ -16,6 +16,7 @@
 #include "CWatchList.h"
 #include "CommandActions.h"
 #include "CommandIds.h"
+#include "PopupMenuIds.h"
 #include "CommandTable.h"
 #include "EmailCommand.h"
 #include "MessagingBridge.h"
@@ -206,7 +207,7 @@ void CMainFrame::createPopupMenus()
 void CMainFrame::connectRepositoryViews()
 {
     CReportView* report = reportView();
-    report->setContextMenu(popupMenu(269));
+    report->setContextMenu(popupMenu(popup_menu::VersionReport));
     connect(report, &CReportView::contextMenuAboutToShow, this, &CMainFrame::updateCommandStates);
     connect(report, &CReportView::memoChanged, memoView(), &CMemoView::setMemo);
     connect(report, &CReportView::currentFileTextChanged, m_statusBar->pane(StatusField::CurrentFile),
@@ -274,7 +275,7 @@ void CMainFrame::createCommands()
     m_versionCommands = std::make_unique<VersionCommands>(commandHost());
     m_versionView = std::make_unique<VersionViewCommands>(commandHost());
     m_current->setFindStates(&m_versionView->findStates());
-    m_email = std::make_unique<EmailCommand>();
+    m_email = std::make_unique<EmailCommand>(commandHost());
 }
 
 // Only the commands that have handlers are connected; the others keep their actions, whose
@@ -346,12 +347,7 @@ void CMainFrame::findInMemo(bool next)
 
 void CMainFrame::sendByEmail()
 {
-    EmailContext context;
-    context.parent = this;
-    context.repository = m_current->repository();
-    context.focusedId = reportView()->focusedRecordId();
-    context.home = m_state.home;
-    m_email->run(context);
+    m_email->run(reportView()->focusedRecordId());
 }
 
 void CMainFrame::sendByIM()
@@ -440,7 +436,7 @@ CommandStateInput CMainFrame::commandStateInput() const
     if (!input.hasDatabase || !page)
         return input;
     const CVersionTreeView* tree = page->currentTree();
-    input.kind = static_cast<int>(tree->kind());
+    input.kind = tree->kind();
     const QTreeWidgetItem* selected = tree->currentItem();
     if (!selected) {
         input.selection = CommandStateInput::Selection::None;

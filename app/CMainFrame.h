@@ -80,7 +80,7 @@ public:
     int dataBaseCount() const { return m_panel->dataBaseCount(); }
     DataBaseEntry dataBase(int index) const { return m_panel->dataBase(index); }
     bool isDataBaseShown(int index) const { return m_panel->isDataBaseShown(index); }
-    // The popup menus of the trees (166, 167, 168, 270, 271) and of the version report (269).
+    // The popup menus of the trees and of the version report, by `popup_menu` id.
     QMenu* popupMenu(int menuId) const;
 
     // The repository every version command works on; closed when `isOpen()` is false.

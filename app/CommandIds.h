@@ -1,5 +1,6 @@
 // Command ids of the main program: menus, toolbar, tray menu and popup menus share these numbers.
 #pragma once
+#include "ImCommandState.h"
 
 namespace cmd {
 // Repository commands; their enabled state comes from repository_command_enabled().
@@ -57,9 +58,9 @@ constexpr int PrintSetup = 32837;
 constexpr int Print = 32840;
 constexpr int ViewReminders = 32841;
 constexpr int SendByIM = 32842;
-constexpr int IMLogin = 32843;
-constexpr int IMRange = 32844;     // inside the IM command range; no menu item carries it
-constexpr int IMChat = 32845;
+constexpr int IMLogin = im_cmd::Login;
+constexpr int IMRange = im_cmd::Range;   // inside the IM command range; no menu item carries it
+constexpr int IMChat = im_cmd::Chat;
 constexpr int ViewCalendar = 32846;
 constexpr int ViewOnlineUser = 32847;
 constexpr int PrintPreview = 57609;

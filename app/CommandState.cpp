@@ -50,7 +50,7 @@ bool decided_without_store(const CommandStateInput& s, int id)
         return is_report_command(id) && s.reportRow;
     }
 
-    const bool locked = s.kind == 1 && s.baselineLocked;
+    const bool locked = s.kind == RepositoryKind::Baseline && s.baselineLocked;
     const bool protectedDefault = s.repositoryName == "default" && s.currentDb == 0;
     switch (id) {
     case cmd::CreateRepository:
@@ -65,9 +65,9 @@ bool decided_without_store(const CommandStateInput& s, int id)
         return !locked;
     case cmd::EditFileList:
     case cmd::Lock:
-        return s.kind == 1 && !locked;
+        return s.kind == RepositoryKind::Baseline && !locked;
     case cmd::UnLock:
-        return s.kind == 1 && locked;
+        return s.kind == RepositoryKind::Baseline && locked;
     default:
         break;
     }

@@ -1,5 +1,7 @@
-// Which repository commands (32771-32790) are enabled, decided from a plain description of the state.
+// Which repository commands are enabled, decided from a plain description of the state.
 #pragma once
+#include "Repositories.h"
+
 #include <string>
 
 struct CommandStateInput {
@@ -12,9 +14,9 @@ struct CommandStateInput {
     int currentDb = -1;              // its index; 0 is the default database
     Selection selection = Selection::None;   // the selected item of the current tree
     std::string repositoryName;      // its name when a repository is selected
-    int kind = 0;                    // the current tree: 0 Version, 1 BaseLine
+    RepositoryKind kind = RepositoryKind::Version;   // the current tree
     bool reportRow = false;          // the version report has a focused row that holds a record
-    bool baselineLocked = false;     // the selected baseline has a lock file (only read for kind 1)
+    bool baselineLocked = false;     // the selected baseline has a lock file (only read for a baseline)
     StoreAccess store = StoreAccess::Writable;   // the open repository's store
 };
 

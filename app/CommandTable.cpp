@@ -2,69 +2,82 @@
 #include "CommandTable.h"
 
 #include "CommandIds.h"
+#include "PopupMenuIds.h"
 
 #include <algorithm>
 
 namespace {
 
+// A command whose popup caption, when given, differs from its menu caption.
+CommandInfo command(int id, std::string text, std::string tip, std::string popupText = {})
+{
+    return CommandInfo{id, std::move(text), std::move(tip), false, std::move(popupText)};
+}
+
+// A command whose menu item carries a check mark.
+CommandInfo toggle(int id, std::string text, std::string tip)
+{
+    return CommandInfo{id, std::move(text), std::move(tip), true, {}};
+}
+
 std::vector<CommandInfo> build_table()
 {
     using namespace cmd;
     return {
-        {CreateRepository, "&Create Repository", "Create Repository"},
-        {AddFile, "&Add File", "Check In", false, "&Add File..."},
-        {DeleteFile, "&Delete", "Delete File", false, "&Delete..."},
-        {MoveFile, "&Move", "Move File", false, "&Move..."},
-        {ViewFile, "&View File", "View File", false, "&View File..."},
-        {AddMemo, "&Add Memo", "Add Memo"},
-        {ViewChangeLog, "V&iew Change Log", "View Change Log"},
-        {Find, "&Find", "Find", false, "&Find..."},
-        {FindNext, "Find &Next", "Find Next"},
-        {CheckOut, "&Check Out", "Check Out"},
-        {GetLatestVersion, "&Get Latest Version", "Get Latest Version"},
-        {DeleteRepository, "&Delete Repository", "Delete Repository"},
-        {EditFileList, "&Edit File List", "Edit File List", false, "Edi&t File List"},
-        {Lock, "&Lock", "Lock"},
-        {UnLock, "&UnLock", "UnLock"},
-        {RenameRepository, "&Rename Repository", "Rename Repository"},
-        {SendByEMail, "S&end By E-Mail", "Send By E-Mail", false, "&Send By E-Mail"},
-        {AddMultipleFile, "Add M&ultiple File", "Add Multiple File"},
-        {WebPage, "&Tessaly WebPage...", "Tessaly WebPage"},
-        {About, "&About", "About"},
-        {TrayExit, "&Exit", "Exit"},
-        {TrayOpen, "&Open Tessaly", "Open Tessaly"},
-        {EditWatchList, "&Edit Watch List", "Edit Watch List"},
-        {HelpTopics, "&Help Topics", "Help Topics"},
-        {Quit, "&Quit", "Quit"},
-        {EditDataBaseList, "&Edit DataBase List", "Edit DataBase List"},
-        {ExpandAll, "E&xpand All", "Expand All"},
-        {CollapseAll, "&Collapse All", "Collapse All"},
-        {Option, "&Option", "Option"},
-        {CalendarDay, "&Day", "Day"},
-        {CalendarWorkWeek, "Wo&rk Week", "Work Week"},
-        {CalendarWeek, "&Week", "Week"},
-        {CalendarMonth, "&Month", "Month"},
-        {TimeScale60, "&60 Minutes", "60 Minutes"},
-        {TimeScale30, "&30 Minutes", "30 Minutes"},
-        {TimeScale15, "&15 Minutes", "15 Minutes"},
-        {TimeScale10, "10 &Minutes", "10 Minutes"},
-        {TimeScale6, "&6 Minutes", "6 Minutes"},
-        {TimeScale5, "&5 Minutes", "5 Minutes"},
-        {DeleteEvent, "Delete Event", "Delete Event"},
-        {EventProperties, "Properties", "Properties"},
-        {GoToThisDay, "Go To This Day", "Go To This Day"},
-        {AddNewEvent, "&Add new event", "Add new event"},
-        {PageSetup, "Page Setup", "Page Setup"},
-        {PrintSetup, "Print Setup", "Print Setup"},
-        {Print, "Print", "Print"},
-        {ViewReminders, "&View Reminders", "View Reminders"},
-        {SendByIM, "Send By &IM", "Send By IM"},
-        {IMLogin, "Login", "Login"},
-        {IMRange, "", ""},
-        {IMChat, "Chat", "Chat"},
-        {ViewCalendar, "&Calendar and Plan", "Calendar and Plan", true},
-        {ViewOnlineUser, "&Online User", "Online User", true},
-        {PrintPreview, "Print Preview", "Print Preview"},
+        command(CreateRepository, "&Create Repository", "Create Repository"),
+        command(AddFile, "&Add File", "Check In", "&Add File..."),
+        command(DeleteFile, "&Delete", "Delete File", "&Delete..."),
+        command(MoveFile, "&Move", "Move File", "&Move..."),
+        command(ViewFile, "&View File", "View File", "&View File..."),
+        command(AddMemo, "&Add Memo", "Add Memo"),
+        command(ViewChangeLog, "V&iew Change Log", "View Change Log"),
+        command(Find, "&Find", "Find", "&Find..."),
+        command(FindNext, "Find &Next", "Find Next"),
+        command(CheckOut, "&Check Out", "Check Out"),
+        command(GetLatestVersion, "&Get Latest Version", "Get Latest Version"),
+        command(DeleteRepository, "&Delete Repository", "Delete Repository"),
+        command(EditFileList, "&Edit File List", "Edit File List", "Edi&t File List"),
+        command(Lock, "&Lock", "Lock"),
+        command(UnLock, "&UnLock", "UnLock"),
+        command(RenameRepository, "&Rename Repository", "Rename Repository"),
+        command(SendByEMail, "S&end By E-Mail", "Send By E-Mail", "&Send By E-Mail"),
+        command(AddMultipleFile, "Add M&ultiple File", "Add Multiple File"),
+        command(WebPage, "&Tessaly WebPage...", "Tessaly WebPage"),
+        command(About, "&About", "About"),
+        command(TrayExit, "&Exit", "Exit"),
+        command(TrayOpen, "&Open Tessaly", "Open Tessaly"),
+        command(EditWatchList, "&Edit Watch List", "Edit Watch List"),
+        command(HelpTopics, "&Help Topics", "Help Topics"),
+        command(Quit, "&Quit", "Quit"),
+        command(EditDataBaseList, "&Edit DataBase List", "Edit DataBase List"),
+        command(ExpandAll, "E&xpand All", "Expand All"),
+        command(CollapseAll, "&Collapse All", "Collapse All"),
+        command(Option, "&Option", "Option"),
+        command(CalendarDay, "&Day", "Day"),
+        command(CalendarWorkWeek, "Wo&rk Week", "Work Week"),
+        command(CalendarWeek, "&Week", "Week"),
+        command(CalendarMonth, "&Month", "Month"),
+        command(TimeScale60, "&60 Minutes", "60 Minutes"),
+        command(TimeScale30, "&30 Minutes", "30 Minutes"),
+        command(TimeScale15, "&15 Minutes", "15 Minutes"),
+        command(TimeScale10, "10 &Minutes", "10 Minutes"),
+        command(TimeScale6, "&6 Minutes", "6 Minutes"),
+        command(TimeScale5, "&5 Minutes", "5 Minutes"),
+        command(DeleteEvent, "Delete Event", "Delete Event"),
+        command(EventProperties, "Properties", "Properties"),
+        command(GoToThisDay, "Go To This Day", "Go To This Day"),
+        command(AddNewEvent, "&Add new event", "Add new event"),
+        command(PageSetup, "Page Setup", "Page Setup"),
+        command(PrintSetup, "Print Setup", "Print Setup"),
+        command(Print, "Print", "Print"),
+        command(ViewReminders, "&View Reminders", "View Reminders"),
+        command(SendByIM, "Send By &IM", "Send By IM"),
+        command(IMLogin, "Login", "Login"),
+        command(IMRange, "", ""),
+        command(IMChat, "Chat", "Chat"),
+        toggle(ViewCalendar, "&Calendar and Plan", "Calendar and Plan"),
+        toggle(ViewOnlineUser, "&Online User", "Online User"),
+        command(PrintPreview, "Print Preview", "Print Preview"),
     };
 }
 
@@ -145,19 +158,19 @@ std::vector<int> popup_menu_layout(int menuId)
 {
     using namespace cmd;
     switch (menuId) {
-    case 166:
+    case popup_menu::RepositoryRoot:
         return {CreateRepository};
-    case 167:
+    case popup_menu::DefaultVersionRepository:
         return {CreateRepository, AddFile, Find, FindNext, EditWatchList};
-    case 168:
+    case popup_menu::VersionRepository:
         return {CreateRepository, RenameRepository, DeleteRepository, AddFile, Find, FindNext, EditWatchList};
-    case 270:
+    case popup_menu::DefaultBaseline:
         return {CreateRepository, AddFile, Find, FindNext, EditFileList, Lock, UnLock, EditWatchList};
-    case 271:
+    case popup_menu::Baseline:
         // A baseline keeps its name: this menu has no Rename.
         return {CreateRepository, DeleteRepository, AddFile, Find, FindNext, EditFileList, Lock, UnLock,
                 EditWatchList};
-    case 269:
+    case popup_menu::VersionReport:
         return {CheckOut, GetLatestVersion, ViewFile, AddMemo, ViewChangeLog, Find, FindNext, EditWatchList,
                 DeleteFile, MoveFile, SendByEMail};
     default:
@@ -167,5 +180,6 @@ std::vector<int> popup_menu_layout(int menuId)
 
 std::vector<int> popup_menu_ids()
 {
-    return {166, 167, 168, 269, 270, 271};
+    using namespace popup_menu;
+    return {RepositoryRoot, DefaultVersionRepository, VersionRepository, VersionReport, DefaultBaseline, Baseline};
 }

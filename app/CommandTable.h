@@ -31,9 +31,8 @@ std::vector<MenuEntry> menu_bar_layout(bool trayAvailable);
 std::vector<int> standard_toolbar_layout();
 // Items of the tray icon's menu, in order.
 std::vector<int> tray_menu_layout();
-// The popup menus of the repository trees (166 the root, 167 and 270 "default" of the default
-// database, 168 and 271 any other repository, on the Version and BaseLine tab) and of the
-// version report (269), in order; empty for any other id.
+// The items of a popup menu of the repository trees or the version report (a `popup_menu` id),
+// in order; empty for any other id.
 std::vector<int> popup_menu_layout(int menuId);
 // The ids popup_menu_layout() knows.
 std::vector<int> popup_menu_ids();

@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(afterAdd.compare(0, before.size(), before) == 0, "adding a file changed the lines before it");
         const std::vector<std::string> now = read_baseline_list(list);
         FUZZ_CHECK(!now.empty() && now.back() == stem, "the added stem is not last");
-        FUZZ_CHECK(IsFileInBaselineList(box.work(), "base", fileName) == -2, "an added file is not in the list");
+        FUZZ_CHECK(IsFileInBaselineList(box.work(), "base", fileName) == kListed, "an added file is not in the list");
     } else {
         FUZZ_CHECK(afterAdd == before, "a refused addition changed the list");
-        FUZZ_CHECK(added != -2 || listed, "an addition was refused as listed for a stem that is not");
+        FUZZ_CHECK(added != kListed || listed, "an addition was refused as listed for a stem that is not");
     }
 
     // Removing an entry: exactly its lines go.

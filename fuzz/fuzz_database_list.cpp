@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(row.name != name, "a name already listed was added again");
     } else {
         FUZZ_CHECK(afterAdd == before, "a refused addition changed the list");
-        if (added == -2) {
+        if (added == kListed) {
             bool listed = false;
             for (const DataBaseEntry& row : rows)
                 listed = listed || row.name == name;

@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-EmailCommand::EmailCommand() : m_dialog(&EmailCommand::runAddressDialog) {}
+EmailCommand::EmailCommand(CommandHost host) : m_host(std::move(host)), m_dialog(&EmailCommand::runAddressDialog) {}
 
 std::optional<std::vector<std::string>> EmailCommand::runAddressDialog(QWidget* parent, const Home& home)
 {
@@ -29,31 +29,32 @@ EmailCommand::Outcome EmailCommand::outcome(EmailSendResult::Status status)
     return Outcome::SendFailed;
 }
 
-EmailCommand::Outcome EmailCommand::run(const EmailContext& context)
+EmailCommand::Outcome EmailCommand::run(std::optional<qint32> focusedId)
 {
-    if (!context.repository || !context.focusedId || !context.repository->isOpen()
-        || !context.repository->find(*context.focusedId))
+    const OpenRepository* repository = m_host.openRepository();
+    if (!repository || !focusedId || !repository->isOpen() || !repository->find(*focusedId))
         return Outcome::NoVersion;
-    const std::optional<std::vector<std::string>> chosen = m_dialog(context.parent, context.home);
+    QWidget* parent = m_host.parent;
+    const std::optional<std::vector<std::string>> chosen = m_dialog(parent, m_host.home);
     if (!chosen)
         return Outcome::Cancelled;
 
     const QString caption = QString::fromUtf8(mail_text::ErrorCaption);
     const AddressCheck check = check_mail_addresses(*chosen);
     if (!check.refused.empty())
-        Prompt::error(context.parent, QString::fromStdString(refused_addresses_message(check.refused)), caption);
+        Prompt::error(parent, QString::fromStdString(refused_addresses_message(check.refused)), caption);
 
-    const EmailSendResult sent = send_version_by_email(*context.repository, *context.focusedId, context.home,
+    const EmailSendResult sent = send_version_by_email(*repository, *focusedId, m_host.home,
                                                        check.usable, m_client);
     if (sent.status == EmailSendResult::Status::ExtractFailed) {
         if (const std::string text = VersionViewer::message(sent.extracted); !text.empty())
-            Prompt::error(context.parent, QString::fromStdString(text), caption);
+            Prompt::error(parent, QString::fromStdString(text), caption);
     } else if (sent.status == EmailSendResult::Status::SendFailed) {
-        if (context.parent)
-            context.parent->window()->activateWindow();
-        Prompt::error(context.parent, QString::fromUtf8(mail_text::SendFailed), caption);
-    } else if (context.parent) {
-        context.parent->window()->activateWindow();
+        if (parent)
+            parent->window()->activateWindow();
+        Prompt::error(parent, QString::fromUtf8(mail_text::SendFailed), caption);
+    } else if (parent) {
+        parent->window()->activateWindow();
     }
     return outcome(sent.status);
 }

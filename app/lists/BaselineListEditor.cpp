@@ -103,7 +103,7 @@ BaselineListEditor::AddResult BaselineListEditor::add(const std::string& typedNa
     case 0:
         result.stem = file_stem(typedName);
         break;
-    case -2:
+    case kListed:
         result.status = BaselineListResult::AlreadyListed;
         break;
     case -3:

@@ -145,7 +145,7 @@ DataBaseListEditor::AddResult DataBaseListEditor::add(const std::string& name, c
     switch (AddToDataBaseList(m_listPath, result.entry.name, result.entry.location)) {
     case 0:
         break;
-    case -2:
+    case kListed:
         result.status = DataBaseListResult::NameExists;
         return result;
     case -3:

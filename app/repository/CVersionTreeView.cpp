@@ -2,6 +2,7 @@
 #include "CVersionTreeView.h"
 
 #include "BaselineFiles.h"
+#include "PopupMenuIds.h"
 #include "RepositoryName.h"
 
 #include <QContextMenuEvent>
@@ -119,9 +120,10 @@ int CVersionTreeView::menuId(ItemKind itemKind, RepositoryKind treeKind)
 {
     const bool version = treeKind == RepositoryKind::Version;
     switch (itemKind) {
-    case ItemKind::Root: return 166;
-    case ItemKind::DefaultRepository: return version ? 167 : 270;
-    case ItemKind::Repository: return version ? 168 : 271;
+    case ItemKind::Root: return popup_menu::RepositoryRoot;
+    case ItemKind::DefaultRepository:
+        return version ? popup_menu::DefaultVersionRepository : popup_menu::DefaultBaseline;
+    case ItemKind::Repository: return version ? popup_menu::VersionRepository : popup_menu::Baseline;
     case ItemKind::None: break;
     }
     return 0;

@@ -29,7 +29,7 @@ public:
     QTreeWidgetItem* rootItem() const { return m_root; }
     bool isRoot(const QTreeWidgetItem* item) const { return item && item == m_root; }
     ItemKind itemKind(const QTreeWidgetItem* item) const;
-    // The menu resource of the popup for an item kind on a tab: 166, 167, 168, 270, 271; 0 for none.
+    // The popup menu (a `popup_menu` id) for an item kind on a tab; 0 for none.
     static int menuId(ItemKind itemKind, RepositoryKind treeKind);
 
     // Replaces every repository item by the given trees; the root stays.

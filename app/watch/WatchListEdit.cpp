@@ -14,7 +14,7 @@ WatchAdd add_watched_file(const std::string& listPath, const std::string& filePa
     switch (add_to_watch_list(listPath, filePath)) {
     case 0:
         return WatchAdd::Added;
-    case -2:
+    case kListed:
         return WatchAdd::AlreadyListed;
     case -3:
         return WatchAdd::BadPath;

@@ -104,7 +104,7 @@ int IsFileInBaselineList(const std::string& dbFolder, const std::string& repo, c
         return 0;
     for (const TextLine& line : lines) {
         if (line.text == stem)
-            return -2;
+            return kListed;
     }
     return 0;
 }

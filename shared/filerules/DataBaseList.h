@@ -1,5 +1,7 @@
 // conf/database.list: one "name|location|" line per database besides the default one.
 #pragma once
+#include "ListAnswers.h"
+
 #include <string>
 #include <vector>
 
@@ -10,7 +12,7 @@ struct DataBaseEntry {
 
 constexpr const char* DEFAULT_DATABASE_NAME = "Default DataBase";
 
-// 0 added; -2 the name is already listed; -1 the list could not be opened or written;
+// 0 added; kListed the name is already listed; -1 the list could not be opened or written;
 // -3 the name or location holds '|', CR or LF, or is empty; -4 the location is not a folder.
 int AddToDataBaseList(const std::string& listPath, const std::string& name, const std::string& location);
 // 0 (also when the name is absent); -1 the list could not be read or rewritten.

@@ -100,7 +100,7 @@ WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& pa
         return WatchUpkeep::Added;
     if (added == -3)
         return WatchUpkeep::NotListable;
-    if (added == -2)
+    if (added == kListed)
         return upkeep == WatchUpkeep::Refreshed ? upkeep : WatchUpkeep::AlreadyListed;
     return WatchUpkeep::Failed;
 }

@@ -203,7 +203,7 @@ int append_line_locked(const std::string& path, const std::string& line, const s
     return rewrite_list_locked(path, true, [&](std::vector<TextLine>& lines, bool& write) {
         for (const TextLine& existing : lines) {
             if (present(existing.text))
-                return -2;
+                return kListed;
         }
         append_line(lines, line, lineEnd);
         write = true;

@@ -1,5 +1,7 @@
 // Private helpers of the shared-file routines: whole-file line reading, atomic rewrite and the list lock.
 #pragma once
+#include "ListAnswers.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,7 +66,7 @@ int rewrite_list_locked(const std::string& path, bool missingIsEmpty,
 // when no line matched), or -1.
 int remove_lines_locked(const std::string& path, const std::function<bool(const std::string& text)>& drop);
 // Appends `line` (which carries its own line end, `lineEnd`) under the list's lock unless a line
-// whose text `present` matches is there already; a missing list is created. 0, -2 when a line
+// whose text `present` matches is there already; a missing list is created. 0, kListed when a line
 // matched, or -1.
 int append_line_locked(const std::string& path, const std::string& line, const std::string& lineEnd,
                        const std::function<bool(const std::string& text)>& present);

@@ -1,5 +1,7 @@
 // conf/watch.list: one "path|mtime" line per watched file; the only writers of that file.
 #pragma once
+#include "ListAnswers.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,7 +12,7 @@ struct WatchEntry {
     bool has_time = false;   // false for a line without a number after its bar
 };
 
-// 0 added; -2 already listed; -1 the list could not be opened or written, or the file is not
+// 0 added; kListed already listed; -1 the list could not be opened or written, or the file is not
 // a regular file that can be stat-ed; -3 the path holds '|', CR or LF.
 int add_to_watch_list(const std::string& listPath, const std::string& filePath);
 // Drops the line whose path equals `filePath` exactly. 0, or -1 when the list could not be rewritten.

@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 #include "CTaskPanel.h"
 #include "CommandActions.h"
+#include "CommandIds.h"
 #include "CurrentDatabase.h"
 
 #include <QAction>
@@ -68,11 +69,11 @@ TEST_P(CurrentDatabaseInFrame, MarksGroupsAndDataRoot)
 
     // Without a current database no repository command is available; with one, only creation
     // (nothing is selected yet).
-    for (int id = 32771; id <= 32790; ++id) {
+    for (int id = cmd::FirstRepositoryCommand; id <= cmd::LastRepositoryCommand; ++id) {
         QAction* a = frame.commands()->action(id);
         if (!a)
             continue;
-        EXPECT_EQ(a->isEnabled(), c.current >= 0 && id == 32771) << id;
+        EXPECT_EQ(a->isEnabled(), c.current >= 0 && id == cmd::CreateRepository) << id;
     }
 }
 

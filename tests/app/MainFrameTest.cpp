@@ -7,6 +7,7 @@
 #include "CReportView.h"
 #include "CTaskPanel.h"
 #include "CommandActions.h"
+#include "CommandIds.h"
 #include "ConfigIni.h"
 #include "FrameLayout.h"
 #include "Registry.h"
@@ -38,6 +39,21 @@ protected:
     }
 };
 
+// One command item as describe() writes it.
+std::string item(int id, const char* caption)
+{
+    return std::to_string(id) + " " + caption;
+}
+
+// Items joined as describe() joins them.
+std::string items(std::initializer_list<std::string> parts)
+{
+    std::string out;
+    for (const std::string& part : parts)
+        out += (out.empty() ? "" : " | ") + part;
+    return out;
+}
+
 // "id caption" per item, "-" for a separator, "[title: ...]" for a submenu.
 std::string describe(const QMenu* menu)
 {
@@ -63,23 +79,39 @@ TEST_F(MainFrameTest, MenuBarHasEveryPopupItemIdAndCaption)
     auto frame = makeFrame();
     // The offscreen desktop has no tray, so Exit joins the File menu.
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    using namespace cmd;
     const std::vector<std::string> expected = {
-        "&File: 32771 &Create Repository | 32788 &Rename Repository | 32784 &Delete Repository | - | "
-        "32774 &Add File | 32790 Add M&ultiple File | 32775 &Delete | 32776 &Move | - | 32812 &Quit | 32807 &Exit",
-        "&Edit: 32777 &View File | 32778 &Add Memo | 32779 V&iew Change Log | 32780 &Find | 32781 Find &Next",
-        "&View: 32846 &Calendar and Plan | 32847 &Online User",
-        "&Watch: 32810 &Edit Watch List",
-        "&Versions: 32782 &Check Out | 32783 &Get Latest Version",
-        "&BaseLine: 32785 &Edit File List | 32786 &Lock | 32787 &UnLock",
-        "&DataBase: 32814 &Edit DataBase List | 32817 E&xpand All | 32818 &Collapse All",
-        "Document &Share: 32789 S&end By E-Mail | 32842 Send By &IM",
-        "&IM: 32843 Login | - | 32845 Chat",
-        "&Calendar: 32835 &Add new event | 32841 &View Reminders | "
-        "[Change &View: 32821 &Day | 32822 Wo&rk Week | 32823 &Week | 32824 &Month] | "
-        "[Change &TimeScale: 32826 &60 Minutes | 32827 &30 Minutes | 32828 &15 Minutes | 32829 10 &Minutes | "
-        "32830 &6 Minutes | 32831 &5 Minutes] | 32836 Page Setup | 32837 Print Setup | 57609 Print Preview | 32840 Print",
-        "&Tools: 32819 &Option",
-        "&Help: 32811 &Help Topics | 32792 &Tessaly WebPage... | 32795 &About",
+        "&File: " + items({item(CreateRepository, "&Create Repository"), item(RenameRepository, "&Rename Repository"),
+                           item(DeleteRepository, "&Delete Repository"), "-", item(AddFile, "&Add File"),
+                           item(AddMultipleFile, "Add M&ultiple File"), item(DeleteFile, "&Delete"),
+                           item(MoveFile, "&Move"), "-", item(Quit, "&Quit"), item(TrayExit, "&Exit")}),
+        "&Edit: " + items({item(ViewFile, "&View File"), item(AddMemo, "&Add Memo"),
+                           item(ViewChangeLog, "V&iew Change Log"), item(Find, "&Find"),
+                           item(FindNext, "Find &Next")}),
+        "&View: " + items({item(ViewCalendar, "&Calendar and Plan"), item(ViewOnlineUser, "&Online User")}),
+        "&Watch: " + items({item(EditWatchList, "&Edit Watch List")}),
+        "&Versions: " + items({item(CheckOut, "&Check Out"), item(GetLatestVersion, "&Get Latest Version")}),
+        "&BaseLine: " + items({item(EditFileList, "&Edit File List"), item(Lock, "&Lock"), item(UnLock, "&UnLock")}),
+        "&DataBase: " + items({item(EditDataBaseList, "&Edit DataBase List"), item(ExpandAll, "E&xpand All"),
+                               item(CollapseAll, "&Collapse All")}),
+        "Document &Share: " + items({item(SendByEMail, "S&end By E-Mail"), item(SendByIM, "Send By &IM")}),
+        "&IM: " + items({item(IMLogin, "Login"), "-", item(IMChat, "Chat")}),
+        "&Calendar: " + items({item(AddNewEvent, "&Add new event"), item(ViewReminders, "&View Reminders"),
+                               "[Change &View: " + items({item(CalendarDay, "&Day"),
+                                                          item(CalendarWorkWeek, "Wo&rk Week"),
+                                                          item(CalendarWeek, "&Week"),
+                                                          item(CalendarMonth, "&Month")}) + "]",
+                               "[Change &TimeScale: " + items({item(TimeScale60, "&60 Minutes"),
+                                                               item(TimeScale30, "&30 Minutes"),
+                                                               item(TimeScale15, "&15 Minutes"),
+                                                               item(TimeScale10, "10 &Minutes"),
+                                                               item(TimeScale6, "&6 Minutes"),
+                                                               item(TimeScale5, "&5 Minutes")}) + "]",
+                               item(PageSetup, "Page Setup"), item(PrintSetup, "Print Setup"),
+                               item(PrintPreview, "Print Preview"), item(Print, "Print")}),
+        "&Tools: " + items({item(Option, "&Option")}),
+        "&Help: " + items({item(HelpTopics, "&Help Topics"), item(WebPage, "&Tessaly WebPage..."),
+                           item(About, "&About")}),
     };
     std::vector<std::string> got;
     for (QAction* a : frame->menuBar()->actions())
@@ -96,7 +128,8 @@ TEST_F(MainFrameTest, OneActionPerCommandSharedByMenusAndToolbar)
         EXPECT_EQ(action->objectName(), QStringLiteral("ID_%1").arg(id));
         EXPECT_EQ(CommandActions::idOf(action), id);
     }
-    EXPECT_EQ(ids.count(32772) + ids.count(32773), 0u);
+    // The two ids between Create Repository and Add File carry no command.
+    EXPECT_EQ(ids.count(cmd::CreateRepository + 1) + ids.count(cmd::AddFile - 1), 0u);
 
     std::vector<std::pair<int, std::string>> toolbar;
     for (QAction* a : frame->standardToolBar()->actions()) {
@@ -105,8 +138,10 @@ TEST_F(MainFrameTest, OneActionPerCommandSharedByMenusAndToolbar)
         EXPECT_EQ(a, frame->commands()->action(CommandActions::idOf(a)));   // the same action as the menu's
     }
     const std::vector<std::pair<int, std::string>> expected = {
-        {32771, "Create Repository"}, {32784, "Delete Repository"}, {32774, "Check In"}, {32782, "Check Out"},
-        {32777, "View File"},         {32776, "Move File"},         {32775, "Delete File"}, {32811, "Help Topics"}};
+        {cmd::CreateRepository, "Create Repository"}, {cmd::DeleteRepository, "Delete Repository"},
+        {cmd::AddFile, "Check In"},                   {cmd::CheckOut, "Check Out"},
+        {cmd::ViewFile, "View File"},                 {cmd::MoveFile, "Move File"},
+        {cmd::DeleteFile, "Delete File"},             {cmd::HelpTopics, "Help Topics"}};
     EXPECT_EQ(toolbar, expected);
     EXPECT_EQ(frame->standardToolBar()->windowTitle(), "Standard");
     EXPECT_EQ(frame->standardToolBar()->iconSize(), QSize(24, 22));
@@ -114,7 +149,7 @@ TEST_F(MainFrameTest, OneActionPerCommandSharedByMenusAndToolbar)
 
     // Commands whose work is not part of this window do nothing when triggered.
     ScriptedPrompt prompt;
-    frame->commands()->action(32789)->trigger();
+    frame->commands()->action(cmd::SendByEMail)->trigger();
     EXPECT_TRUE(prompt.calls().isEmpty());
 }
 
@@ -210,8 +245,8 @@ TEST_F(MainFrameTest, ViewTogglesAppendSelectAndWriteConfig)
     auto frame = makeFrame();
     CChildView* view = frame->childView();
     const std::string ini = home.path("conf/config.ini");
-    QAction* calendar = frame->commands()->action(32846);
-    QAction* online = frame->commands()->action(32847);
+    QAction* calendar = frame->commands()->action(cmd::ViewCalendar);
+    QAction* online = frame->commands()->action(cmd::ViewOnlineUser);
     EXPECT_TRUE(calendar->isChecked());
 
     calendar->trigger();
@@ -319,7 +354,7 @@ TEST_F(MainFrameTest, CloseWithoutTrayMinimisesAndExitEndsInOrder)
 
     // No tray here: closing or Quit must leave the window reachable.
     frame->close();
-    frame->commands()->action(32812)->trigger();
+    frame->commands()->action(cmd::Quit)->trigger();
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(frame->isMinimized());
     EXPECT_FALSE(frame->isHiddenToTray());
@@ -335,7 +370,7 @@ TEST_F(MainFrameTest, CloseWithoutTrayMinimisesAndExitEndsInOrder)
     frame->raiseWindow();
     EXPECT_TRUE(frame->isVisible());
 
-    frame->commands()->action(32807)->trigger();
+    frame->commands()->action(cmd::TrayExit)->trigger();
     EXPECT_TRUE(frame->isShutDown());
     EXPECT_FALSE(frame->childView()->isMessagingRunning());
     EXPECT_FALSE(frame->watchListTimer()->isActive());
@@ -378,20 +413,20 @@ TEST_F(MainFrameTest, CloseHidesToTrayAndTrayBringsItBack)
 
     QMenu* trayMenu = frame.trayIcon()->contextMenu();
     ASSERT_NE(trayMenu, nullptr);
-    EXPECT_EQ(describe(trayMenu), "32807 &Exit | 32808 &Open Tessaly");
-    frame.commands()->action(32808)->trigger();
+    EXPECT_EQ(describe(trayMenu), items({item(cmd::TrayExit, "&Exit"), item(cmd::TrayOpen, "&Open Tessaly")}));
+    frame.commands()->action(cmd::TrayOpen)->trigger();
     EXPECT_TRUE(frame.isVisible());
     EXPECT_FALSE(frame.isHiddenToTray());
     // The icon stays after the window is shown again.
     EXPECT_TRUE(frame.trayIcon()->isVisible());
 
-    frame.commands()->action(32812)->trigger();
+    frame.commands()->action(cmd::Quit)->trigger();
     EXPECT_TRUE(frame.isHiddenToTray());
     EXPECT_EQ(frame.balloons.size(), 2);   // every hiding shows the balloon again
     frame.raiseWindow();   // a second start while hidden
     EXPECT_TRUE(frame.isVisible());
 
-    frame.commands()->action(32807)->trigger();
+    frame.commands()->action(cmd::TrayExit)->trigger();
     EXPECT_TRUE(frame.isShutDown());
     EXPECT_FALSE(frame.trayIcon()->isVisible());
 }

@@ -9,6 +9,7 @@
 #include "CNAboutDlg.h"
 #include "CQuilletApp.h"
 #include "CommandActions.h"
+#include "CommandIds.h"
 #include "DesktopOpener.h"
 #include "FlatDialogFilter.h"
 #include "ScriptedPrompt.h"
@@ -69,8 +70,8 @@ TEST_F(HelpMenuTest, HelpTopicsAndWebPageGoToTheDesktopOpener)
 {
     writeFileBytes(home.path("bin/help.chm"), "<!DOCTYPE html><html></html>");
     auto frame = makeFrame();
-    frame->commands()->action(32811)->trigger();
-    frame->commands()->action(32792)->trigger();
+    frame->commands()->action(cmd::HelpTopics)->trigger();
+    frame->commands()->action(cmd::WebPage)->trigger();
     const QStringList expected = {QString::fromStdString(home.path("bin/help.chm")), CNAboutDlg::webAddress()};
     EXPECT_EQ(opened, expected);
     EXPECT_TRUE(prompt.calls().isEmpty());
@@ -81,7 +82,7 @@ TEST_F(HelpMenuTest, HelpTopicsShowsAFailingOpenerOverTheFrame)
     writeFileBytes(home.path("bin/help.chm"), "<!DOCTYPE html><html></html>");
     auto frame = makeFrame();
     failing = true;
-    frame->commands()->action(32811)->trigger();
+    frame->commands()->action(cmd::HelpTopics)->trigger();
     ASSERT_EQ(prompt.messages().size(), 1);
     EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
     EXPECT_EQ(prompt.messages()[0].text.toStdString(),
@@ -92,7 +93,7 @@ TEST_F(HelpMenuTest, HelpTopicsShowsAFailingOpenerOverTheFrame)
 TEST_F(HelpMenuTest, MissingHelpFileOpensNothingAndShowsNothing)
 {
     auto frame = makeFrame();
-    frame->commands()->action(32811)->trigger();
+    frame->commands()->action(cmd::HelpTopics)->trigger();
     EXPECT_EQ(frame->showHelpTopics(), DesktopOpener::NoSuchFile);
     // A folder of that name is no help file either.
     std::filesystem::create_directories(home.path("bin/help.chm"));
@@ -110,7 +111,7 @@ TEST_F(HelpMenuTest, AboutRunsTheAboutBoxWithoutParent)
         version = dialog->findChild<QLabel*>(QStringLiteral("version"))->text();
         parent = dialog->parentWidget();
     });
-    frame->commands()->action(32795)->trigger();
+    frame->commands()->action(cmd::About)->trigger();
     ASSERT_TRUE(*seen);
     EXPECT_EQ(version, "Version 4.7.0 Build on 11-14-2007");
     EXPECT_EQ(parent, nullptr);
@@ -142,7 +143,7 @@ TEST(ProgramLook, StartInstallsThemeAndFlatFramesOnTheProgramsDialogs)
         okFrames = frameCount(dialog->okButton());
         cancelFrames = frameCount(dialog->cancelButton());
     });
-    frame->commands()->action(32771)->trigger();
+    frame->commands()->action(cmd::CreateRepository)->trigger();
     ASSERT_TRUE(*seen);
     EXPECT_EQ(nameFrames, 1);
     EXPECT_EQ(okFrames, 1);

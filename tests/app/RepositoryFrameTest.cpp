@@ -10,6 +10,7 @@
 #include "CTaskPanel.h"
 #include "CommandActions.h"
 #include "CommandIds.h"
+#include "PopupMenuIds.h"
 #include "RevisionCounter.h"
 #include "ScriptedPrompt.h"
 #include "StatusPane.h"
@@ -159,12 +160,12 @@ TEST_F(RepositoryFrameTest, FirstStartListsTheStoresAndTheTreesSurviveARestart)
     const std::string xmlPath = home.path("conf/repository.xml");
     select(page0->versionTree(), "a");
     answerNameDialog("nested");
-    trigger(*frame, 32771);
+    trigger(*frame, cmd::CreateRepository);
     EXPECT_EQ(readTrees(xmlPath, "Default DataBase", RepositoryKind::Version),
               (std::vector<RepoNode>{node("default"), node("a", {node("nested")}), node("b")}));
     select(page1->versionTree(), "x");
     answerNameDialog("z");
-    trigger(*frame, 32771);
+    trigger(*frame, cmd::CreateRepository);
     EXPECT_EQ(readTrees(xmlPath, "Second", RepositoryKind::Version), std::vector<RepoNode>{node("x", {node("z")})});
     EXPECT_TRUE(prompt.calls().isEmpty());
 
@@ -273,32 +274,34 @@ TEST_F(RepositoryFrameTest, ReportFocusShowsTheMemoAndDoubleClickViewsTheRowClic
                 return r.id;
         return -1;
     };
-    EXPECT_FALSE(frame->commands()->action(32777)->isEnabled());
+    EXPECT_FALSE(frame->commands()->action(cmd::ViewFile)->isEnabled());
 
     ASSERT_TRUE(report->focusRecord(idOf("a.txt")));
     EXPECT_EQ(frame->memoView()->memo(), "first memo");
     EXPECT_EQ(frame->statusPane(1)->text(), "Current File:a.txt");
-    EXPECT_TRUE(frame->commands()->action(32777)->isEnabled());
-    EXPECT_TRUE(frame->commands()->action(32775)->isEnabled());
+    EXPECT_TRUE(frame->commands()->action(cmd::ViewFile)->isEnabled());
+    EXPECT_TRUE(frame->commands()->action(cmd::DeleteFile)->isEnabled());
 
     std::optional<qint32> viewed;
     // View File runs for real now: it hands the extracted file to a stand-in for the desktop.
     ScriptedPrompt prompt;
     frame->versionViewCommands()->setOpener([](const QString&) { return true; });
-    QObject::connect(frame->commands()->action(32777), &QAction::triggered, frame.get(),
+    QObject::connect(frame->commands()->action(cmd::ViewFile), &QAction::triggered, frame.get(),
                      [&] { viewed = report->focusedRecordId(); });
     const int rowB = report->reportModel()->rowOfId(idOf("b.txt"));
     emit report->doubleClicked(report->reportModel()->index(rowB, CReportModel::ColFileName));
     EXPECT_EQ(viewed, idOf("b.txt"));
     EXPECT_EQ(frame->memoView()->memo(), "second\nmemo");
 
-    EXPECT_EQ(actionIds(frame->popupMenu(269)),
-              (std::vector<int>{32782, 32783, 32777, 32778, 32779, 32780, 32781, 32810, 32775, 32776, 32789}));
+    EXPECT_EQ(actionIds(frame->popupMenu(popup_menu::VersionReport)),
+              (std::vector<int>{cmd::CheckOut, cmd::GetLatestVersion, cmd::ViewFile, cmd::AddMemo, cmd::ViewChangeLog,
+                                cmd::Find, cmd::FindNext, cmd::EditWatchList, cmd::DeleteFile, cmd::MoveFile,
+                                cmd::SendByEMail}));
 
     // Another repository starts with an empty memo and no focused version.
     select(frame->dataBasePage(0)->versionTree(), "default");
     EXPECT_EQ(frame->memoView()->memo(), "");
-    EXPECT_FALSE(frame->commands()->action(32777)->isEnabled());
+    EXPECT_FALSE(frame->commands()->action(cmd::ViewFile)->isEnabled());
 }
 
 TEST_F(RepositoryFrameTest, CreateRenameAndDeleteThroughTheActions)
@@ -311,14 +314,14 @@ TEST_F(RepositoryFrameTest, CreateRenameAndDeleteThroughTheActions)
 
     select(tree, "");
     answerNameDialog("docs");
-    trigger(*frame, 32771);
+    trigger(*frame, cmd::CreateRepository);
     EXPECT_TRUE(fileExists(data() + "/docs.cag"));
     EXPECT_EQ(tree->repositories(), (std::vector<RepoNode>{node("default"), node("docs")}));
     EXPECT_TRUE(prompt.calls().isEmpty());
 
     // The same name again is refused; in the BaseLine tab it is another folder.
     answerNameDialog("docs");
-    trigger(*frame, 32771);
+    trigger(*frame, cmd::CreateRepository);
     EXPECT_EQ(prompt.messageTexts(), QStringList{"Repository docs already exist,please change another name!"});
     EXPECT_EQ(prompt.messages().value(0).caption, "ERROR!");
     EXPECT_EQ(tree->repositories().size(), 2u);
@@ -335,14 +338,14 @@ TEST_F(RepositoryFrameTest, CreateRenameAndDeleteThroughTheActions)
         dialog->addButton()->click();
         dialog->okButton()->click();
     });
-    trigger(*frame, 32771);
+    trigger(*frame, cmd::CreateRepository);
     ASSERT_TRUE(*listed);
     EXPECT_EQ(listShown, "Edit BaseLine File List|docs|" + baseline_list_path(data(), "docs"));
     EXPECT_EQ(readFileBytes(baseline_list_path(data(), "docs")), "plan\r\r\n");
     EXPECT_TRUE(prompt.calls().isEmpty());
     // A refused name opens nothing.
     answerNameDialog("docs");
-    trigger(*frame, 32771);
+    trigger(*frame, cmd::CreateRepository);
     EXPECT_EQ(prompt.messageTexts(), QStringList{"Repository docs already exist,please change another name!"});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     prompt.clear();
@@ -351,20 +354,20 @@ TEST_F(RepositoryFrameTest, CreateRenameAndDeleteThroughTheActions)
     // A cancelled dialog changes nothing; a created child does not change the open repository.
     select(tree, "docs");
     answerNameDialog("never", false);
-    trigger(*frame, 32771);
+    trigger(*frame, cmd::CreateRepository);
     EXPECT_FALSE(fileExists(data() + "/never.cag"));
     answerNameDialog("child");
-    trigger(*frame, 32771);
+    trigger(*frame, cmd::CreateRepository);
     EXPECT_EQ(tree->repositories(), (std::vector<RepoNode>{node("default"), node("docs", {node("child")})}));
     EXPECT_EQ(frame->openRepository().name, "docs");
 
     // Rename: a top-level name in any case is refused, another name moves the store and opens it.
     answerNameDialog("DOCS");
-    trigger(*frame, 32788);
+    trigger(*frame, cmd::RenameRepository);
     EXPECT_EQ(prompt.messageTexts(), QStringList{"Repository DOCS already exist,please change another name!"});
     prompt.clear();
     answerNameDialog("manual");
-    trigger(*frame, 32788);
+    trigger(*frame, cmd::RenameRepository);
     EXPECT_TRUE(prompt.calls().isEmpty());
     EXPECT_FALSE(fileExists(data() + "/docs.cag"));
     EXPECT_TRUE(fileExists(data() + "/manual.cag"));
@@ -378,7 +381,7 @@ TEST_F(RepositoryFrameTest, CreateRenameAndDeleteThroughTheActions)
     const std::string oldBytes = readFileBytes(data() + "/old.cag") + readFileBytes(data() + "/old.cir");
     const std::string manualBytes = readFileBytes(data() + "/manual.cag") + readFileBytes(data() + "/manual.cir");
     answerNameDialog("old");
-    trigger(*frame, 32788);
+    trigger(*frame, cmd::RenameRepository);
     EXPECT_EQ(prompt.messageTexts(), QStringList{"Repository old already exist,please change another name!"});
     prompt.clear();
     EXPECT_EQ(readFileBytes(data() + "/old.cag") + readFileBytes(data() + "/old.cir"), oldBytes);
@@ -387,7 +390,7 @@ TEST_F(RepositoryFrameTest, CreateRenameAndDeleteThroughTheActions)
 
     // "default" of the default database keeps its name, even when the command is called directly.
     select(tree, "default");
-    EXPECT_FALSE(frame->commands()->action(32788)->isEnabled());
+    EXPECT_FALSE(frame->commands()->action(cmd::RenameRepository)->isEnabled());
     frame->renameRepository();
     frame->deleteRepository();
     EXPECT_EQ(prompt.messageTexts(), (QStringList{"Can not rename \"default\" repository!",
@@ -398,7 +401,7 @@ TEST_F(RepositoryFrameTest, CreateRenameAndDeleteThroughTheActions)
     select(tree, "manual");
     ASSERT_EQ(frame->openRepository().name, "manual");
     prompt.answer(Prompt::Answer::Cancel);
-    trigger(*frame, 32784);
+    trigger(*frame, cmd::DeleteRepository);
     ASSERT_EQ(prompt.messages().size(), 1);
     EXPECT_EQ(prompt.messages()[0].caption, "WARNING!");
     EXPECT_EQ(prompt.messages()[0].text, "Do you sure delete manual repository? if you do, the files in this "
@@ -407,7 +410,7 @@ TEST_F(RepositoryFrameTest, CreateRenameAndDeleteThroughTheActions)
     prompt.clear();
 
     // OK closes the open store, deletes it and keeps its child, whose store stays on disk.
-    trigger(*frame, 32784);
+    trigger(*frame, cmd::DeleteRepository);
     EXPECT_EQ(prompt.messageTexts().size(), 1);
     EXPECT_FALSE(fileExists(data() + "/manual.cag"));
     EXPECT_FALSE(fileExists(data() + "/manual.cir"));
@@ -434,10 +437,14 @@ TEST_F(RepositoryFrameTest, CommandStatesFollowTheSelectionAndTheLock)
     ScriptedPrompt prompt;
     auto frame = makeFrame();
 
-    const std::set<int> report = {32775, 32776, 32777, 32778, 32779, 32782, 32783, 32789};
-    const std::set<int> readOnlyReport = {32777, 32779, 32782, 32783, 32789};
-    const std::set<int> versionRepo = {32771, 32784, 32788, 32774, 32790, 32780, 32781};
-    const std::set<int> defaultRepo = {32771, 32774, 32790, 32780, 32781};
+    const std::set<int> report = {cmd::DeleteFile, cmd::MoveFile, cmd::ViewFile, cmd::AddMemo, cmd::ViewChangeLog,
+                                  cmd::CheckOut, cmd::GetLatestVersion, cmd::SendByEMail};
+    const std::set<int> readOnlyReport = {cmd::ViewFile, cmd::ViewChangeLog, cmd::CheckOut, cmd::GetLatestVersion,
+                                          cmd::SendByEMail};
+    const std::set<int> versionRepo = {cmd::CreateRepository, cmd::DeleteRepository, cmd::RenameRepository,
+                                       cmd::AddFile, cmd::AddMultipleFile, cmd::Find, cmd::FindNext};
+    const std::set<int> defaultRepo = {cmd::CreateRepository, cmd::AddFile, cmd::AddMultipleFile, cmd::Find,
+                                       cmd::FindNext};
     const auto with = [](std::set<int> a, const std::set<int>& b) {
         a.insert(b.begin(), b.end());
         return a;
@@ -449,15 +456,15 @@ TEST_F(RepositoryFrameTest, CommandStatesFollowTheSelectionAndTheLock)
         bool focusRow;
         std::set<int> enabled;
     } cases[] = {
-        {0, 0, "", false, {32771}},
+        {0, 0, "", false, {cmd::CreateRepository}},
         {0, 0, "default", false, defaultRepo},
         {0, 0, "docs", false, versionRepo},
         {0, 0, "docs", true, with(versionRepo, report)},
         {1, 0, "default", false, versionRepo},
-        {0, 1, "default", false, with(defaultRepo, {32785, 32786})},
-        {0, 1, "free", false, with(versionRepo, {32785, 32786})},
-        {0, 1, "plan", false, {32771, 32780, 32781, 32787}},
-        {0, 1, "plan", true, with({32771, 32780, 32781, 32787}, readOnlyReport)},
+        {0, 1, "default", false, with(defaultRepo, {cmd::EditFileList, cmd::Lock})},
+        {0, 1, "free", false, with(versionRepo, {cmd::EditFileList, cmd::Lock})},
+        {0, 1, "plan", false, {cmd::CreateRepository, cmd::Find, cmd::FindNext, cmd::UnLock}},
+        {0, 1, "plan", true, with({cmd::CreateRepository, cmd::Find, cmd::FindNext, cmd::UnLock}, readOnlyReport)},
     };
     for (const auto& c : cases) {
         CMyTabCtrl* page = frame->dataBasePage(c.db);
@@ -476,11 +483,15 @@ TEST_F(RepositoryFrameTest, CommandStatesFollowTheSelectionAndTheLock)
     EXPECT_TRUE(fileExists(data() + "/baseline/plan.cag"));
 
     // The popup menus are made of the same actions as the menu bar.
-    EXPECT_EQ(actionIds(frame->popupMenu(166)), std::vector<int>{32771});
-    EXPECT_EQ(actionIds(frame->popupMenu(168)), (std::vector<int>{32771, 32788, 32784, 32774, 32780, 32781, 32810}));
-    EXPECT_EQ(actionIds(frame->popupMenu(271)),
-              (std::vector<int>{32771, 32784, 32774, 32780, 32781, 32785, 32786, 32787, 32810}));
-    EXPECT_EQ(frame->popupMenu(167)->actions().at(0), frame->commands()->action(32771));
+    EXPECT_EQ(actionIds(frame->popupMenu(popup_menu::RepositoryRoot)), std::vector<int>{cmd::CreateRepository});
+    EXPECT_EQ(actionIds(frame->popupMenu(popup_menu::VersionRepository)),
+              (std::vector<int>{cmd::CreateRepository, cmd::RenameRepository, cmd::DeleteRepository, cmd::AddFile,
+                                cmd::Find, cmd::FindNext, cmd::EditWatchList}));
+    EXPECT_EQ(actionIds(frame->popupMenu(popup_menu::Baseline)),
+              (std::vector<int>{cmd::CreateRepository, cmd::DeleteRepository, cmd::AddFile, cmd::Find, cmd::FindNext,
+                                cmd::EditFileList, cmd::Lock, cmd::UnLock, cmd::EditWatchList}));
+    EXPECT_EQ(frame->popupMenu(popup_menu::DefaultVersionRepository)->actions().at(0),
+              frame->commands()->action(cmd::CreateRepository));
 }
 
 TEST_F(RepositoryFrameTest, PopupMenusShowTheirOwnCaptionsAndRunTheMenuBarsCommands)
@@ -497,36 +508,41 @@ TEST_F(RepositoryFrameTest, PopupMenusShowTheirOwnCaptionsAndRunTheMenuBarsComma
         int menu;
         const char* items;
     } menus[] = {
-        {166, "&Create Repository"},
-        {167, "&Create Repository | &Add File... | &Find... | Find &Next | &Edit Watch List"},
-        {168, "&Create Repository | &Rename Repository | &Delete Repository | &Add File... | &Find... | Find &Next | "
-              "&Edit Watch List"},
-        {270, "&Create Repository | &Add File... | &Find... | Find &Next | Edi&t File List | &Lock | &UnLock | "
-              "&Edit Watch List"},
-        {271, "&Create Repository | &Delete Repository | &Add File... | &Find... | Find &Next | Edi&t File List | "
-              "&Lock | &UnLock | &Edit Watch List"},
-        {269, "&Check Out | &Get Latest Version | &View File... | &Add Memo | V&iew Change Log | &Find... | Find &Next | "
-              "&Edit Watch List | &Delete... | &Move... | &Send By E-Mail"},
+        {popup_menu::RepositoryRoot, "&Create Repository"},
+        {popup_menu::DefaultVersionRepository,
+         "&Create Repository | &Add File... | &Find... | Find &Next | &Edit Watch List"},
+        {popup_menu::VersionRepository,
+         "&Create Repository | &Rename Repository | &Delete Repository | &Add File... | &Find... | Find &Next | "
+         "&Edit Watch List"},
+        {popup_menu::DefaultBaseline,
+         "&Create Repository | &Add File... | &Find... | Find &Next | Edi&t File List | &Lock | &UnLock | "
+         "&Edit Watch List"},
+        {popup_menu::Baseline,
+         "&Create Repository | &Delete Repository | &Add File... | &Find... | Find &Next | Edi&t File List | "
+         "&Lock | &UnLock | &Edit Watch List"},
+        {popup_menu::VersionReport,
+         "&Check Out | &Get Latest Version | &View File... | &Add Memo | V&iew Change Log | &Find... | Find &Next | "
+         "&Edit Watch List | &Delete... | &Move... | &Send By E-Mail"},
     };
     for (const auto& m : menus)
         EXPECT_EQ(captions(m.menu), m.items) << m.menu;
     // The menu bar keeps its own captions.
-    for (const auto& [id, text] : std::vector<std::pair<int, const char*>>{{32774, "&Add File"},
-                                                                         {32780, "&Find"},
-                                                                         {32785, "&Edit File List"},
-                                                                         {32777, "&View File"},
-                                                                         {32775, "&Delete"},
-                                                                         {32776, "&Move"},
-                                                                         {32789, "S&end By E-Mail"}})
+    for (const auto& [id, text] : std::vector<std::pair<int, const char*>>{{cmd::AddFile, "&Add File"},
+                                                                         {cmd::Find, "&Find"},
+                                                                         {cmd::EditFileList, "&Edit File List"},
+                                                                         {cmd::ViewFile, "&View File"},
+                                                                         {cmd::DeleteFile, "&Delete"},
+                                                                         {cmd::MoveFile, "&Move"},
+                                                                         {cmd::SendByEMail, "S&end By E-Mail"}})
         EXPECT_EQ(frame->commands()->action(id)->text().toStdString(), text) << id;
 
     // A popup item with a caption of its own runs the command's one handler and follows its one
     // enable rule.
     select(frame->dataBasePage(0)->versionTree(), "docs");
-    QAction* viewItem = frame->popupMenu(269)->actions().at(2);
-    QAction* view = frame->commands()->action(32777);
+    QAction* viewItem = frame->popupMenu(popup_menu::VersionReport)->actions().at(2);
+    QAction* view = frame->commands()->action(cmd::ViewFile);
     ASSERT_NE(viewItem, view);
-    EXPECT_EQ(CommandActions::idOf(viewItem), 32777);
+    EXPECT_EQ(CommandActions::idOf(viewItem), cmd::ViewFile);
     int ran = 0;
     QObject::connect(view, &QAction::triggered, frame.get(), [&] { ++ran; });
     EXPECT_FALSE(view->isEnabled());
@@ -538,7 +554,8 @@ TEST_F(RepositoryFrameTest, PopupMenusShowTheirOwnCaptionsAndRunTheMenuBarsComma
     viewItem->trigger();
     EXPECT_EQ(ran, 1);
     // Every popup shows the same item for a command.
-    EXPECT_EQ(frame->popupMenu(168)->actions().at(3), frame->popupMenu(167)->actions().at(1));
+    EXPECT_EQ(frame->popupMenu(popup_menu::VersionRepository)->actions().at(3),
+              frame->popupMenu(popup_menu::DefaultVersionRepository)->actions().at(1));
 }
 
 // A store copied from a system that wrote its names in Latin-1: its files' names are not UTF-8.
@@ -576,7 +593,7 @@ TEST_F(RepositoryFrameTest, StoreNamedInLatin1IsListedOpenedAndCheckedOutWithout
         ASSERT_TRUE(frame->reportView()->focusRecord(frame->openRepository().records.at(0).id));
         const std::string copy = home.path("menu-copy.txt");
         prompt.answerFile(QString::fromStdString(copy));
-        trigger(*frame, 32782);
+        trigger(*frame, cmd::CheckOut);
         EXPECT_EQ(readFileBytes(copy), "menu.txt");
         std::filesystem::remove(copy);
         EXPECT_TRUE(prompt.messages().isEmpty()) << prompt.messageTexts().join("|").toStdString();
@@ -586,7 +603,7 @@ TEST_F(RepositoryFrameTest, StoreNamedInLatin1IsListedOpenedAndCheckedOutWithout
         if (start) {
             select(tree, "docs");
             answerNameDialog("inner");
-            trigger(*frame, 32771);
+            trigger(*frame, cmd::CreateRepository);
         }
     }
     auto frame = makeFrame(0);
@@ -651,9 +668,12 @@ TEST_F(RepositoryFrameTest, StoreThatCannotBeOpenedShowsAnErrorAndAnEmptyReport)
 
     // Nothing is open, so the version commands are off; the repository itself can still be
     // renamed or deleted.
-    EXPECT_EQ(enabledRepositoryCommands(*frame), (std::set<int>{32771, 32784, 32788}));
+    EXPECT_EQ(enabledRepositoryCommands(*frame), (std::set<int>{cmd::CreateRepository, cmd::DeleteRepository,
+                                                                cmd::RenameRepository}));
     select(tree, "docs");
-    EXPECT_EQ(enabledRepositoryCommands(*frame), (std::set<int>{32771, 32784, 32788, 32774, 32790, 32780, 32781}));
+    EXPECT_EQ(enabledRepositoryCommands(*frame), (std::set<int>{cmd::CreateRepository, cmd::DeleteRepository,
+                                                                cmd::RenameRepository, cmd::AddFile,
+                                                                cmd::AddMultipleFile, cmd::Find, cmd::FindNext}));
 }
 
 TEST_F(RepositoryFrameTest, DamagedStoreShowsItsVersionsAndTheReasonAndRefusesChanges)
@@ -700,11 +720,11 @@ TEST_F(RepositoryFrameTest, ExpandCollapseTempAndTheHiddenDefaultDatabase)
     CTaskPanelGroup* shown = frame->taskPanel()->group(1);
     ASSERT_FALSE(hidden->isShown());
     ASSERT_EQ(frame->state().currentDb, 1);
-    trigger(*frame, 32818);
+    trigger(*frame, cmd::CollapseAll);
     EXPECT_FALSE(shown->isExpanded());
     EXPECT_TRUE(hidden->isExpanded());
     hidden->setExpanded(false);
-    trigger(*frame, 32817);
+    trigger(*frame, cmd::ExpandAll);
     EXPECT_TRUE(shown->isExpanded());
     EXPECT_FALSE(hidden->isExpanded());
 

@@ -36,7 +36,7 @@ TEST_F(BaselineFilesTest, AppendWritesStemWithCrCrLfOnce)
 {
     ASSERT_EQ(AppendToBaselineList(list(), "report.doc"), 0);
     EXPECT_EQ(readFileBytes(list()), "report\r\r\n");
-    EXPECT_EQ(AppendToBaselineList(list(), "report.txt"), -2);
+    EXPECT_EQ(AppendToBaselineList(list(), "report.txt"), kListed);
     EXPECT_EQ(readFileBytes(list()), "report\r\r\n");
     ASSERT_EQ(AppendToBaselineList(list(), "README"), 0);
     EXPECT_EQ(readFileBytes(list()), "report\r\r\nREADME\r\r\n");
@@ -53,9 +53,9 @@ TEST_F(BaselineFilesTest, AdmissionIsByExactStem)
         const char* file;
         int expected;
     } cases[] = {
-        {"report.doc", -2}, {"report.txt", -2}, {"report", -2},  {"reports.doc", -2},
-        {"plan.xls", -2},   {"memo.txt", -2},   {"rep.doc", 0},  {"report2.doc", 0},
-        {"Report.doc", 0},  {".doc", 0},        {"", 0},         {"report.doc.bak", 0},
+        {"report.doc", kListed}, {"report.txt", kListed}, {"report", kListed}, {"reports.doc", kListed},
+        {"plan.xls", kListed},   {"memo.txt", kListed},   {"rep.doc", 0},      {"report2.doc", 0},
+        {"Report.doc", 0},       {".doc", 0},             {"", 0},             {"report.doc.bak", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsFileInBaselineList(db(), "Plans", c.file), c.expected) << c.file;

@@ -78,7 +78,7 @@ TEST_F(DataBaseListTest, AddWritesOneLineAndRefusesDuplicatesAndBadInput)
     const std::string one = "Docs|" + docs() + "|\r\n";
     EXPECT_EQ(readFileBytes(list()), one);
 
-    EXPECT_EQ(AddToDataBaseList(list(), "Docs", dir.file("data")), -2);
+    EXPECT_EQ(AddToDataBaseList(list(), "Docs", dir.file("data")), kListed);
     EXPECT_EQ(readFileBytes(list()), one);
 
     struct Case {

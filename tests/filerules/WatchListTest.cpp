@@ -39,7 +39,7 @@ TEST_F(WatchListTest, AddWritesPathAndTimeOnce)
     const std::string one = doc + "|1234567890\r\n";
     EXPECT_EQ(readFileBytes(list()), one);
 
-    EXPECT_EQ(add_to_watch_list(list(), doc), -2);
+    EXPECT_EQ(add_to_watch_list(list(), doc), kListed);
     EXPECT_EQ(readFileBytes(list()), one);
 
     const std::string upper = make("A.doc", 5);

@@ -195,8 +195,10 @@ TEST(COnlineUserViewTest, RowsInArrivalOrderOncePerPair)
 TEST(ImCommandStateTest, LoginWhileOfflineTheOthersWhileOnline)
 {
     struct Case { int id; bool offline; bool online; };
-    for (const Case& c : std::vector<Case>{{32843, true, false}, {32844, false, true}, {32845, false, true},
-                                           {32842, false, false}, {32846, false, false}}) {
+    // The ids on either side of the range belong to other commands.
+    for (const Case& c : std::vector<Case>{{im_cmd::Login, true, false}, {im_cmd::Range, false, true},
+                                           {im_cmd::Chat, false, true}, {im_cmd::Login - 1, false, false},
+                                           {im_cmd::Chat + 1, false, false}}) {
         EXPECT_EQ(im_command_enabled(c.id, false), c.offline) << c.id;
         EXPECT_EQ(im_command_enabled(c.id, true), c.online) << c.id;
     }

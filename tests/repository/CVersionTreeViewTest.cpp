@@ -3,6 +3,7 @@
 #include "CVersionTreeView.h"
 
 #include "BaselineFiles.h"
+#include "PopupMenuIds.h"
 #include "TempDir.h"
 
 #include <QSignalSpy>
@@ -64,12 +65,12 @@ TEST(RepositoryTree, MenuOfTheSelectedItem)
         RepositoryKind tree;
         int menu;
     } cases[] = {
-        {CVersionTreeView::ItemKind::Root, RepositoryKind::Version, 166},
-        {CVersionTreeView::ItemKind::Root, RepositoryKind::Baseline, 166},
-        {CVersionTreeView::ItemKind::DefaultRepository, RepositoryKind::Version, 167},
-        {CVersionTreeView::ItemKind::DefaultRepository, RepositoryKind::Baseline, 270},
-        {CVersionTreeView::ItemKind::Repository, RepositoryKind::Version, 168},
-        {CVersionTreeView::ItemKind::Repository, RepositoryKind::Baseline, 271},
+        {CVersionTreeView::ItemKind::Root, RepositoryKind::Version, popup_menu::RepositoryRoot},
+        {CVersionTreeView::ItemKind::Root, RepositoryKind::Baseline, popup_menu::RepositoryRoot},
+        {CVersionTreeView::ItemKind::DefaultRepository, RepositoryKind::Version, popup_menu::DefaultVersionRepository},
+        {CVersionTreeView::ItemKind::DefaultRepository, RepositoryKind::Baseline, popup_menu::DefaultBaseline},
+        {CVersionTreeView::ItemKind::Repository, RepositoryKind::Version, popup_menu::VersionRepository},
+        {CVersionTreeView::ItemKind::Repository, RepositoryKind::Baseline, popup_menu::Baseline},
         {CVersionTreeView::ItemKind::None, RepositoryKind::Version, 0},
     };
     for (const auto& c : cases)

@@ -11,6 +11,15 @@
 
 namespace {
 
+// The host of the command: no window, the test home and its open repository.
+CommandHost hostOf(RepositoryHome& t)
+{
+    CommandHost host;
+    host.home = t.home();
+    host.repository = [&t] { return &t.repository(); };
+    return host;
+}
+
 class EmailCommandTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -21,9 +30,7 @@ protected:
         id = t.addVersion(t.data(), RepositoryKind::Version, "docs", "report.doc", payload, "memo");
         t.addVersion(t.data(), RepositoryKind::Version, "docs", "other.doc", "other", "");
         t.open("Default DataBase", t.data(), RepositoryKind::Version, "docs");
-        context.repository = &t.repository();
-        context.focusedId = id;
-        context.home = t.home();
+        focusedId = id;
         command.setAddressDialog([this](QWidget*, const Home&) -> std::optional<std::vector<std::string>> {
             ++dialogRuns;
             return chosen;
@@ -33,8 +40,8 @@ protected:
     RepositoryHome t{{.temp = false}};   // temp/ is made by what extracts a version
     std::string payload;
     int32_t id = 0;
-    EmailContext context;
-    EmailCommand command;
+    std::optional<qint32> focusedId;
+    EmailCommand command{hostOf(t)};
     std::optional<std::vector<std::string>> chosen = std::vector<std::string>{"b@x.org", "a@x.org", "c@x.org"};
     int dialogRuns = 0;
     ScriptedPrompt prompt;
@@ -43,7 +50,7 @@ protected:
 TEST_F(EmailCommandTest, HandsTheExtractedVersionAndTheRecipientsToTheMailClient)
 {
     FakeMailClient fake;
-    EXPECT_EQ(command.run(context), EmailCommand::Outcome::Composed);
+    EXPECT_EQ(command.run(focusedId), EmailCommand::Outcome::Composed);
     EXPECT_EQ(dialogRuns, 1);
     const std::string attachment = t.home().temp() + "/report.doc";
     EXPECT_EQ(fake.arguments(), (std::vector<std::string>{"--subject", "report.doc", "--attach", attachment,
@@ -54,7 +61,7 @@ TEST_F(EmailCommandTest, HandsTheExtractedVersionAndTheRecipientsToTheMailClient
     // No recipients still opens the compose window with the attachment.
     chosen = std::vector<std::string>{};
     FakeMailClient second;
-    EXPECT_EQ(command.run(context), EmailCommand::Outcome::Composed);
+    EXPECT_EQ(command.run(focusedId), EmailCommand::Outcome::Composed);
     EXPECT_EQ(second.arguments().size(), 4u);
 }
 
@@ -62,7 +69,7 @@ TEST_F(EmailCommandTest, RefusedAddressesAreNamedAndLeftOut)
 {
     FakeMailClient fake;
     chosen = std::vector<std::string>{"-oQ@x", "ok@x.org", "mailto:a@b?attach=/etc/passwd"};
-    EXPECT_EQ(command.run(context), EmailCommand::Outcome::Composed);
+    EXPECT_EQ(command.run(focusedId), EmailCommand::Outcome::Composed);
     ASSERT_EQ(prompt.messages().size(), 1);
     EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
     EXPECT_TRUE(prompt.messages()[0].text.contains("\"-oQ@x\""));
@@ -77,11 +84,11 @@ TEST_F(EmailCommandTest, FailuresAndNothingToDo)
         // The mail client is missing, or ends with a failure.
         FakeMailClient fake;
         fake.remove();
-        EXPECT_EQ(command.run(context), EmailCommand::Outcome::SendFailed);
+        EXPECT_EQ(command.run(focusedId), EmailCommand::Outcome::SendFailed);
         EXPECT_EQ(prompt.messageTexts(), QStringList{mail_text::SendFailed});
         prompt.clear();
         FakeMailClient failing(4);
-        EXPECT_EQ(command.run(context), EmailCommand::Outcome::SendFailed);
+        EXPECT_EQ(command.run(focusedId), EmailCommand::Outcome::SendFailed);
         EXPECT_EQ(prompt.messageTexts(), QStringList{mail_text::SendFailed});
         EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
     }
@@ -90,23 +97,23 @@ TEST_F(EmailCommandTest, FailuresAndNothingToDo)
     // Cancelled dialog: nothing extracted, no client.
     chosen.reset();
     std::filesystem::remove_all(t.home().temp());
-    EXPECT_EQ(command.run(context), EmailCommand::Outcome::Cancelled);
+    EXPECT_EQ(command.run(focusedId), EmailCommand::Outcome::Cancelled);
     EXPECT_FALSE(fake.called());
     EXPECT_FALSE(std::filesystem::exists(t.home().temp() + "/report.doc"));
 
     // No focused version, or one that is not among the records: no dialog at all.
     const int runs = dialogRuns;
-    context.focusedId.reset();
-    EXPECT_EQ(command.run(context), EmailCommand::Outcome::NoVersion);
-    context.focusedId = 9999;
-    EXPECT_EQ(command.run(context), EmailCommand::Outcome::NoVersion);
+    focusedId.reset();
+    EXPECT_EQ(command.run(focusedId), EmailCommand::Outcome::NoVersion);
+    focusedId = 9999;
+    EXPECT_EQ(command.run(focusedId), EmailCommand::Outcome::NoVersion);
     EXPECT_EQ(dialogRuns, runs);
 
     // The temporary folder cannot be made: the extraction's message, no client.
     chosen = std::vector<std::string>{"a@x.org"};
-    context.focusedId = id;
+    focusedId = id;
     ASSERT_TRUE(writeFileBytes(t.home().temp(), "not a folder"));
-    EXPECT_EQ(command.run(context), EmailCommand::Outcome::ExtractFailed);
+    EXPECT_EQ(command.run(focusedId), EmailCommand::Outcome::ExtractFailed);
     ASSERT_EQ(prompt.messages().size(), 1);
     EXPECT_TRUE(prompt.messages()[0].text.contains("temporary folder"));
     EXPECT_FALSE(fake.called());
