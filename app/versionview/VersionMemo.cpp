@@ -1,8 +1,8 @@
 // The store side of Add Memo.
 #include "VersionMemo.h"
 
-#include "BaselineAdmission.h"
 #include "RecordRefresh.h"
+#include "VersionChangeMessage.h"
 
 std::string VersionMemo::memoOf(const OpenRepository& repo, int32_t id)
 {
@@ -43,15 +43,11 @@ std::string VersionMemo::message(Status status, const std::string& repository)
     switch (status) {
     case Status::Ok:
     case Status::NoVersion:
-        return {};
     case Status::NotOpen:
-        return "The repository is not open!";
     case Status::Locked:
-        return baseline_locked_message(repository);
     case Status::StoreDamaged:
-        return kDamagedStoreText;
     case Status::StoreReadOnly:
-        return kReadOnlyStoreText;
+        return version_change_message(status, Status::Locked, repository);
     case Status::ChangeFailed:
         return "The memo cannot be changed!";
     case Status::RefetchFailed:

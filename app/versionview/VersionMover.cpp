@@ -4,6 +4,7 @@
 #include "BaselineAdmission.h"
 #include "RecordRefresh.h"
 #include "RevisionCounter.h"
+#include "VersionChangeMessage.h"
 #include "mylib_dbm.h"
 
 #include <cerrno>
@@ -134,15 +135,11 @@ std::string VersionMover::message(Status status, const std::string& repository)
     switch (status) {
     case Status::Ok:
     case Status::NoVersion:
-        return {};
     case Status::NotOpen:
-        return "The repository is not open!";
     case Status::StoreDamaged:
-        return kDamagedStoreText;
     case Status::StoreReadOnly:
-        return kReadOnlyStoreText;
     case Status::SourceLocked:
-        return baseline_locked_message(repository);
+        return version_change_message(status, Status::SourceLocked, repository);
     case Status::TargetLocked:
     case Status::NotInList:
     case Status::ListUnreadable:

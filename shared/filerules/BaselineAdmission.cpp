@@ -11,7 +11,7 @@ BaselineAdmission admit_to_baseline(const std::string& dbFolder, const std::stri
     const int listed = IsFileInBaselineList(dbFolder, repository, fileName);
     if (listed == 0)
         return BaselineAdmission::NotListed;
-    if (listed != -2)
+    if (listed != kListed)
         return BaselineAdmission::ListUnreadable;
     const std::optional<bool> already = stored();
     if (!already)
