@@ -1,6 +1,7 @@
 // Whole Quillet programs between network namespaces: presence, chat, exit and Send By IM, each
 // program offscreen in a namespace of its own with a home of its own, worked through the control
 // that the test loads into it.
+#include "CommandIds.h"
 #include "NetnsLab.h"
 #include "TempDir.h"
 #include "mylib_dbm.h"
@@ -20,10 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // Command ids of the program's menus.
-constexpr int kSendByIM = 32842;
-constexpr int kLogin = 32843;
-constexpr int kChat = 32845;
-constexpr int kExit = 32807;
+constexpr int kSendByIM = cmd::SendByIM;
+constexpr int kLogin = cmd::IMLogin;
+constexpr int kChat = cmd::IMChat;
+constexpr int kExit = cmd::TrayExit;
 
 std::string login_name()
 {
@@ -159,12 +160,14 @@ TEST(QuilletBetweenNamespaces, ThreeProgramsListEachOtherChatAndExit)
     for (Quillet* q : {&a, &b, &c})
         EXPECT_EQ(q->users([&](const auto& rows) { return rows == everyone; }, 70s), everyone)
             << "the online users of " << q->address();
-    EXPECT_EQ(a.ask("enabled " + std::to_string(kChat)), "enabled 32845 1") << "Chat is on while online";
-    EXPECT_EQ(a.ask("enabled " + std::to_string(kLogin)), "enabled 32843 0") << "Login is off while online";
+    EXPECT_EQ(a.ask("enabled " + std::to_string(kChat)), "enabled " + std::to_string(kChat) + " 1")
+        << "Chat is on while online";
+    EXPECT_EQ(a.ask("enabled " + std::to_string(kLogin)), "enabled " + std::to_string(kLogin) + " 0")
+        << "Login is off while online";
 
     // Chat: the first program picks the second, and the line arrives in one window there.
     EXPECT_EQ(a.ask("pick " + b.address()), "pick " + b.address());
-    EXPECT_EQ(a.ask("trigger " + std::to_string(kChat)), "trigger 32845 ok");
+    EXPECT_EQ(a.ask("trigger " + std::to_string(kChat)), "trigger " + std::to_string(kChat) + " ok");
     EXPECT_TRUE(a.said("picked " + b.address()));
     a.askUntil("windows", [](const std::string& w) { return contains(w, chat_title()); });
     EXPECT_EQ(a.ask("say " + chat_title() + "|hello <b>bob</b>"), "say ok");
@@ -224,13 +227,14 @@ TEST(QuilletBetweenNamespaces, SendByIMIsRejectedThenAcceptedByThePeer)
     // The later program is listed by the earlier one as soon as it logs in.
     ASSERT_TRUE(a.users([&](const auto& rows) { return rows.count(b.row()) == 1; }, 10s).count(b.row()));
 
-    EXPECT_EQ(a.ask("enabled " + std::to_string(kSendByIM)), "enabled 32842 0") << "no version has the focus";
+    EXPECT_EQ(a.ask("enabled " + std::to_string(kSendByIM)), "enabled " + std::to_string(kSendByIM) + " 0")
+        << "no version has the focus";
     EXPECT_EQ(a.ask("open docs"), "open docs 1");
     EXPECT_EQ(a.ask("focus 0"), "focus 0 ok");
-    EXPECT_EQ(a.ask("enabled " + std::to_string(kSendByIM)), "enabled 32842 1");
+    EXPECT_EQ(a.ask("enabled " + std::to_string(kSendByIM)), "enabled " + std::to_string(kSendByIM) + " 1");
 
     EXPECT_EQ(a.ask("pick " + b.address()), "pick " + b.address());
-    EXPECT_EQ(a.ask("trigger " + std::to_string(kSendByIM)), "trigger 32842 ok");
+    EXPECT_EQ(a.ask("trigger " + std::to_string(kSendByIM)), "trigger " + std::to_string(kSendByIM) + " ok");
     EXPECT_TRUE(a.said("picked " + b.address()));
     ASSERT_TRUE(contains(a.askUntil("windows", [](const std::string& w) { return contains(w, "Sending File"); }),
                          "Sending File"));
