@@ -67,7 +67,7 @@ static_assert(offsetof(dbm_record, memo) == REC_MEMO);
 constexpr int64_t HEADER = static_cast<int64_t>(DBM_HEADER_SIZE);
 constexpr int64_t RECORD = static_cast<int64_t>(DBM_RECORD_SIZE);
 // Records read per system call when the index file is scanned.
-constexpr int64_t SCAN_RECORDS = 64;
+constexpr int64_t SCAN_RECORDS = 256;
 // Buffer of the copy fallback when the kernel cannot copy between the files itself.
 constexpr size_t COPY_BUFFER = 1 << 20;
 // Largest amount handed to one write call (Linux caps a single transfer just below 2 GiB).

@@ -1,9 +1,13 @@
 // Rows, display texts and sort order of the version report.
 #include "CReportModel.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -25,7 +29,10 @@ SortKey sortKey(const CReportModel::Row& row, int column)
     case CReportModel::ColId: return {row.id, {}};
     case CReportModel::ColRevision: return {row.revision, {}};
     case CReportModel::ColSize: return {row.size, {}};
-    case CReportModel::ColCheckInTime: return {CReportModel::timeKey(row.checkInTime), row.checkInTime};
+    case CReportModel::ColCheckInTime: {
+        const QString text = row.checkInTimeText();
+        return {CReportModel::timeKey(text), text};
+    }
     // Names sort without regard to letter case; names that differ only in case by their letters.
     case CReportModel::ColFileName: return {0, row.fileName.toCaseFolded()};
     default: return {};
@@ -54,15 +61,26 @@ int compareRows(const CReportModel::Row& a, const CReportModel::Row& b, int colu
 
 }  // namespace
 
+QString CReportModel::Row::checkInTimeText() const
+{
+    return fieldText(checkInTime, sizeof checkInTime);
+}
+
 CReportModel::CReportModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 CReportModel::Row CReportModel::rowOf(const dbm_entry& entry)
 {
+    return rowOf(entry, fieldText(entry.fname, sizeof entry.fname));
+}
+
+CReportModel::Row CReportModel::rowOf(const dbm_entry& entry, const QString& fileName)
+{
     Row row;
     row.id = entry.id;
-    row.checkInTime = fieldText(entry.check_in_time, sizeof entry.check_in_time);
+    std::memcpy(row.checkInTime, entry.check_in_time, sizeof row.checkInTime);
+    row.checkInTime[sizeof row.checkInTime - 1] = '\0';
     row.size = entry.len;
-    row.fileName = fieldText(entry.fname, sizeof entry.fname);
+    row.fileName = fileName;
     row.revision = entry.revision_id;
     return row;
 }
@@ -73,8 +91,15 @@ void CReportModel::setEntries(const std::vector<dbm_entry>& entries)
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_rows.reserve(entries.size());
-    for (const dbm_entry& e : entries)
-        m_rows.push_back(rowOf(e));
+    // The versions of one file share one name text: less memory, and equal names compare at once.
+    std::unordered_map<std::string_view, QString> names;
+    for (const dbm_entry& e : entries) {
+        const std::string_view bytes(e.fname, strnlen(e.fname, sizeof e.fname));
+        auto [known, added] = names.try_emplace(bytes);
+        if (added)
+            known->second = fieldText(e.fname, sizeof e.fname);
+        m_rows.push_back(rowOf(e, known->second));
+    }
     sortRows();
     endResetModel();
 }
@@ -188,7 +213,7 @@ QVariant CReportModel::data(const QModelIndex& index, int role) const
         case ColId: return QString::number(row->id);
         case ColRevision: return QString::number(row->revision);
         case ColFileName: return row->fileName;
-        case ColCheckInTime: return row->checkInTime;
+        case ColCheckInTime: return row->checkInTimeText();
         case ColSize: return QString::number(row->size);
         default: return {};
         }
@@ -198,7 +223,7 @@ QVariant CReportModel::data(const QModelIndex& index, int role) const
         case ColId: return QVariant::fromValue<qint64>(row->id);
         case ColRevision: return QVariant::fromValue<qint64>(row->revision);
         case ColFileName: return row->fileName;
-        case ColCheckInTime: return QVariant::fromValue<qint64>(timeKey(row->checkInTime));
+        case ColCheckInTime: return QVariant::fromValue<qint64>(timeKey(row->checkInTimeText()));
         case ColSize: return QVariant::fromValue<qint64>(row->size);
         default: return {};
         }
@@ -250,6 +275,10 @@ void CReportModel::sortRows()
 {
     m_order.resize(m_rows.size());
     std::iota(m_order.begin(), m_order.end(), 0);
+    if (m_sortColumn == ColFileName) {
+        sortRowsByName();
+        return;
+    }
     // Each row's key is made once, not at every comparison.
     std::vector<SortKey> keys;
     keys.reserve(m_rows.size());
@@ -263,4 +292,46 @@ void CReportModel::sortRows()
             return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
         return a < b;
     });
+}
+
+// Many versions share a file name: the distinct names are sorted, and the rows then fall into
+// their names' places in listing order, which keeps equal names in that order.
+void CReportModel::sortRowsByName()
+{
+    QHash<QString, int> nameOf;
+    std::vector<int> name(m_rows.size());
+    std::vector<std::size_t> firstRow;   // a row of each distinct name
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const auto at = nameOf.constFind(m_rows[i].fileName);
+        if (at != nameOf.constEnd()) {
+            name[i] = at.value();
+            continue;
+        }
+        name[i] = static_cast<int>(firstRow.size());
+        nameOf.insert(m_rows[i].fileName, name[i]);
+        firstRow.push_back(i);
+    }
+    std::vector<SortKey> keys;
+    keys.reserve(firstRow.size());
+    for (std::size_t row : firstRow)
+        keys.push_back(sortKey(m_rows[row], ColFileName));
+    std::vector<int> names(firstRow.size());
+    std::iota(names.begin(), names.end(), 0);
+    std::sort(names.begin(), names.end(), [&](int a, int b) {
+        const auto ia = static_cast<std::size_t>(a);
+        const auto ib = static_cast<std::size_t>(b);
+        const int c = compareKeys(keys[ia], keys[ib], m_rows[firstRow[ia]], m_rows[firstRow[ib]], ColFileName);
+        return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    // Where each name's rows begin, then every row in listing order into its name's run.
+    std::vector<std::size_t> place(names.size() + 1, 0);
+    std::vector<int> rank(names.size());
+    for (std::size_t r = 0; r < names.size(); ++r)
+        rank[static_cast<std::size_t>(names[r])] = static_cast<int>(r);
+    for (int n : name)
+        ++place[static_cast<std::size_t>(rank[static_cast<std::size_t>(n)]) + 1];
+    for (std::size_t r = 1; r < place.size(); ++r)
+        place[r] += place[r - 1];
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        m_order[place[static_cast<std::size_t>(rank[static_cast<std::size_t>(name[i])])]++] = static_cast<int>(i);
 }

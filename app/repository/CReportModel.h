@@ -16,7 +16,8 @@ public:
 
     struct Row {
         qint32 id = 0;
-        QString checkInTime;
+        char checkInTime[sizeof dbm_entry::check_in_time] = {};   // as stored, ends in a NUL
+        QString checkInTimeText() const;
         qint64 size = 0;
         QString fileName;
         qint32 revision = 0;
@@ -51,10 +52,12 @@ public:
 
 private:
     static Row rowOf(const dbm_entry& entry);
+    static Row rowOf(const dbm_entry& entry, const QString& fileName);
     // Whether row a stands before row b in the current sort; rows that compare equal keep
     // their listing order.
     bool before(std::size_t a, std::size_t b) const;
     void sortRows();
+    void sortRowsByName();
 
     std::vector<Row> m_rows;          // in listing order
     std::vector<int> m_order;         // shown row -> index into m_rows
