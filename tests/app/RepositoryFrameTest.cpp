@@ -643,6 +643,19 @@ TEST_F(RepositoryFrameTest, BrokenOrMissingRepositoryXmlAtALaterStart)
     }
 }
 
+// How many of this process's descriptors are open on the store files of base path `base`.
+static int openStoreFiles(const std::string& base)
+{
+    int open = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (!ec && (target == base + ".cir" || target == base + ".cag"))
+            ++open;
+    }
+    return open;
+}
+
 TEST_F(RepositoryFrameTest, StoreThatCannotBeOpenedShowsAnErrorAndAnEmptyReport)
 {
     makeStore(data(), RepositoryKind::Version, "docs", {{"a.txt", "", 1}});
@@ -657,7 +670,11 @@ TEST_F(RepositoryFrameTest, StoreThatCannotBeOpenedShowsAnErrorAndAnEmptyReport)
     CVersionTreeView* tree = frame->dataBasePage(0)->versionTree();
     select(tree, "docs");
     ASSERT_EQ(rows(*frame).size(), 1u);
+    EXPECT_EQ(openStoreFiles(data() + "/docs"), 2);
     select(tree, "broken");
+    // The store left is closed, and the one that failed holds nothing open.
+    EXPECT_EQ(openStoreFiles(data() + "/docs"), 0);
+    EXPECT_EQ(openStoreFiles(data() + "/broken"), 0);
     ASSERT_EQ(prompt.messages().size(), 1);
     EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
     EXPECT_EQ(prompt.messages()[0].text, "Can not open repository broken!");
