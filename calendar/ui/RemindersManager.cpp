@@ -26,7 +26,8 @@ void play_with_desktop(const QString& file)
     if (QFileInfo(file).isFile())
         for (const char* player : {"paplay", "pw-play", "aplay"}) {
             const QString program = QStandardPaths::findExecutable(QString::fromLatin1(player));
-            if (!program.isEmpty() && QProcess::startDetached(program, {file}))
+            // A full path, so a name that starts with '-' never reads as one of the player's options.
+            if (!program.isEmpty() && QProcess::startDetached(program, {QFileInfo(file).absoluteFilePath()}))
                 return;
         }
     QApplication::beep();
