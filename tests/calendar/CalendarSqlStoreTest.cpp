@@ -102,8 +102,9 @@ TEST(SqlCalendarStore, EveryFieldRoundTripsWithNumbersFromTheInsert)
     // whatever the calendar held before.
     EXPECT_EQ(added[0].event.id, 1u);
     for (std::size_t i = 0; i < added.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(added[i].event.id, added[i - 1].event.id);
+        }
         StoredEvent expected = doc.events[i];
         expected.event.id = added[i].event.id;
         if (expected.pattern) {
