@@ -1,8 +1,8 @@
 // Throughput of the record store next to plain file copies and reads of the same bytes.
+#include "BenchSupport.h"
 #include "mylib_dbm.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,26 +21,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(const std::function<void()>& work)
-{
-    auto begin = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - begin).count();
-}
+using bench::seconds;
 
 // Times of several runs, so that both the best and the typical figure can be shown.
 struct Runs {
     std::vector<double> times;
     void add(double t) { times.push_back(t); }
     double best() const { return *std::min_element(times.begin(), times.end()); }
-    double median() const
-    {
-        std::vector<double> sorted = times;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
+    double median() const { return bench::median(times); }
 };
 
 Runs repeat(int runs, const std::function<void()>& work)
@@ -254,43 +242,15 @@ int main()
     {
         const int32_t versions = 100000;
         const std::string base = folder + "/many";
-        {
-            // Written directly in the store's layout: building it through appends is measured above.
-            std::vector<unsigned char> cir(DBM_HEADER_SIZE + DBM_RECORD_SIZE * size_t(versions));
-            dbm_header header;
-            header.count = uint32_t(versions);
-            header.last_id = versions;
-            header.data_size = versions;
-            dbm_encode_header(header, cir.data());
-            dbm_record r;
-            r.valid = 1;
-            r.len = 1;
-            std::snprintf(r.check_in_time, sizeof r.check_in_time, "10-17-2008 14:05:09");
-            std::snprintf(r.memo, sizeof r.memo, "a memo of moderate length for this version");
-            for (int32_t k = 0; k < versions; ++k) {
-                r.id = k + 1;
-                r.start = k;
-                std::snprintf(r.fname, sizeof r.fname, "document-%d.docx", k);
-                dbm_encode_record(r, cir.data() + DBM_HEADER_SIZE + DBM_RECORD_SIZE * size_t(k));
-            }
-            writeFile(base + ".cir", reinterpret_cast<const char*>(cir.data()), cir.size());
-            std::vector<char> cag(size_t(versions), 'x');
-            writeFile(base + ".cag", cag.data(), cag.size());
-        }
+        // Written directly in the store's layout: building it through appends is measured above.
+        if (!bench::writeStore(base, versions, 0))
+            fail("cannot write the large store");
         const std::string cir = base + ".cir";
         readWhole(cir);  // every measurement starts from a warm page cache
         const Runs chunked = repeat(5, [&] { readWhole(cir); });
         const Runs whole = repeat(5, [&] {
-            struct stat st;
-            if (stat(cir.c_str(), &st) != 0)
-                fail("cannot stat the index file");
-            std::unique_ptr<char[]> memory(new char[size_t(st.st_size)]);
-            int fd = open(cir.c_str(), O_RDONLY | O_CLOEXEC);
-            size_t done = 0;
-            ssize_t n;
-            while (done < size_t(st.st_size) && (n = read(fd, memory.get() + done, size_t(st.st_size) - done)) > 0)
-                done += size_t(n);
-            close(fd);
+            if (!bench::readIntoMemory(cir))
+                fail("cannot read the index file");
         });
         mylib_dbm store(base.c_str());
         if (!store.is_open())
