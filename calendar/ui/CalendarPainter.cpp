@@ -310,20 +310,35 @@ ViewGeometry layout_view(const ViewContent& c, const QRect& area, const QFont& f
     }
 
     if (c.type == ViewType::Week) {
+        // Six slots, three to a column. Saturday and Sunday share one slot, Saturday above, where
+        // Saturday falls in the week; the other days take a slot each in their order. So a week
+        // starting on Sunday still pairs the weekend rather than Friday and Saturday.
         const int colW = area.width() / 2;
         const int rowH = area.height() / 3;
+        const auto slot_rect = [&](int k) {
+            const int col = k / 3, row = k % 3;
+            return QRect(col == 0 ? area.left() : area.left() + colW, area.top() + row * rowH,
+                         col == 0 ? colW : area.width() - colW, row == 2 ? area.height() - 2 * rowH : rowH);
+        };
+        int slotOf[7], next = 0;
+        for (int i = 0; i < 7; ++i)
+            if (weekday(c.days.first + i) != 0)
+                slotOf[i] = next++;
+        for (int i = 0; i < 7; ++i)
+            if (weekday(c.days.first + i) == 0)
+                slotOf[i] = slotOf[(i + 6) % 7];   // Saturday's, the day before in the week's cycle
         for (int i = 0; i < 7; ++i) {
             DayBox d;
             d.day = c.days.first + i;
-            QRect r;
-            if (i < 3)
-                r = QRect(area.left(), area.top() + i * rowH, colW, i == 2 ? area.height() - 2 * rowH : rowH);
-            else if (i < 5)
-                r = QRect(area.left() + colW, area.top() + (i - 3) * rowH, area.width() - colW, rowH);
-            else {
-                const int half = (area.height() - 2 * rowH) / 2;
-                r = QRect(area.left() + colW, area.top() + 2 * rowH + (i - 5) * half, area.width() - colW,
-                          i == 5 ? half : area.height() - 2 * rowH - half);
+            QRect r = slot_rect(slotOf[i]);
+            const int wd = weekday(d.day);
+            if (wd == 6 || wd == 0) {
+                const int upper = r.height() / 2;
+                d.half = wd == 6 ? 1 : 2;
+                if (wd == 6)
+                    r.setHeight(upper);
+                else
+                    r.setTop(r.top() + upper);
             }
             d.rect = r;
             d.header = QRect(r.left(), r.top(), r.width(), fm.height() + 4);

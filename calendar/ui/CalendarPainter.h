@@ -99,7 +99,7 @@ struct DayBox {
     QRect allDay;    // day views only
     int hidden = 0;  // events that did not fit (week and month)
     QRect more;
-    int half = 0;    // a compressed weekend: 1 the upper half of the shared cell, 2 the lower
+    int half = 0;    // a shared weekend slot: 1 the upper half (Saturday), 2 the lower (Sunday)
 };
 struct ViewGeometry {
     QRect bounds;

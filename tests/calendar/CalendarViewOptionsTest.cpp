@@ -245,3 +245,69 @@ TEST(CalendarDisplayOptions, ComeBackDrawnAtTheNextStart)
     ASSERT_EQ(c.events.size(), 1u);
     EXPECT_EQ(calui::cell_label(c, c.events[0], day(2024, 2, 27)), "9:00 10:30 planning");
 }
+
+TEST(CalendarWeekWeekend, SaturdayAndSundayShareOneSlotWhateverTheFirstDay)
+{
+    // The week of Wednesday 28 February 2024 starting on Monday, Sunday and Saturday.
+    struct Case { int firstDay; Day first, sat, sun; };
+    const Case cases[] = {{2, day(2024, 2, 26), day(2024, 3, 2), day(2024, 3, 3)},
+                          {1, day(2024, 2, 25), day(2024, 3, 2), day(2024, 2, 25)},
+                          {7, day(2024, 2, 24), day(2024, 2, 24), day(2024, 2, 25)}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.firstDay);
+        CalendarPage page;
+        set_options(page, [&k](CalendarOptions& o) { o.firstDayOfWeek = k.firstDay; });
+        page.view()->OnCommand(calcmd::WeekView);
+        page.control()->showDays(day(2024, 2, 28));
+        ASSERT_EQ(page.control()->shownDays().first, k.first);
+        const Day sat = k.sat, sun = k.sun, fri = day(2024, 3, 1);
+        const auto on = [](Day d, int hour) { return start_of(d) + hour * 60; };
+        page.add("saturday", on(sat, 9), on(sat, 10));
+        page.add("sunday", on(sun, 9), on(sun, 10));
+        page.add("friday", on(fri, 9), on(fri, 10));
+        const auto g = page.control()->geometryFor(page.control()->rect());
+        ASSERT_EQ(g.days.size(), 7u);
+        const calui::DayBox* satBox = box_of(g, sat);
+        const calui::DayBox* sunBox = box_of(g, sun);
+        const calui::DayBox* friBox = box_of(g, fri);
+        ASSERT_TRUE(satBox && sunBox && friBox);
+        // The weekend halves one slot, Saturday above; every other day has a full slot of its own.
+        EXPECT_EQ(satBox->half, 1);
+        EXPECT_EQ(sunBox->half, 2);
+        EXPECT_EQ(satBox->rect.left(), sunBox->rect.left());
+        EXPECT_EQ(satBox->rect.width(), sunBox->rect.width());
+        EXPECT_EQ(satBox->rect.bottom() + 1, sunBox->rect.top());
+        EXPECT_NEAR(satBox->rect.height(), sunBox->rect.height(), 1);
+        std::set<std::pair<int, int>> places;
+        for (const auto& b : g.days) {
+            if (b.day == sat || b.day == sun)
+                continue;
+            EXPECT_EQ(b.half, 0);
+            EXPECT_NEAR(b.rect.height(), satBox->rect.height() + sunBox->rect.height(), 3);
+            places.insert({b.rect.left(), b.rect.top()});
+        }
+        EXPECT_EQ(places.size(), 5u);
+        EXPECT_EQ(places.count({satBox->rect.left(), satBox->rect.top()}), 0u);
+        // Each half is hit as its own day, its event as itself; Friday is hit in its whole slot.
+        struct Probe { QPoint point; Day day; std::string subject; };
+        const Probe probes[] = {
+            {QPoint(satBox->rect.center().x(), satBox->rect.bottom() - 2), sat, ""},
+            {QPoint(sunBox->rect.center().x(), sunBox->rect.bottom() - 2), sun, ""},
+            {QPoint(friBox->rect.center().x(), friBox->rect.bottom() - 2), fri, ""},
+            {page.centreOf("saturday"), sat, "saturday"},
+            {page.centreOf("sunday"), sun, "sunday"},
+            {page.centreOf("friday"), fri, "friday"},
+        };
+        for (const Probe& p : probes) {
+            SCOPED_TRACE(p.subject);
+            const auto hit = page.control()->hitTest(p.point);
+            EXPECT_EQ(hit.day, p.day);
+            if (p.subject.empty()) {
+                EXPECT_FALSE(hit.code & calui::HitEvent);
+            } else {
+                ASSERT_TRUE(hit.code & calui::HitEvent);
+                EXPECT_EQ(page.control()->eventAt(hit.eventIndex)->subject, p.subject);
+            }
+        }
+    }
+}
