@@ -1,5 +1,6 @@
 // The month view with 10,000 events (500 of them recurring): one frame laid out and painted, and one
 // year of occurrences expanded, next to a plain painter drawing the same boxes and a plain scan.
+#include "CalendarBenchEvents.h"
 #include "CalendarControl.h"
 #include "CalendarPainter.h"
 #include "MemoryProvider.h"
@@ -14,62 +15,16 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <random>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The median of `runs` timings of `work`, in milliseconds.
-double median_ms(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto begin = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using cal::median_ms;
 
 std::unique_ptr<cal::MemoryProvider> make_store(int singles, int recurring)
 {
-    using namespace cal;
-    auto store = std::make_unique<MemoryProvider>();
-    std::mt19937 rng(7);
-    const Day first = day_from_date(2024, 1, 1);
-    std::uniform_int_distribution<int> dayOf(0, 730), hourOf(7, 19), lengthOf(1, 6), labelOf(0, 10);
-    for (int i = 0; i < singles; ++i) {
-        StoredEvent s;
-        s.event.subject = "Event " + std::to_string(i);
-        s.event.start = start_of(first + dayOf(rng)) + hourOf(rng) * 60;
-        s.event.end = s.event.start + lengthOf(rng) * 30;
-        s.event.label = labelOf(rng);
-        s.event.reminder = i % 3 == 0;
+    auto store = std::make_unique<cal::MemoryProvider>();
+    for (cal::StoredEvent& s : cal::bench_calendar_events(singles, recurring))
         store->addEvent(s);
-    }
-    const RecurrencePattern kinds[] = {
-        RecurrencePattern::daily(3), RecurrencePattern::everyWeekday(), RecurrencePattern::weekly(1, 2 | 8 | 32),
-        RecurrencePattern::monthly(1, 15), RecurrencePattern::monthNth(1, LastOccurrence, 32),
-        RecurrencePattern::yearly(3, 1), RecurrencePattern::yearNth(2, 2, 6),
-    };
-    for (int i = 0; i < recurring; ++i) {
-        StoredEvent s;
-        s.event.subject = "Series " + std::to_string(i);
-        s.event.start = start_of(first + dayOf(rng) / 4) + hourOf(rng) * 60;
-        s.event.end = s.event.start + 60;
-        RecurrencePattern p = kinds[i % 7];
-        p.startTime = minute_of_day(s.event.start);
-        p.durationMinutes = 60;
-        p.patternStart = day_of(s.event.start);
-        if (i % 3 == 1)
-            p.endingAfter(40);
-        else if (i % 3 == 2)
-            p.endingOn(p.patternStart + 500);
-        s.pattern = p;
-        store->addEvent(s);
-    }
     return store;
 }
 

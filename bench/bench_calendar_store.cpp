@@ -1,6 +1,7 @@
 // The calendar stores with 10,000 events (500 of them recurring): the XML store saved and loaded
 // next to a plain write of the same bytes, and the SQLite store filled change by change, loaded
 // and asked for one day's events, next to plain SQLite inserting the same number of rows.
+#include "CalendarBenchEvents.h"
 #include "CalendarFiles.h"
 #include "CalendarStoreFactory.h"
 #include "CalendarXml.h"
@@ -27,66 +28,6 @@ using Clock = std::chrono::steady_clock;
 using namespace cal;
 
 double ms_since(Clock::time_point begin) { return std::chrono::duration<double, std::milli>(Clock::now() - begin).count(); }
-
-double median_ms(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto begin = Clock::now();
-        work();
-        times.push_back(ms_since(begin));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-std::vector<StoredEvent> make_events(int singles, int recurring)
-{
-    std::vector<StoredEvent> out;
-    std::mt19937 rng(7);
-    const Day first = day_from_date(2024, 1, 1);
-    std::uniform_int_distribution<int> dayOf(0, 730), hourOf(7, 19), lengthOf(1, 6), labelOf(0, 10);
-    for (int i = 0; i < singles; ++i) {
-        StoredEvent s;
-        s.event.subject = "Event " + std::to_string(i);
-        s.event.location = "Room " + std::to_string(i % 40);
-        s.event.body = "Notes for event " + std::to_string(i) + "\nsecond line";
-        s.event.start = start_of(first + dayOf(rng)) + hourOf(rng) * 60;
-        s.event.end = s.event.start + lengthOf(rng) * 30;
-        s.event.created = s.event.modified = s.event.start - 7 * MinutesPerDay;
-        s.event.label = labelOf(rng);
-        s.event.reminder = i % 3 == 0;
-        if (s.event.reminder)
-            s.event.customIcons = {ReminderGlyph};
-        out.push_back(s);
-    }
-    const RecurrencePattern kinds[] = {
-        RecurrencePattern::daily(3), RecurrencePattern::everyWeekday(), RecurrencePattern::weekly(1, 2 | 8 | 32),
-        RecurrencePattern::monthly(1, 15), RecurrencePattern::monthNth(1, LastOccurrence, 32),
-        RecurrencePattern::yearly(3, 1), RecurrencePattern::yearNth(2, 2, 6),
-    };
-    for (int i = 0; i < recurring; ++i) {
-        StoredEvent s;
-        s.event.subject = "Series " + std::to_string(i);
-        s.event.start = start_of(first + dayOf(rng) / 4) + hourOf(rng) * 60;
-        s.event.end = s.event.start + 60;
-        s.pattern = kinds[i % 7];
-        s.pattern->patternStart = day_of(s.event.start);
-        s.pattern->startTime = minute_of_day(s.event.start);
-        s.pattern->durationMinutes = 60;
-        if (i % 2)
-            s.pattern->endingAfter(20 + i % 30);
-        CalendarEvent ex = s.event;
-        ex.state = RecurrenceState::Exception;
-        ex.originalStart = ex.start;
-        ex.originalEnd = ex.end;
-        ex.start += 30;
-        ex.end += 30;
-        s.pattern->exceptions = {ex};
-        out.push_back(s);
-    }
-    return out;
-}
 
 // Plain SQLite: the same number of rows of the same width in one transaction.
 double plain_sqlite_ms(const std::string& path, int rows)
@@ -131,7 +72,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string conf = folder;
-    const std::vector<StoredEvent> events = make_events(Singles, Recurring);
+    const std::vector<StoredEvent> events = bench_calendar_events(Singles, Recurring);
     std::printf("calendar stores, %d events (%d recurring), in %s\n", Singles + Recurring, Recurring, folder);
 
     // XML: the whole file written atomically, against a plain write of the same bytes.

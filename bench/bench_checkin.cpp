@@ -3,6 +3,7 @@
 #include "CheckinCore.h"
 #include "Home.h"
 #include "OpenRepository.h"
+#include "ProcessRun.h"
 #include "RevisionCounter.h"
 #include "VersionCheckIn.h"
 #include "mylib_dbm.h"
@@ -58,23 +59,9 @@ void writeRandomFile(const std::string& path, size_t size)
 }
 
 // Runs a program and waits for it; false when it did not end with status 0.
-bool run(const std::vector<std::string>& argv, const std::string& folder = {})
+bool run(const std::vector<std::string>& argv)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!folder.empty() && ::chdir(folder.c_str()) != 0)
-            ::_exit(127);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return runProgram(argv).exitCode == 0;
 }
 
 // Peak resident memory, in MiB, of a child process that runs work.
@@ -182,7 +169,7 @@ void checkInFigures(const std::string& folder, const Home& home)
             ::unlink(copy.c_str());
             if (haveGit)
                 git.push_back(seconds([&] {
-                    if (!run({"git", "hash-object", "-w", source}, folder + "/git"))
+                    if (!run({"git", "-C", folder + "/git", "hash-object", "-w", source}))
                         fail("git hash-object failed");
                 }));
             if (sqlOk)

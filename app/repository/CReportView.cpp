@@ -1,6 +1,7 @@
 // The version report view: columns, focus, popup menu and double click.
 #include "CReportView.h"
 
+#include "ReportLook.h"
 #include "StatusText.h"
 
 #include <QContextMenuEvent>
@@ -10,14 +11,7 @@
 CReportView::CReportView(QWidget* parent) : QTreeView(parent), m_model(new CReportModel(this))
 {
     setModel(m_model);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    apply_report_look(*this);
 
     QHeaderView* head = header();
     head->setStretchLastSection(false);

@@ -1,19 +1,13 @@
 // A report of the online users with the version report's look.
 #include "COnlineUserView.h"
+#include "ReportLook.h"
 
 #include <QHeaderView>
 
 COnlineUserView::COnlineUserView(QWidget* parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("COnlineUserView"));
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    apply_report_look(*this);
     setColumnCount(2);
     setHeaderLabels({QString::fromLatin1(NameCaption), QString::fromLatin1(AddressCaption)});
     QHeaderView* head = header();

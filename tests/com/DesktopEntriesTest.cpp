@@ -97,14 +97,8 @@ std::vector<std::string> commandLineOf(pid_t pid)
 std::vector<std::string> startAndLook(const std::vector<std::string>& argv)
 {
     const pid_t child = ::fork();
-    if (child == 0) {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
+    if (child == 0)
+        execProgram(argv);
     // Stowlet shows its dialog and waits; give it the time to replace the starter.
     std::vector<std::string> seen;
     for (int i = 0; i < 100; ++i) {

@@ -2,28 +2,18 @@
 // commands on standard input. The namespace tests start one per network namespace.
 //   im_host --name N [--address A] [--keepalive MS] [--first-packet MS] [--hold-udp-port]
 // Commands: start | stop | users | chat <ip> <text> | release-udp-port | quit
+#include "HostLines.h"
 #include "MessagingEngine.h"
 
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-std::mutex g_out;
-
-void say(const std::string& line)
-{
-    std::lock_guard lock(g_out);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 class PrintingEvents : public MessagingEvents {
 public:

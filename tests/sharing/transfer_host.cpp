@@ -5,6 +5,7 @@
 //   transfer_host plain-receive --dir D --port P           one plain TCP copy into D/plain
 //   transfer_host plain-send --to IP --port P --size S     the same bytes without any protocol
 // Each transfer prints "<what> <outcome> <bytes> <seconds>".
+#include "HostLines.h"
 #include "FileTransfer.h"
 #include "MessagingEngine.h"
 #include "TransferPattern.h"
@@ -22,16 +23,6 @@
 #include <vector>
 
 namespace {
-
-std::mutex g_out;
-
-void say(const std::string& line)
-{
-    std::lock_guard lock(g_out);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 double seconds_since(std::chrono::steady_clock::time_point begin)
 {

@@ -7,6 +7,16 @@
 #include <thread>
 #include <unistd.h>
 
+void execProgram(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
 ProcessResult runProgram(const std::vector<std::string>& argv)
 {
     ProcessResult result;
@@ -18,12 +28,7 @@ ProcessResult runProgram(const std::vector<std::string>& argv)
         ::dup2(pipeFds[1], 1);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
+        execProgram(argv);
     }
     ::close(pipeFds[1]);
     char buffer[4096];

@@ -10,6 +10,8 @@ struct ProcessResult {
 };
 
 ProcessResult runProgram(const std::vector<std::string>& argv);
+// In a forked child: replaces it with argv (looked up on PATH), or ends it with 127.
+[[noreturn]] void execProgram(const std::vector<std::string>& argv);
 // Waits up to `seconds` for a file to exist with content ending in `end` (empty: any content).
 bool waitForFile(const std::string& path, double seconds);
 // The strings of a block of NUL-terminated strings (a /proc command line, a recorded argv).
