@@ -7,7 +7,7 @@ test:
 build:
 	sh scripts/install-deps.sh && sh scripts/build.sh
 bench: build
-	sh scripts/netns.sh sh -c 'for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done'
+	sh scripts/bench.sh
 # Every fuzz target for ten minutes (FUZZ_SECONDS=<n> to change), after the sanitizer core tests.
 fuzz:
 	sh scripts/install-deps.sh && FUZZ_SECONDS=$${FUZZ_SECONDS:-600} sh scripts/netns.sh sh scripts/fuzz.sh

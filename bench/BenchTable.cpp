@@ -1,0 +1,91 @@
+// Spreads of runs, alternating pairs, process timing and the rows of the closing benchmark table.
+#include "BenchTable.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bench {
+
+Spread spread(std::vector<double> samples)
+{
+    Spread s;
+    if (samples.empty())
+        return s;
+    std::sort(samples.begin(), samples.end());
+    s.runs = samples.size();
+    s.min = samples.front();
+    s.max = samples.back();
+    const size_t mid = samples.size() / 2;
+    s.median = samples.size() % 2 ? samples[mid] : (samples[mid - 1] + samples[mid]) / 2.0;
+    return s;
+}
+
+std::string describe_ms(const Spread& s)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%.3f ms (%.3f-%.3f, n=%zu)", s.median * 1e3, s.min * 1e3,
+                  s.max * 1e3, s.runs);
+    return text;
+}
+
+void alternate(int runs, const std::function<double()>& ours, const std::function<double()>& peer,
+               Spread& oursOut, Spread& peerOut, const std::function<void()>& between)
+{
+    std::vector<double> a, b;
+    for (int round = 0; round < runs; ++round) {
+        const bool oursFirst = round % 2 == 0;
+        for (int step = 0; step < 2; ++step) {
+            if (between)
+                between();
+            if ((step == 0) == oursFirst)
+                a.push_back(ours());
+            else
+                b.push_back(peer());
+        }
+    }
+    oursOut = spread(a);
+    peerOut = spread(b);
+}
+
+double time_process(const std::vector<std::string>& argv)
+{
+    if (argv.empty())
+        return -1.0;
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto begin = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1.0;
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took : -1.0;
+}
+
+void table_row(const std::string& operation, const Spread& ours, const std::string& peerName,
+               const Spread& peer)
+{
+    const double ratio = peer.median > 0.0 ? ours.median / peer.median : 0.0;
+    std::printf("TABLE\t%s\t%s\t%s\t%s\t%.2fx\n", operation.c_str(), describe_ms(ours).c_str(),
+                peerName.c_str(), describe_ms(peer).c_str(), ratio);
+    std::fflush(stdout);
+}
+
+}  // namespace bench

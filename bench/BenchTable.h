@@ -1,0 +1,40 @@
+// One way for every benchmark to state its figures: a few runs summarised as median and spread,
+// and a row of the closing table, operation | ours | peer | ratio, that `make bench` gathers.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Median, fastest and slowest of a set of runs, in the unit the runs were taken in.
+struct Spread {
+    double median = 0.0;
+    double min = 0.0;
+    double max = 0.0;
+    size_t runs = 0;
+};
+Spread spread(std::vector<double> samples);
+
+// "12.3 ms (11.9-13.0, n=7)": a figure with its spread, in milliseconds.
+std::string describe_ms(const Spread& s);
+
+// Runs `ours` and `peer` `runs` times each in alternating order (ours first on even rounds, the
+// peer first on odd ones), each returning the seconds it took; the spreads come back in
+// `oursOut` and `peerOut`. `between`, when given, runs before every timed step (for example to
+// drop a file written by the previous step, or to sync what it left dirty).
+void alternate(int runs, const std::function<double()>& ours, const std::function<double()>& peer,
+               Spread& oursOut, Spread& peerOut, const std::function<void()>& between = {});
+
+// The wall-clock seconds of one program run with an argument vector (looked up on PATH), its
+// output thrown away; negative when it could not be started or did not exit with 0.
+double time_process(const std::vector<std::string>& argv);
+
+// Prints one row of the closing table on standard output as
+//   TABLE<TAB>operation<TAB>ours<TAB>peer name<TAB>peer<TAB>ratio
+// where ratio is ours' median time over the peer's (below 1: ours is faster). scripts/bench.sh
+// collects these rows from every benchmark and prints them as one table at the end.
+void table_row(const std::string& operation, const Spread& ours, const std::string& peerName,
+               const Spread& peer);
+
+}  // namespace bench
