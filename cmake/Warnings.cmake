@@ -1,8 +1,10 @@
-# Warnings: every target is built with -Wall -Wextra; the programs, libraries and plug-ins that
-# ship are built with warnings as errors so that a new warning stops the build rather than piling up.
+# Warnings: every target is built with -Wall -Wextra. With TESSALY_WERROR (the test command and CI
+# turn it on) the programs, libraries and plug-ins that ship are built with warnings as errors, so
+# a new warning stops the build there rather than piling up; a user's or packager's build, whatever
+# its optimisation, only shows them, since compilers also warn falsely at higher levels.
 
 add_compile_options(-Wall -Wextra)
-option(TESSALY_WERROR "Treat warnings as errors in the programs, libraries and plug-ins" ON)
+option(TESSALY_WERROR "Treat warnings as errors in the programs, libraries and plug-ins" OFF)
 
 # Sets <out> to every compiled target defined in <dir> and the folders below it.
 function(_tessaly_targets_below dir out)

@@ -145,8 +145,11 @@ std::string std_of(const QVariant& v) { return v.toString().toStdString(); }
 std::string icons_text(const std::vector<int>& icons)
 {
     std::string out;
-    for (int id : icons)
-        out += (out.empty() ? "" : ",") + std::to_string(id);
+    for (int id : icons) {
+        if (!out.empty())
+            out += ',';
+        out += std::to_string(id);
+    }
     return out;
 }
 

@@ -49,7 +49,15 @@ std::string describeVariant(const Variant& value)
 {
     switch (value.type()) {
     case VT_EMPTY: return "empty";
-    case VT_BSTR: return value.asString().isNull() ? "null" : "\"" + value.asString().utf8() + "\"";
+    case VT_BSTR: {
+        if (value.asString().isNull())
+            return "null";
+        // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "\"" + text + "\"".
+        std::string quoted = "\"";
+        quoted += value.asString().utf8();
+        quoted += '"';
+        return quoted;
+    }
     case VT_I2:
     case VT_I4: return std::to_string(value.asI4());
     case VT_BOOL: return value.asBool() ? "true" : "false";

@@ -1,6 +1,7 @@
 // Tests of the desktop entries for the file managers: they validate, and their commands start the
 // real Stowlet on a file whose name has blanks, with the file as one argument.
 #include "ProcessRun.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -126,16 +127,15 @@ protected:
         m_file = m_home + "/temp/my report 'final' v2.txt";
         std::ofstream(m_file) << "text\n";
         ASSERT_EQ(runProgram({"/bin/sh", WRITE_ENTRIES_SCRIPT, m_home}).exitCode, 0);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        // Any message box Stowlet would show is logged and answered, so a refusal ends it.
-        ::setenv("TESSALY_PROMPT_LOG", promptLog().c_str(), 1);
     }
-    void TearDown() override { ::unsetenv("TESSALY_PROMPT_LOG"); }
     std::string promptLog() const { return m_dir.path() + "/prompts.log"; }
 
     std::string share(const std::string& name) const { return m_home + "/share/" + name; }
 
     TempDir m_dir;
+    ScopedEnv m_platformVar{"QT_QPA_PLATFORM", "offscreen"};
+    // Any message box Stowlet would show is logged and answered, so a refusal ends it.
+    ScopedEnv m_promptLogVar{"TESSALY_PROMPT_LOG", m_dir.path() + "/prompts.log"};
     std::string m_home;
     std::string m_file;
 };
@@ -198,9 +198,11 @@ TEST_F(DesktopEntries, CopiedIntoTheDataHomeOnlyWhenAsked)
     EXPECT_NE(::access(data.c_str(), F_OK), 0);
     const std::string copier = m_home + "/bin/install-desktop-entries.sh";
     std::ofstream(copier) << readText(INSTALL_ENTRIES_SCRIPT);
-    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-    const ProcessResult run = runProgram({"/bin/sh", copier});
-    ::unsetenv("XDG_DATA_HOME");
+    ProcessResult run;
+    {
+        ScopedEnv dataHome("XDG_DATA_HOME", data);
+        run = runProgram({"/bin/sh", copier});
+    }
     EXPECT_EQ(run.exitCode, 0);
     for (const char* file : {"/applications/tessaly-stowlet.desktop", "/kio/servicemenus/tessaly-servicemenu.desktop",
                              "/kservices5/ServiceMenus/tessaly-servicemenu.desktop",

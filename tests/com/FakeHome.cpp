@@ -41,6 +41,32 @@ std::optional<std::vector<std::string>> FakeHome::arguments(const char* program,
     return splitNulTerminated(readAll(record(program)));
 }
 
+bool FakeHome::anyRunning() const
+{
+    const std::string programs[] = {m_dir.path() + "/bin/Quillet", m_dir.path() + "/bin/Stowlet"};
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // The scripts run as "/bin/sh <home>/bin/<program> ...": the first two words tell.
+        const std::vector<std::string> words = splitNulTerminated(readAll(entry.path().string() + "/cmdline"));
+        for (size_t k = 0; k < words.size() && k < 2; ++k) {
+            if (words[k] == programs[0] || words[k] == programs[1])
+                return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::vector<std::string>> FakeHome::settledStarts(const char* program, double seconds) const
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (anyRunning() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return allStarts(program, 0, 0);
+}
+
 std::vector<std::vector<std::string>> FakeHome::allStarts(const char* program, size_t count, double seconds) const
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

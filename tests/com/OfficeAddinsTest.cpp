@@ -8,6 +8,7 @@
 #include "ProxyStub.h"
 #include "ProcessRun.h"
 #include "TempFolder.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -159,15 +160,9 @@ class OfficeAddins : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("TESSALY_REGISTRY_DIR", m_registryDir.path().c_str(), 1);
         m_loader = std::make_unique<InprocLoader>();
     }
-    void TearDown() override
-    {
-        m_loader.reset();
-        ::unsetenv("TESSALY_REGISTRY_DIR");
-        ::unsetenv("FENNIMO_HOME");
-    }
+    void TearDown() override { m_loader.reset(); }
 
     // Registers the add-in and creates it the way its host does: through the ProgID of its key.
     ComPtr<IDTExtensibility2> create(const AddinCase& a)
@@ -210,6 +205,8 @@ protected:
     }
 
     TempDir m_registryDir;
+    ScopedEnv m_registryVar{"TESSALY_REGISTRY_DIR", m_registryDir.path()};
+    ScopedEnv m_homeVar{"FENNIMO_HOME", std::nullopt};
     std::unique_ptr<InprocLoader> m_loader;
     std::set<std::string> m_registered;
     std::vector<std::string> m_boxes;
@@ -410,10 +407,7 @@ TEST_F(OfficeAddins, DocumentClicks)
             auto home = std::make_unique<FakeHome>();
             const std::string fullName = home->path() + "/temp/Q3 \"final\" Grüße 'v2'.doc";
             std::ofstream(fullName) << "document";
-            if (c.homeSet)
-                ::setenv("FENNIMO_HOME", home->path().c_str(), 1);
-            else
-                ::unsetenv("FENNIMO_HOME");
+            m_homeVar.set(c.homeSet ? std::optional<std::string>(home->path()) : std::nullopt);
             OfficeModel host(a.app);
             host.setProjectName(c.projectName);
             if (c.open)
@@ -456,9 +450,8 @@ TEST_F(OfficeAddins, DocumentClicks)
         }
     }
     setMessageBoxHook(nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     for (const auto& home : quiet)
-        EXPECT_FALSE(home->arguments("Stowlet", 0)) << home->path();
+        EXPECT_TRUE(home->settledStarts("Stowlet").empty()) << home->path();
 }
 
 TEST_F(OfficeAddins, MailClicks)
@@ -494,7 +487,7 @@ TEST_F(OfficeAddins, MailClicks)
     };
     for (const Case& c : cases) {
         FakeHome home;
-        ::setenv("FENNIMO_HOME", home.path().c_str(), 1);
+        m_homeVar.set(home.path());
         if (c.removeTemp)
             std::filesystem::remove_all(home.path() + "/temp");
         OfficeModel host(OfficeApp::Outlook);
@@ -503,7 +496,8 @@ TEST_F(OfficeAddins, MailClicks)
             host.fail("SaveAs");
         ComPtr<IDTExtensibility2> addin = connect(ambrel, host);
         host.click(0, 0);
-        const auto starts = home.allStarts("Stowlet", c.files.size(), 10);
+        home.allStarts("Stowlet", c.files.size(), 10);
+        const auto starts = home.settledStarts("Stowlet");
         // Every saved mail lies in this click's own folder under temp.
         std::vector<std::vector<std::string>> expected;
         std::string folder;
@@ -523,7 +517,7 @@ TEST_F(OfficeAddins, MailClicks)
 
     // A mail saved by one click stays while a second click and the main program's start go by.
     FakeHome home;
-    ::setenv("FENNIMO_HOME", home.path().c_str(), 1);
+    m_homeVar.set(home.path());
     OfficeModel host(OfficeApp::Outlook);
     host.select({{Kind::Mail, "IPM.Note", "Hello"}});
     ComPtr<IDTExtensibility2> addin = connect(ambrel, host);
@@ -538,9 +532,9 @@ TEST_F(OfficeAddins, MailClicks)
 
     // Outlook's other answers, and nothing saved without a home.
     EXPECT_EQ(addin->OnStartupComplete(nullptr), E_NOTIMPL);
-    ::unsetenv("FENNIMO_HOME");
+    m_homeVar.set(std::nullopt);
     host.click(0, 0);
-    EXPECT_EQ(home.allStarts("Stowlet", 3, 0.5).size(), 2u);
+    EXPECT_EQ(home.settledStarts("Stowlet").size(), 2u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "FakeHome.h"
 #include "ProcessRun.h"
 #include "Registry.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -98,19 +99,14 @@ class OfficeHostProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("TESSALY_REGISTRY_DIR", m_registryDir.path().c_str(), 1);
-        ::setenv("FENNIMO_HOME", m_home.path().c_str(), 1);
         for (const HostCase& h : Hosts)
             EXPECT_EQ(runProgram({REGSVR_PROGRAM, h.library}).exitCode, 0) << h.app;
-    }
-    void TearDown() override
-    {
-        ::unsetenv("TESSALY_REGISTRY_DIR");
-        ::unsetenv("FENNIMO_HOME");
     }
 
     TempDir m_registryDir;
     FakeHome m_home;
+    ScopedEnv m_registryVar{"TESSALY_REGISTRY_DIR", m_registryDir.path()};
+    ScopedEnv m_homeVar{"FENNIMO_HOME", m_home.path()};
 };
 
 // The whole transcript of a Word session, early and late bound: loading, connection with the

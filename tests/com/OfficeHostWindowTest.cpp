@@ -4,6 +4,7 @@
 #include "OfficeWindow.h"
 #include "ProcessRun.h"
 #include "Prompt.h"
+#include "ScopedEnv.h"
 #include "ScriptedPrompt.h"
 #include "TempDir.h"
 
@@ -25,8 +26,6 @@ class OfficeHostWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("TESSALY_REGISTRY_DIR", m_registryDir.path().c_str(), 1);
-        ::setenv("FENNIMO_HOME", m_home.path().c_str(), 1);
         ASSERT_EQ(runProgram({REGSVR_PROGRAM, ESTREL_LIBRARY}).exitCode, 0);
         m_document = m_home.path() + "/temp/Quarterly Report.docx";
         std::ofstream(m_document) << "report";
@@ -41,8 +40,6 @@ protected:
         m_window.reset();
         m_host.reset();
         m_loader.reset();
-        ::unsetenv("TESSALY_REGISTRY_DIR");
-        ::unsetenv("FENNIMO_HOME");
     }
 
     QAction* menuAction(const QString& text)
@@ -78,6 +75,9 @@ protected:
 
     TempDir m_registryDir;
     FakeHome m_home;
+    // Set before the registry below is made, so it reads this test's folder, never the user's.
+    ScopedEnv m_registryVar{"TESSALY_REGISTRY_DIR", m_registryDir.path()};
+    ScopedEnv m_homeVar{"FENNIMO_HOME", m_home.path()};
     std::string m_document;
     Registry m_registry;
     std::ostringstream m_transcript;
@@ -122,7 +122,7 @@ TEST_F(OfficeHostWindow, TheButtonChecksTheOpenedDocumentIn)
     EXPECT_EQ(box.icon, Prompt::Icon::Warning);
     EXPECT_EQ(box.buttons, Prompt::Buttons::OkCancel);
     EXPECT_TRUE(box.text.startsWith("The file you are checking into is readonly"));
-    EXPECT_EQ(m_home.allStarts("Stowlet", 2, 0.5).size(), 1u);
+    EXPECT_EQ(m_home.settledStarts("Stowlet").size(), 1u);
 
     m_window->close();
     EXPECT_TRUE(m_window->transcriptText().endsWith("unloaded 1 libraries\n"));
@@ -147,7 +147,7 @@ TEST_F(OfficeHostWindow, EscapeOnTheRealQuestionIsCancel)
     Prompt::install(previous);
     EXPECT_TRUE(shown.startsWith("Warning|The file you are checking into is readonly")) << shown.toStdString();
     EXPECT_TRUE(m_window->transcriptText().contains("0x31): Cancel\n"));
-    EXPECT_TRUE(m_home.allStarts("Stowlet", 1, 0.5).empty());
+    EXPECT_TRUE(m_home.settledStarts("Stowlet").empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ProcessRun.h"
 #include "ServerModule.h"
 #include "Shell.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,6 @@ class ShellExtension : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("TESSALY_REGISTRY_DIR", m_registryDir.path().c_str(), 1);
         m_loader = std::make_unique<InprocLoader>();
         ASSERT_EQ(regsvr({RILOSHELLEX_LIBRARY}).exitCode, 0);
         Registry reg;
@@ -43,7 +43,6 @@ protected:
     void TearDown() override
     {
         m_loader.reset();
-        ::unsetenv("TESSALY_REGISTRY_DIR");
     }
 
     static ProcessResult regsvr(std::vector<std::string> args)
@@ -68,6 +67,7 @@ protected:
     }
 
     TempDir m_registryDir;
+    ScopedEnv m_registryVar{"TESSALY_REGISTRY_DIR", m_registryDir.path()};
     std::unique_ptr<InprocLoader> m_loader;
 };
 
@@ -416,7 +416,7 @@ HRESULT invoke(IContextMenu* handler, const char* verb)
 TEST_F(ShellExtension, InvokingStartsTheProgramsWithTheWholePath)
 {
     FakeHome home;
-    ::setenv("FENNIMO_HOME", home.path().c_str(), 1);
+    ScopedEnv homeVar("FENNIMO_HOME", home.path());
     const std::string folder = home.path() + "/temp/";
     const std::string names[] = {
         "with blanks in it.docx",
@@ -441,7 +441,6 @@ TEST_F(ShellExtension, InvokingStartsTheProgramsWithTheWholePath)
     const auto quillet = home.arguments("Quillet", 10);
     ASSERT_TRUE(quillet);
     EXPECT_TRUE(quillet->empty());
-    ::unsetenv("FENNIMO_HOME");
 }
 
 TEST_F(ShellExtension, NothingStartsWithoutAValidHomeOrForOtherCommands)
@@ -464,21 +463,18 @@ TEST_F(ShellExtension, NothingStartsWithoutAValidHomeOrForOtherCommands)
         {"text verb", home.path().c_str(), "open", E_INVALIDARG},
         {"offset 2", home.path().c_str(), verbFromOffset(2), E_INVALIDARG},
     };
+    ScopedEnv homeVar("FENNIMO_HOME", std::nullopt);
     for (const Case& c : cases) {
-        if (c.home)
-            ::setenv("FENNIMO_HOME", c.home, 1);
-        else
-            ::unsetenv("FENNIMO_HOME");
+        homeVar.set(c.home ? std::optional<std::string>(c.home) : std::nullopt);
         EXPECT_EQ(invoke(handler.get(), c.verb), c.hr) << c.what;
     }
     EXPECT_EQ(handler->InvokeCommand(nullptr), E_INVALIDARG);
     // Two files: the check-in has no file and starts nothing either.
     ComPtr<IContextMenu> two = handlerFor({file, file + "2"});
-    ::setenv("FENNIMO_HOME", home.path().c_str(), 1);
+    homeVar.set(home.path());
     EXPECT_EQ(invoke(two.get(), verbFromOffset(1)), S_OK);
-    EXPECT_FALSE(home.arguments("Stowlet", 1.5));
-    EXPECT_FALSE(home.arguments("Quillet", 0.1));
-    ::unsetenv("FENNIMO_HOME");
+    EXPECT_TRUE(home.settledStarts("Stowlet").empty());
+    EXPECT_TRUE(home.settledStarts("Quillet").empty());
 }
 
 TEST_F(ShellExtension, ExplorerHostPrintsTheMenuAndEveryResult)
@@ -538,7 +534,7 @@ TEST_F(ShellExtension, ExplorerHostPrintsTheMenuAndEveryResult)
 
     // Invoking through explorer-host starts the programs as well.
     FakeHome home;
-    ::setenv("FENNIMO_HOME", home.path().c_str(), 1);
+    ScopedEnv homeVar("FENNIMO_HOME", home.path());
     const std::string file = home.path() + "/temp/a file.txt";
     const ProcessResult run = runProgram({EXPLORER_HOST_PROGRAM, "--invoke", "1", "--invoke", "0", file});
     EXPECT_NE(run.out.find("InvokeCommand 1: 0x00000000\nInvokeCommand 0: 0x00000000\n"), std::string::npos);
@@ -546,7 +542,6 @@ TEST_F(ShellExtension, ExplorerHostPrintsTheMenuAndEveryResult)
     ASSERT_TRUE(args);
     EXPECT_EQ(*args, (std::vector<std::string>{"-f", file}));
     EXPECT_TRUE(home.arguments("Quillet", 10));
-    ::unsetenv("FENNIMO_HOME");
 
     // Without a registered handler, or with one whose library is gone, it says so.
     Registry reg;

@@ -1,5 +1,6 @@
 // The home folder from FENNIMO_HOME: every way it can be unusable, and the paths built from it.
 #include "Home.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,32 +10,6 @@
 
 namespace {
 
-// Sets or clears FENNIMO_HOME for one test and puts the old value back afterwards.
-class HomeVariable {
-public:
-    HomeVariable()
-    {
-        if (const char* v = std::getenv("FENNIMO_HOME"))
-            m_saved = v;
-    }
-    ~HomeVariable()
-    {
-        if (m_saved)
-            ::setenv("FENNIMO_HOME", m_saved->c_str(), 1);
-        else
-            ::unsetenv("FENNIMO_HOME");
-    }
-    void set(const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv("FENNIMO_HOME", value->c_str(), 1);
-        else
-            ::unsetenv("FENNIMO_HOME");
-    }
-
-private:
-    std::optional<std::string> m_saved;
-};
 
 }  // namespace
 
@@ -42,7 +17,7 @@ TEST(Home, EnvironmentIsCheckedBeforeUse)
 {
     TempDir dir;
     ASSERT_TRUE(writeFileBytes(dir.file("plain"), ""));
-    HomeVariable variable;
+    ScopedEnv variable("FENNIMO_HOME", std::nullopt);
     struct Case {
         std::optional<std::string> value;
         HomeStatus expected;
@@ -66,7 +41,7 @@ TEST(Home, EnvironmentIsCheckedBeforeUse)
 TEST(Home, PathsAreAbsoluteUnderTheRoot)
 {
     TempDir dir;
-    HomeVariable variable;
+    ScopedEnv variable("FENNIMO_HOME", std::nullopt);
     variable.set(dir.path() + "//");
     Home home;
     ASSERT_EQ(Home::fromEnvironment(home), HomeStatus::Ok);

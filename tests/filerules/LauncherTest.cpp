@@ -1,5 +1,6 @@
 // Starting the check-in program: whole arguments, no inherited descriptors, no zombie; its file rule.
 #include "Launcher.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -132,18 +133,12 @@ TEST_F(LauncherTest, NothingStartsWithoutAProgramOrHome)
     EXPECT_EQ(StartQuillet(empty.path()), ENOENT);
     EXPECT_FALSE(has_children());
 
-    std::string saved = std::getenv("FENNIMO_HOME") ? std::getenv("FENNIMO_HOME") : "";
-    bool wasSet = std::getenv("FENNIMO_HOME") != nullptr;
-    ::unsetenv("FENNIMO_HOME");
+    ScopedEnv homeVar("FENNIMO_HOME", std::nullopt);
     EXPECT_EQ(StartStowletFromEnvironment("/docs/a.doc"), ENOENT);
     EXPECT_EQ(StartQuilletFromEnvironment(), ENOENT);
-    ::setenv("FENNIMO_HOME", home.path().c_str(), 1);
+    homeVar.set(home.path());
     EXPECT_EQ(StartStowletFromEnvironment("/docs/b.doc"), 0);
     EXPECT_EQ(waitForRun("Stowlet"), "-f\n/docs/b.doc\n");
-    if (wasSet)
-        ::setenv("FENNIMO_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("FENNIMO_HOME");
 }
 
 TEST(CheckinFileArgument, FlagThenFirstPlainArgumentMadeAbsolute)

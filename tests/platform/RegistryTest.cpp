@@ -1,6 +1,7 @@
 // Tests of the file-backed registry: lookups, deletion, enumeration, odd bytes, concurrent
 // writers and damaged files.
 #include "Registry.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -272,32 +273,14 @@ TEST_F(RegistryTest, UnusableFolderIsAnError)
 
 TEST(RegistryFolder, ComesFromTheEnvironment)
 {
-    const auto saved = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v ? std::optional<std::string>(v) : std::nullopt;
-    };
-    const auto restore = [](const char* name, const std::optional<std::string>& v) {
-        if (v)
-            setenv(name, v->c_str(), 1);
-        else
-            unsetenv(name);
-    };
-    const auto dirVar = saved("TESSALY_REGISTRY_DIR");
-    const auto xdgVar = saved("XDG_CONFIG_HOME");
-    const auto homeVar = saved("HOME");
-
-    setenv("TESSALY_REGISTRY_DIR", "/tmp/reg-here", 1);
-    setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
-    setenv("HOME", "/tmp/home", 1);
+    ScopedEnv dirVar("TESSALY_REGISTRY_DIR", "/tmp/reg-here");
+    ScopedEnv xdgVar("XDG_CONFIG_HOME", "/tmp/xdg");
+    ScopedEnv homeVar("HOME", "/tmp/home");
     EXPECT_EQ(Registry().folder(), "/tmp/reg-here");
-    unsetenv("TESSALY_REGISTRY_DIR");
+    dirVar.set(std::nullopt);
     EXPECT_EQ(Registry().folder(), "/tmp/xdg/tessaly/registry");
-    setenv("XDG_CONFIG_HOME", "relative", 1);   // not a valid base folder
+    xdgVar.set("relative");   // not a valid base folder
     EXPECT_EQ(Registry().folder(), "/tmp/home/.config/tessaly/registry");
-
-    restore("TESSALY_REGISTRY_DIR", dirVar);
-    restore("XDG_CONFIG_HOME", xdgVar);
-    restore("HOME", homeVar);
 }
 
 } // namespace

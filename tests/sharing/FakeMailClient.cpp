@@ -21,20 +21,15 @@ FakeMailClient::FakeMailClient(int exitStatus)
     if (!writeFileBytes(program, script))
         throw std::runtime_error("cannot write the fake mail client");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    const char* old = std::getenv("PATH");
-    m_oldPath = old ? old : "";
-    setenv("PATH", (m_dir.file("bin") + ":" + m_oldPath).c_str(), 1);
+    m_path.set(m_dir.file("bin") + ":" + m_path.previous().value_or(""));
 }
 
-FakeMailClient::~FakeMailClient()
-{
-    setenv("PATH", m_oldPath.c_str(), 1);
-}
+FakeMailClient::~FakeMailClient() = default;
 
 void FakeMailClient::remove()
 {
     std::filesystem::remove(m_dir.file("bin/xdg-email"));
-    setenv("PATH", m_dir.file("bin").c_str(), 1);
+    m_path.set(m_dir.file("bin"));
 }
 
 bool FakeMailClient::called() const

@@ -1,5 +1,6 @@
 // A recording stand-in for the desktop's mail client, put first on PATH for one test.
 #pragma once
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <string>
@@ -25,5 +26,5 @@ public:
 
 private:
     TempDir m_dir;
-    std::string m_oldPath;
+    ScopedEnv m_path{"PATH", std::nullopt};
 };

@@ -1,15 +1,10 @@
 // Writes the stand-in opener as a shell script and swaps PATH for the test's lifetime.
 #include "FakeDesktopOpener.h"
 
-#include <cstdlib>
 #include <sys/stat.h>
 
 FakeDesktopOpener::FakeDesktopOpener(int exitCode, const std::string& errorLine, bool present)
 {
-    if (const char* path = std::getenv("PATH")) {
-        m_hadPath = true;
-        m_oldPath = path;
-    }
     if (present) {
         const std::string script = m_dir.file("xdg-open");
         writeFileBytes(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + m_dir.file("target") + "'\nprintf '%s\\n' '" +
@@ -17,16 +12,10 @@ FakeDesktopOpener::FakeDesktopOpener(int exitCode, const std::string& errorLine,
         ::chmod(script.c_str(), 0755);
     }
     // Only the stand-in's folder, so a real xdg-open is never found; the script needs nothing else.
-    ::setenv("PATH", m_dir.path().c_str(), 1);
+    m_path.set(m_dir.path());
 }
 
-FakeDesktopOpener::~FakeDesktopOpener()
-{
-    if (m_hadPath)
-        ::setenv("PATH", m_oldPath.c_str(), 1);
-    else
-        ::unsetenv("PATH");
-}
+FakeDesktopOpener::~FakeDesktopOpener() = default;
 
 std::string FakeDesktopOpener::target() const
 {

@@ -1,5 +1,6 @@
 // A stand-in for the desktop's xdg-open, put first on PATH for one test.
 #pragma once
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <string>
@@ -18,6 +19,5 @@ public:
 
 private:
     TempDir m_dir;
-    std::string m_oldPath;
-    bool m_hadPath = false;
+    ScopedEnv m_path{"PATH", std::nullopt};
 };
