@@ -10,15 +10,15 @@ real_home=${HOME:-}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-home.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT INT TERM
 home="$scratch/home"
-mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/Documents" "$scratch/runtime" \
+mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/Documents" "$home/.runtime" \
     "$scratch/upper" "$scratch/work" "$scratch/keep"
-chmod 700 "$scratch/runtime"
+chmod 700 "$home/.runtime"
 # Tests that drop to an unprivileged user must still reach their scratch folders.
 chmod 755 "$scratch"
 
 set -- env -u TESSALY_REGISTRY_DIR -u FENNIMO_HOME -u TESSALY_PROMPT_LOG \
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$scratch/runtime" "$@"
+    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/.runtime" "$@"
 
 # The real home is watched only when it is a folder other than the new one.
 if [ -z "$real_home" ] || [ ! -d "$real_home" ] || [ "$(cd "$real_home" && pwd)" = / ]; then
