@@ -6,6 +6,7 @@
 #include "MailTexts.h"
 #include "TempDir.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -40,33 +41,54 @@ TEST_F(AddressSourceTest, EachSourceReadsItsOwnFile)
 
 TEST_F(AddressSourceTest, FailuresGiveEachSourceItsMessage)
 {
+    enum State { Missing, Folder, NoCard, NotText };
+    const std::string unreadableBook = unreadable_address_book_message(address_source_path(AddressSource::AddressBook, home), EISDIR);
+    const std::string unreadableContacts = unreadable_address_book_message(address_source_path(AddressSource::Contacts, home), EISDIR);
+    const std::string undecodableBook = unreadable_address_book_message(address_source_path(AddressSource::AddressBook, home), 0);
+    const std::string undecodableContacts = unreadable_address_book_message(address_source_path(AddressSource::Contacts, home), 0);
     struct Case {
         const char* what;
         AddressSource source;
-        int state;   // 0 missing, 1 a folder in its place, 2 a file without cards
-        const char* message;
+        State state;
+        std::string message;
     };
     const Case cases[] = {
-        {"missing address book", AddressSource::AddressBook, 0, mail_text::AddressBookError},
-        {"address book is a folder", AddressSource::AddressBook, 1, mail_text::AddressBookError},
-        {"empty address book is no error", AddressSource::AddressBook, 2, ""},
-        {"missing contacts", AddressSource::Contacts, 0, mail_text::NoContactsFolder},
-        {"contacts is a folder", AddressSource::Contacts, 1, mail_text::ContactsError},
-        {"contacts without a card", AddressSource::Contacts, 2, mail_text::NoContacts},
+        {"missing address book", AddressSource::AddressBook, Missing, mail_text::AddressBookError},
+        {"address book is a folder", AddressSource::AddressBook, Folder, unreadableBook},
+        {"empty address book is no error", AddressSource::AddressBook, NoCard, ""},
+        {"address book in UTF-16 without a byte-order mark", AddressSource::AddressBook, NotText, undecodableBook},
+        {"missing contacts", AddressSource::Contacts, Missing, mail_text::NoContactsFolder},
+        {"contacts is a folder", AddressSource::Contacts, Folder, unreadableContacts},
+        {"contacts without a card", AddressSource::Contacts, NoCard, mail_text::NoContacts},
+        {"contacts in UTF-16 without a byte-order mark", AddressSource::Contacts, NotText, undecodableContacts},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = address_source_path(c.source, home);
         std::filesystem::remove_all(path);
-        if (c.state == 1)
+        if (c.state == Folder)
             std::filesystem::create_directory(path);
-        if (c.state == 2) {
+        if (c.state == NoCard) {
             ASSERT_TRUE(writeFileBytes(path, "VERSION:3.0\n"));
+        }
+        if (c.state == NotText) {
+            static constexpr char Utf16[] = "B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\n\0F\0N\0:\0A\0\n\0";
+            ASSERT_TRUE(writeFileBytes(path, std::string(Utf16, sizeof Utf16 - 1)));
         }
         const AddressBookResult r = load_address_source(c.source, home);
         EXPECT_EQ(r.error, c.message);
         EXPECT_TRUE(r.contacts.empty());
     }
+    EXPECT_EQ(unreadableContacts, "The address book " + home.confFile("contacts.vcf") + " cannot be read: Is a directory!");
+    EXPECT_EQ(undecodableBook, "The address book " + home.confFile("addressbook.vcf") +
+                                   " cannot be read: it is neither UTF-8 nor UTF-16 with a byte-order mark!");
+
+    // The same book with a byte-order mark is read.
+    ASSERT_TRUE(writeFileBytes(home.confFile("contacts.vcf"),
+                               std::string("\xFF\xFE" "B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\n\0F\0N\0:\0A\0\n\0", 36)));
+    const AddressBookResult utf16 = load_address_source(AddressSource::Contacts, home);
+    EXPECT_EQ(utf16.error, "");
+    EXPECT_EQ(utf16.contacts, (std::vector<VCardContact>{{"A", ""}}));
 }
 
 TEST(MailAddress, OnlyPlainAddressesPass)
