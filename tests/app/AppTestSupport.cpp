@@ -1,4 +1,4 @@
-// Environment overrides, test homes and main-frame helpers for the main program's tests.
+// Test homes and main-frame helpers for the main program's tests.
 #include "AppTestSupport.h"
 #include "CMainFrame.h"
 #include "CVersionTreeView.h"
@@ -11,24 +11,6 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdlib>
-
-ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name)
-{
-    if (const char* old = std::getenv(name))
-        m_old = old;
-    if (value)
-        ::setenv(name, value->c_str(), 1);
-    else
-        ::unsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (m_old)
-        ::setenv(m_name.c_str(), m_old->c_str(), 1);
-    else
-        ::unsetenv(m_name.c_str());
-}
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
