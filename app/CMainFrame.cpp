@@ -586,6 +586,9 @@ void CMainFrame::shutdown()
     if (CCalendarDemoView* calendar = m_wndChildView->calendarDemoView())
         calendar->SaveDataProvider();
     m_wndChildView->stopMessaging();
+    // Mail clients still open stay open for the user; only the watching of them ends.
+    if (m_email)
+        m_email->stopWatching();
     if (m_trayIcon)
         m_trayIcon->hide();
 }

@@ -19,6 +19,11 @@ struct AddressBookResult {
 
 std::string address_source_path(AddressSource source, const Home& home);
 
-// Reads one source. The address book fails only when its file cannot be read. The contacts fail
-// with their own messages when the file is missing, cannot be read, or holds no card.
+// Reads one source. A missing file and a file without cards give each source's own message; a
+// file that is there but cannot be opened, read or decoded gives the message of
+// unreadable_address_book_message, for either source.
 AddressBookResult load_address_source(AddressSource source, const Home& home);
+
+// "The address book <path> cannot be read: <cause>!"; `errorNumber` 0 means its bytes are not
+// text in an encoding the reader knows.
+std::string unreadable_address_book_message(const std::string& path, int errorNumber);

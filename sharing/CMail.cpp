@@ -17,6 +17,10 @@ namespace {
 
 QString qs(const char* text) { return QString::fromUtf8(text); }
 
+// The address as the book holds it, byte for byte: what the rows show is only its readable form,
+// and an address that is not UTF-8 must reach the checks unchanged to be refused by name.
+constexpr int AddressBytesRole = Qt::UserRole;
+
 QTreeWidget* makeReport(QWidget* parent, const QStringList& columns, const QList<int>& widths)
 {
     auto* report = new QTreeWidget(parent);
@@ -113,8 +117,10 @@ void CMail::load(AddressSource source)
         return;
     }
     m_wndAddressReport->clear();
-    for (const VCardContact& c : result.contacts)
-        new QTreeWidgetItem(m_wndAddressReport, {QString::fromStdString(c.name), QString::fromStdString(c.email)});
+    for (const VCardContact& c : result.contacts) {
+        auto* row = new QTreeWidgetItem(m_wndAddressReport, {QString::fromStdString(c.name), QString::fromStdString(c.email)});
+        row->setData(1, AddressBytesRole, QByteArray::fromStdString(c.email));
+    }
 }
 
 void CMail::onAdd()
@@ -123,7 +129,9 @@ void CMail::onAdd()
     if (!row || row->text(1).isEmpty())
         return;
     const int at = std::min(m_nAdded, m_wndAddedList->topLevelItemCount());
-    m_wndAddedList->insertTopLevelItem(at, new QTreeWidgetItem(QStringList{row->text(1)}));
+    auto* added = new QTreeWidgetItem(QStringList{row->text(1)});
+    added->setData(0, AddressBytesRole, row->data(1, AddressBytesRole));
+    m_wndAddedList->insertTopLevelItem(at, added);
     ++m_nAdded;
 }
 
@@ -141,6 +149,6 @@ void CMail::accept()
 {
     m_addresses.clear();
     for (int i = 0; i < m_wndAddedList->topLevelItemCount(); ++i)
-        m_addresses.push_back(m_wndAddedList->topLevelItem(i)->text(0).toStdString());
+        m_addresses.push_back(m_wndAddedList->topLevelItem(i)->data(0, AddressBytesRole).toByteArray().toStdString());
     QDialog::accept();
 }

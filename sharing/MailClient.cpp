@@ -1,74 +1,66 @@
-// Starting the desktop's mail client and reading how it ended.
+// Handing a mail to the desktop's mail client.
 #include "MailClient.h"
 
-#include <cerrno>
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <filesystem>
+#include <future>
 
-extern char** environ;
+namespace {
+
+// Every byte but the unreserved characters and those of `keep` as %HH.
+std::string percent_encoded(std::string_view bytes, std::string_view keep)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved || keep.find(ch) != std::string_view::npos)
+            out += ch;
+        else
+            out += {'%', Hex[c >> 4], Hex[c & 15]};
+    }
+    return out;
+}
+
+}  // namespace
 
 MailClient::MailClient(std::string program) : m_program(std::move(program)) {}
+
+std::string MailClient::fileUrl(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return "file://" + percent_encoded(ec ? path : absolute.string(), "/");
+}
 
 std::vector<std::string> MailClient::arguments(const std::string& subject, const std::string& attachment,
                                                const std::vector<std::string>& addresses) const
 {
-    std::vector<std::string> args{m_program, "--subject", subject, "--attach", attachment};
-    args.insert(args.end(), addresses.begin(), addresses.end());
-    return args;
+    std::string link = "mailto:";
+    if (!addresses.empty())
+        link += percent_encoded(addresses.front(), "@");
+    link += '?';
+    for (size_t i = 1; i < addresses.size(); ++i)
+        link += "to=" + percent_encoded(addresses[i], "@") + "&";
+    link += "subject=" + percent_encoded(subject, {}) + "&attach=" + percent_encoded(fileUrl(attachment), {});
+    return {m_program, link};
+}
+
+std::unique_ptr<MailClientRun> MailClient::start(const std::string& subject, const std::string& attachment,
+                                                 const std::vector<std::string>& addresses,
+                                                 MailClientRun::Ended ended) const
+{
+    return std::make_unique<MailClientRun>(arguments(subject, attachment, addresses), std::move(ended));
 }
 
 MailClientResult MailClient::compose(const std::string& subject, const std::string& attachment,
                                      const std::vector<std::string>& addresses) const
 {
-    MailClientResult result;
-    std::vector<std::string> args = arguments(subject, attachment, addresses);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    // The client starts with default signal handling whatever this program ignores (a broken
-    // pipe, an interrupt), so that it can be stopped and can tell its own failures.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, m_program.c_str(), nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        result.status = MailClientResult::Status::NotStarted;
-        result.error = rc;
-        return result;
-    }
-    int status = 0;
-    pid_t waited;
-    do {
-        waited = waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited < 0) {
-        result.status = MailClientResult::Status::Failed;
-        result.error = errno;
-        return result;
-    }
-    if (WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-        // posix_spawnp reports a program that cannot be run as exit status 127 on some systems.
-        result.status = result.exitCode == 0 ? MailClientResult::Status::Composed
-                        : result.exitCode == 127 ? MailClientResult::Status::NotStarted
-                                                 : MailClientResult::Status::Failed;
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-        result.status = result.signal == SIGINT ? MailClientResult::Status::UserAbort
-                                                : MailClientResult::Status::Failed;
-    } else {
-        result.status = MailClientResult::Status::Failed;
-    }
-    return result;
+    std::promise<MailClientResult> end;
+    const std::unique_ptr<MailClientRun> run =
+        start(subject, attachment, addresses, [&end](const MailClientResult& r) { end.set_value(r); });
+    if (!run->started())
+        return run->startFailure();
+    return end.get_future().get();
 }

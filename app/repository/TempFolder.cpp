@@ -3,7 +3,9 @@
 
 #include "MailFolderName.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -70,8 +72,10 @@ TempFolderResult empty_temp_folder(const std::string& folder, long long now)
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            // A mail waiting for its check-in program stays; one older than a day waits no more.
-            if (isMailFolderName(name) && now - static_cast<long long>(st.st_mtime) > MailFolderLifetimeSeconds) {
+            // A mail waiting for its check-in program or its mail client stays; one older than a
+            // day waits no more.
+            if ((isMailFolderName(name) || isOutgoingMailFolderName(name)) &&
+                now - static_cast<long long>(st.st_mtime) > MailFolderLifetimeSeconds) {
                 if (removeTree(dirFd, name.c_str()))
                     ++result.removed;
                 else
@@ -101,4 +105,43 @@ int make_temp_folder(const std::string& folder)
     if (err == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return 0;
     return err;
+}
+
+bool isOutgoingMailFolderName(std::string_view name)
+{
+    if (name.size() != OutgoingMailFolderPrefix.size() + 6 || name.substr(0, OutgoingMailFolderPrefix.size()) != OutgoingMailFolderPrefix)
+        return false;
+    for (const char ch : name.substr(OutgoingMailFolderPrefix.size())) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (!std::isalnum(c) || c >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+std::string make_outgoing_mail_folder(const std::string& temp, int& error)
+{
+    error = make_temp_folder(temp);
+    if (error != 0)
+        return {};
+    std::string folder = temp + "/" + std::string(OutgoingMailFolderPrefix) + "XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        error = errno;
+        return {};
+    }
+    return folder;
+}
+
+bool remove_outgoing_mail_folder(const std::string& folder)
+{
+    const std::string::size_type slash = folder.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::string parent = slash == 0 ? "/" : folder.substr(0, slash);
+    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
+        return false;
+    const bool removed = removeTree(parentFd, folder.substr(slash + 1).c_str());
+    ::close(parentFd);
+    return removed;
 }

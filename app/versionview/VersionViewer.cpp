@@ -10,6 +10,11 @@ bool VersionViewer::usableFileName(const std::string& name)
 
 VersionViewer::Result VersionViewer::extract(const OpenRepository& repo, int32_t id, const Home& home)
 {
+    return extractInto(repo, id, home.temp());
+}
+
+VersionViewer::Result VersionViewer::extractInto(const OpenRepository& repo, int32_t id, const std::string& folder)
+{
     Result result;
     if (!repo.isOpen()) {
         result.status = Status::NotOpen;
@@ -25,7 +30,6 @@ VersionViewer::Result VersionViewer::extract(const OpenRepository& repo, int32_t
         result.status = Status::BadName;
         return result;
     }
-    const std::string folder = home.temp();
     result.path = folder + "/" + result.fileName;
     if (result.path.size() > MaxPathBytes) {
         result.status = Status::PathTooLong;

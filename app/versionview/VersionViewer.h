@@ -36,6 +36,8 @@ public:
     // is missing. The file is replaced only by a complete copy; on failure an older file of
     // that name stays as it was and must not be opened.
     static Result extract(const OpenRepository& repo, int32_t id, const Home& home);
+    // The same into `folder` (made when it is missing).
+    static Result extractInto(const OpenRepository& repo, int32_t id, const std::string& folder);
 
     // The "ERROR!" text for a failed result; empty for Ok and NoVersion.
     static std::string message(const Result& result);

@@ -1,4 +1,4 @@
-// Environment overrides, test homes and main-frame helpers for the main program's tests.
+// Test homes and main-frame helpers for the main program's tests.
 #include "AppTestSupport.h"
 #include "CMainFrame.h"
 #include "CVersionTreeView.h"

@@ -59,8 +59,12 @@ TEST_F(EmailFrameTest, MailsTheFocusedVersionToThePickedContacts)
         d->findChild<QPushButton*>("IDOK")->click();
     });
     trigger(frame, cmd::SendByEMail);
+    ASSERT_TRUE(waitFor([&] { return client.called(); })) << "the mail client did not start";
     EXPECT_TRUE(prompt.messages().isEmpty()) << prompt.messageTexts().join("|").toStdString();
-    EXPECT_EQ(client.arguments(), (std::vector<std::string>{"--subject", "plan.odt", "--attach",
-                                                             home.path("temp/plan.odt"), "ann@x.org", "bob@y.org"}));
+    EXPECT_EQ(client.subject(), "plan.odt");
+    EXPECT_EQ(client.recipients(), (std::vector<std::string>{"ann@x.org", "bob@y.org"}));
+    const std::filesystem::path attachment = client.attachmentPath();
+    EXPECT_EQ(attachment.filename(), "plan.odt");
+    EXPECT_EQ(attachment.parent_path().parent_path(), home.path("temp"));
     EXPECT_EQ(client.attachmentBytes(), std::string("plan\0bytes", 10));
 }

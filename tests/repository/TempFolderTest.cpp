@@ -71,6 +71,12 @@ TEST(RepositoryTempFolder, RemovesOnlyMailFoldersOlderThanADay)
         {"mails", Kind::Folder, old, true},
         {"mail-20261210-093000-linkto", Kind::LinkToFolder, old, false},   // the link goes, not its target
         {"mail-20261210-093000-afile1", Kind::File, old, false},           // a file goes as every file does
+        // The folders of mails sent from here wait for their mail client the same way.
+        {"outgoing-a1B2c3", Kind::Folder, old, false},
+        {"outgoing-Xy9876", Kind::Folder, now - 3600, true},
+        {"outgoing-abcde", Kind::Folder, old, true},
+        {"outgoing-abc.ef", Kind::Folder, old, true},
+        {"Outgoing-abcdef", Kind::Folder, old, true},
     };
     TempDir temp;
     TempDir outside;
@@ -102,7 +108,7 @@ TEST(RepositoryTempFolder, RemovesOnlyMailFoldersOlderThanADay)
     const TempFolderResult result = empty_temp_folder(temp.path(), now);
     EXPECT_EQ(result.failed, 0);
     EXPECT_EQ(result.error, 0);
-    EXPECT_EQ(result.removed, 4);
+    EXPECT_EQ(result.removed, 5);
     for (const Case& c : cases) {
         struct stat st;
         EXPECT_EQ(lstat(temp.file(c.name).c_str(), &st) == 0, c.stays) << c.name;

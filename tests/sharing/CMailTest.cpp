@@ -109,4 +109,20 @@ TEST_F(CMailTest, AddAndDelKeepTheOrderAddedAndOkHandsItBack)
     EXPECT_EQ(dialog.addresses(), (std::vector<std::string>{"ann@x.org", "bob@x.org", "cy@x.org"}));
 }
 
+// What OK hands back is the address as the book holds it, byte for byte, so that one that is not
+// UTF-8 reaches the checks unchanged (and is refused by name) instead of silently repaired.
+TEST_F(CMailTest, OkHandsBackTheAddressesAsTheBookHoldsThem)
+{
+    writeFileBytes(home.confFile("addressbook.vcf"),
+                   "BEGIN:VCARD\nFN:Caf\xE9\nEMAIL:caf\xE9@example.org\nEND:VCARD\n"
+                   "BEGIN:VCARD\nFN:J\xC3\xBCrgen\nEMAIL:j\xC3\xBCrgen@example.de\nEND:VCARD\n");
+    CMail dialog(home);
+    EXPECT_EQ(column(dialog.addressReport(), 1),
+              (QStringList{QString::fromUtf8("caf\xE9@example.org"), QString::fromUtf8("j\xC3\xBCrgen@example.de")}));
+    add(dialog, 0);
+    add(dialog, 1);
+    dialog.accept();
+    EXPECT_EQ(dialog.addresses(), (std::vector<std::string>{"caf\xE9@example.org", "j\xC3\xBCrgen@example.de"}));
+}
+
 }  // namespace
