@@ -10,12 +10,6 @@
 
 #include <QAction>
 
-// The menu's ids and the view's are one set.
-static_assert(cmd::CalendarDay == calcmd::DayView && cmd::CalendarMonth == calcmd::MonthView);
-static_assert(cmd::TimeScale60 == calcmd::TimeScale60 && cmd::TimeScale5 == calcmd::TimeScale5);
-static_assert(cmd::AddNewEvent == calcmd::AddNewEvent && cmd::ViewReminders == calcmd::ViewReminders);
-static_assert(cmd::PageSetup == calcmd::PageSetup && cmd::Print == calcmd::Print && cmd::PrintPreview == calcmd::PrintPreview);
-
 void connect_calendar_forwarders(CommandActions& commands, CChildView& child, QWidget* frame)
 {
     for (int id : CCalendarDemoView::commandIds()) {

@@ -1,5 +1,6 @@
 // Command ids of the main program: menus, toolbar, tray menu and popup menus share these numbers.
 #pragma once
+#include "CalendarCommands.h"
 #include "ImCommandState.h"
 
 namespace cmd {
@@ -39,29 +40,30 @@ constexpr int EditDataBaseList = 32814;
 constexpr int ExpandAll = 32817;
 constexpr int CollapseAll = 32818;
 constexpr int Option = 32819;
-constexpr int CalendarDay = 32821;
-constexpr int CalendarWorkWeek = 32822;
-constexpr int CalendarWeek = 32823;
-constexpr int CalendarMonth = 32824;
-constexpr int TimeScale60 = 32826;
-constexpr int TimeScale30 = 32827;
-constexpr int TimeScale15 = 32828;
-constexpr int TimeScale10 = 32829;
-constexpr int TimeScale6 = 32830;
-constexpr int TimeScale5 = 32831;
-constexpr int DeleteEvent = 32832;
-constexpr int EventProperties = 32833;
-constexpr int GoToThisDay = 32834;
-constexpr int AddNewEvent = 32835;
-constexpr int PageSetup = 32836;
-constexpr int PrintSetup = 32837;
-constexpr int Print = 32840;
-constexpr int ViewReminders = 32841;
+// The calendar view's commands, under the menu's names.
+constexpr int CalendarDay = calcmd::DayView;
+constexpr int CalendarWorkWeek = calcmd::WorkWeekView;
+constexpr int CalendarWeek = calcmd::WeekView;
+constexpr int CalendarMonth = calcmd::MonthView;
+constexpr int TimeScale60 = calcmd::TimeScale60;
+constexpr int TimeScale30 = calcmd::TimeScale30;
+constexpr int TimeScale15 = calcmd::TimeScale15;
+constexpr int TimeScale10 = calcmd::TimeScale10;
+constexpr int TimeScale6 = calcmd::TimeScale6;
+constexpr int TimeScale5 = calcmd::TimeScale5;
+constexpr int DeleteEvent = calcmd::DeleteEvent;
+constexpr int EventProperties = calcmd::EventProperties;
+constexpr int GoToThisDay = calcmd::GoToThisDay;
+constexpr int AddNewEvent = calcmd::AddNewEvent;
+constexpr int PageSetup = calcmd::PageSetup;
+constexpr int PrintSetup = calcmd::PrintSetup;
+constexpr int Print = calcmd::Print;
+constexpr int ViewReminders = calcmd::ViewReminders;
 constexpr int SendByIM = 32842;
 constexpr int IMLogin = im_cmd::Login;
 constexpr int IMRange = im_cmd::Range;   // inside the IM command range; no menu item carries it
 constexpr int IMChat = im_cmd::Chat;
 constexpr int ViewCalendar = 32846;
 constexpr int ViewOnlineUser = 32847;
-constexpr int PrintPreview = 57609;
+constexpr int PrintPreview = calcmd::PrintPreview;
 }  // namespace cmd

@@ -45,13 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Adding a file that exists: old bytes in front, its line last, or refused when listed.
     const std::string file = box.path("a.txt");
-    const int added = add_to_watch_list(list, file);
+    const WatchListAdd added = add_to_watch_list(list, file);
     const std::string afterAdd = box.read("watch.list");
     bool listed = false;
     for (const WatchEntry& entry : entries)
         listed = listed || entry.path == file;
-    FUZZ_CHECK(added == (listed ? -2 : 0), "adding a file gave " + std::to_string(added));
-    if (added == 0) {
+    FUZZ_CHECK(added == (listed ? WatchListAdd::Listed : WatchListAdd::Added),
+               "adding a file gave " + std::to_string(static_cast<int>(added)));
+    if (added == WatchListAdd::Added) {
         FUZZ_CHECK(afterAdd.compare(0, before.size(), before) == 0, "adding a file changed the lines before it");
         const std::vector<WatchEntry> now = read_watch_list(list);
         FUZZ_CHECK(!now.empty() && now.back().path == file && now.back().has_time, "the added file is not last");

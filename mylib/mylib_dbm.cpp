@@ -22,22 +22,22 @@
 
 namespace {
 
-// Field offsets of the on-disk layout.
-constexpr size_t HDR_COUNT = 0;
-constexpr size_t HDR_LAST_ID = 4;
-constexpr size_t HDR_DATA_SIZE = 8;
-constexpr size_t HDR_RESERVED = 12;
-constexpr size_t HDR_FIELDS = 12;  // count, last_id and data_size; the reserved bytes follow
+// The field offsets of the on-disk layout, by the short names the code below uses.
+constexpr size_t HDR_COUNT = DBM_HDR_COUNT;
+constexpr size_t HDR_LAST_ID = DBM_HDR_LAST_ID;
+constexpr size_t HDR_DATA_SIZE = DBM_HDR_DATA_SIZE;
+constexpr size_t HDR_RESERVED = DBM_HDR_RESERVED;
+constexpr size_t HDR_FIELDS = DBM_HDR_RESERVED;  // count, last_id and data_size; the reserved bytes follow
 
-constexpr size_t REC_ID = 0;
-constexpr size_t REC_VALID = 4;
-constexpr size_t REC_FNAME = 8;
-constexpr size_t REC_TIME = 264;
-constexpr size_t REC_START = 520;
-constexpr size_t REC_LEN = 524;
-constexpr size_t REC_REVISION = 528;
-constexpr size_t REC_RESERVED = 532;
-constexpr size_t REC_MEMO = 1592;
+constexpr size_t REC_ID = DBM_REC_ID;
+constexpr size_t REC_VALID = DBM_REC_VALID;
+constexpr size_t REC_FNAME = DBM_REC_FNAME;
+constexpr size_t REC_TIME = DBM_REC_TIME;
+constexpr size_t REC_START = DBM_REC_START;
+constexpr size_t REC_LEN = DBM_REC_LEN;
+constexpr size_t REC_REVISION = DBM_REC_REVISION;
+constexpr size_t REC_RESERVED = DBM_REC_RESERVED;
+constexpr size_t REC_MEMO = DBM_REC_MEMO;
 
 static_assert(HDR_RESERVED + sizeof(dbm_header::reserved) == DBM_HEADER_SIZE);
 static_assert(REC_TIME == REC_FNAME + DBM_FNAME_SIZE);

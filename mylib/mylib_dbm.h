@@ -16,6 +16,21 @@ constexpr size_t DBM_MEMO_SIZE = 2048;
 constexpr size_t DBM_MAX_BASE_PATH = 251;          // the base path plus ".cir" fits 256 bytes
 constexpr int64_t DBM_MAX_DATA_SIZE = 2147483647;  // start, len and data_size are signed 32-bit
 
+// Field offsets: of the header from the start of the index file, of a record from its own start.
+constexpr size_t DBM_HDR_COUNT = 0;
+constexpr size_t DBM_HDR_LAST_ID = 4;
+constexpr size_t DBM_HDR_DATA_SIZE = 8;
+constexpr size_t DBM_HDR_RESERVED = 12;
+constexpr size_t DBM_REC_ID = 0;
+constexpr size_t DBM_REC_VALID = 4;
+constexpr size_t DBM_REC_FNAME = 8;
+constexpr size_t DBM_REC_TIME = 264;
+constexpr size_t DBM_REC_START = 520;
+constexpr size_t DBM_REC_LEN = 524;
+constexpr size_t DBM_REC_REVISION = 528;
+constexpr size_t DBM_REC_RESERVED = 532;
+constexpr size_t DBM_REC_MEMO = 1592;
+
 // Result codes of every store operation.
 enum : int {
     DBM_OK = 0,

@@ -2,9 +2,9 @@
 #include "BaselineListEditor.h"
 
 #include "BaselineFiles.h"
+#include "PathLimit.h"
 #include "Repositories.h"
 #include "debug_print.h"
-#include "utf8_cut.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -40,7 +40,7 @@ std::string baseline_list_message(BaselineListResult result)
     case BaselineListResult::NameEmpty:
         return {};
     case BaselineListResult::NameTooLong:
-        return "The length of file name can't be larger than 900 characters!";
+        return path_limit_message("file name");
     case BaselineListResult::NameInvalid:
         return "The file name must have characters before its extension and no line end!";
     case BaselineListResult::AlreadyListed:
@@ -87,7 +87,7 @@ std::vector<std::string> BaselineListEditor::load(int* error) const
 BaselineListEditor::AddResult BaselineListEditor::add(const std::string& typedName) const
 {
     AddResult result;
-    if (utf8_length(typedName) > kMaxNameLength) {
+    if (exceeds_path_limit(typedName)) {
         result.status = BaselineListResult::NameTooLong;
         return result;
     }

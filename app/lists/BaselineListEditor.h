@@ -10,7 +10,7 @@
 enum class BaselineListResult {
     Ok,
     NameEmpty,        // nothing was typed: nothing happens, nothing is shown
-    NameTooLong,      // more than kMaxNameLength characters
+    NameTooLong,      // more than kMaxPathLength characters
     NameInvalid,      // no stem (".doc") or a line end in it
     AlreadyListed,    // the stem is in the list already
     ListUnavailable,  // the list could not be read or written
@@ -25,8 +25,6 @@ int find_baseline_version(const std::vector<dbm_record>& records, const std::str
 
 class BaselineListEditor {
 public:
-    static constexpr std::size_t kMaxNameLength = 900;   // characters of a typed name
-
     // `dbFolder` is the database folder (without a trailing '/'), `baseline` the repository name.
     BaselineListEditor(std::string dbFolder, std::string baseline);
 

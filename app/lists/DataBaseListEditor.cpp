@@ -1,8 +1,8 @@
 // The database list as the Edit DataBase List dialog changes it, and the pages that follow each change.
 #include "DataBaseListEditor.h"
 
+#include "PathLimit.h"
 #include "debug_print.h"
-#include "utf8_cut.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +56,7 @@ std::string database_list_message(DataBaseListResult result)
     case DataBaseListResult::LocationBadCharacter:
         return "The location of a database can't hold \"|\" or line ends!";
     case DataBaseListResult::LocationTooLong:
-        return "The length of database's path can't be larger than 900 characters!";
+        return path_limit_message("database's path");
     case DataBaseListResult::LocationNotFolder:
         return "The location of this database is not a folder!";
     case DataBaseListResult::NameExists:
@@ -136,7 +136,7 @@ DataBaseListEditor::AddResult DataBaseListEditor::add(const std::string& name, c
     result.status = check_new_database(name, location);
     if (result.status != DataBaseListResult::Ok)
         return result;
-    if (utf8_length(location) > kMaxLocationLength) {
+    if (exceeds_path_limit(location)) {
         result.status = DataBaseListResult::LocationTooLong;
         return result;
     }

@@ -13,7 +13,7 @@ enum class DataBaseListResult {
     NameBadCharacter,     // '|', a line end or another control character
     LocationEmpty,
     LocationBadCharacter,
-    LocationTooLong,      // more than kMaxLocationLength characters
+    LocationTooLong,      // more than kMaxPathLength characters
     LocationNotFolder,
     NameExists,           // the name is in database.list already (exact comparison)
     ListUnavailable,      // database.list could not be opened or written
@@ -50,8 +50,6 @@ DataBaseRemovalPlan plan_database_removal(const std::vector<DataBaseGroup>& grou
 
 class DataBaseListEditor {
 public:
-    static constexpr std::size_t kMaxLocationLength = 900;   // characters
-
     DataBaseListEditor(std::string listPath, DataBasePages& pages);
 
     const std::string& listPath() const { return m_listPath; }

@@ -44,7 +44,7 @@ AddStatus VersionCheckIn::prepare(const std::string& path)
     m_fileName = checked_in_name(path);
     if (path.empty())
         return AddStatus::EmptyPath;
-    if (utf8_length(path) > MAX_CHECKIN_PATH)
+    if (exceeds_path_limit(path))
         return AddStatus::PathTooLong;
     if (const AddStatus open = checkRepository(m_repository); open != AddStatus::Ok)
         return open;
@@ -137,8 +137,7 @@ std::string VersionCheckIn::message(AddStatus status, const std::string& path, b
     case AddStatus::StoreReadOnly:
         return kReadOnlyStoreText;
     case AddStatus::PathTooLong:
-        return named ? "The length of checking file " + path + " path can't be larger than 900 characters!"
-                     : std::string("The length of checking file's path can't be larger than 900 characters!");
+        return path_limit_message(named ? "checking file " + path + " path" : std::string("checking file's path"));
     case AddStatus::BaselineLocked:
     case AddStatus::NotInBaselineList:
     case AddStatus::BaselineListUnreadable:

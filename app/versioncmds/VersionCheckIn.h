@@ -4,16 +4,14 @@
 #include "FileCheckIn.h"
 #include "Home.h"
 #include "OpenRepository.h"
+#include "PathLimit.h"
 #include "RecordRefresh.h"
-#include "utf8_cut.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-// The longest path the add commands take, in characters.
-constexpr size_t MAX_CHECKIN_PATH = 900;
 // The longest memo a record holds, in bytes, without its terminator.
 constexpr size_t MAX_MEMO_BYTES = DBM_MEMO_SIZE - 1;
 

@@ -1,33 +1,33 @@
 // The Watch List dialog's edits of watch.list and their messages.
 #include "WatchListEdit.h"
 
+#include "PathLimit.h"
 #include "WatchList.h"
-#include "utf8_cut.h"
 
 WatchAdd add_watched_file(const std::string& listPath, const std::string& filePath)
 {
     if (filePath.empty())
         return WatchAdd::Empty;
-    // Characters, as Add File counts them, not bytes.
-    if (utf8_length(filePath) > MaxWatchPathLength)
+    if (exceeds_path_limit(filePath))
         return WatchAdd::TooLong;
     switch (add_to_watch_list(listPath, filePath)) {
-    case 0:
+    case WatchListAdd::Added:
         return WatchAdd::Added;
-    case kListed:
+    case WatchListAdd::Listed:
         return WatchAdd::AlreadyListed;
-    case -3:
+    case WatchListAdd::BadPath:
         return WatchAdd::BadPath;
-    default:
-        return WatchAdd::CannotAdd;
+    case WatchListAdd::Unavailable:
+        break;
     }
+    return WatchAdd::CannotAdd;
 }
 
 std::string watch_add_message(WatchAdd result)
 {
     switch (result) {
     case WatchAdd::TooLong:
-        return "The length of checking file's path can't be larger than 900 characters!";
+        return path_limit_message("checking file's path");
     case WatchAdd::AlreadyListed:
         return "The file is already in watch list!";
     case WatchAdd::BadPath:

@@ -6,13 +6,11 @@
 enum class WatchAdd {
     Added,
     Empty,           // no path chosen: nothing happens
-    TooLong,         // more than MaxWatchPathLength bytes
+    TooLong,         // more than kMaxPathLength characters
     AlreadyListed,
     BadPath,         // holds '|' or a line end, which the list's lines cannot carry
     CannotAdd,       // the list could not be written, or the file is not a readable regular file
 };
-
-constexpr size_t MaxWatchPathLength = 900;
 
 WatchAdd add_watched_file(const std::string& listPath, const std::string& filePath);
 // The text of the "ERROR!" box for a failed add; empty for Added and Empty.

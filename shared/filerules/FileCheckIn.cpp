@@ -95,13 +95,16 @@ WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& pa
     }
     if (!add)
         return upkeep;
-    const int added = add_to_watch_list(listPath, path);
-    if (added == 0)
+    switch (add_to_watch_list(listPath, path)) {
+    case WatchListAdd::Added:
         return WatchUpkeep::Added;
-    if (added == -3)
+    case WatchListAdd::BadPath:
         return WatchUpkeep::NotListable;
-    if (added == kListed)
+    case WatchListAdd::Listed:
         return upkeep == WatchUpkeep::Refreshed ? upkeep : WatchUpkeep::AlreadyListed;
+    case WatchListAdd::Unavailable:
+        break;
+    }
     return WatchUpkeep::Failed;
 }
 

@@ -76,16 +76,23 @@ std::string make_line(const std::string& path, int64_t mtime)
 
 }  // namespace
 
-int add_to_watch_list(const std::string& listPath, const std::string& filePath)
+WatchListAdd add_to_watch_list(const std::string& listPath, const std::string& filePath)
 {
     if (filerules::has_bar_or_line_break(filePath))
-        return -3;
+        return WatchListAdd::BadPath;
     int64_t mtime = 0;
     if (!readable_file_time(filePath, mtime))
-        return -1;
+        return WatchListAdd::Unavailable;
 
-    return filerules::append_line_locked(listPath, make_line(filePath, mtime), "\r\n",
-                                         [&](const std::string& text) { return path_of(text) == filePath; });
+    switch (filerules::append_line_locked(listPath, make_line(filePath, mtime), "\r\n",
+                                          [&](const std::string& text) { return path_of(text) == filePath; })) {
+    case 0:
+        return WatchListAdd::Added;
+    case kListed:
+        return WatchListAdd::Listed;
+    default:
+        return WatchListAdd::Unavailable;
+    }
 }
 
 int remove_from_watch_list(const std::string& listPath, const std::string& filePath)

@@ -12,9 +12,15 @@ struct WatchEntry {
     bool has_time = false;   // false for a line without a number after its bar
 };
 
-// 0 added; kListed already listed; -1 the list could not be opened or written, or the file is not
-// a regular file that can be stat-ed; -3 the path holds '|', CR or LF.
-int add_to_watch_list(const std::string& listPath, const std::string& filePath);
+// What adding a file to the list came to.
+enum class WatchListAdd {
+    Added,
+    Listed,        // the path is listed already
+    Unavailable,   // the list could not be opened or written, or the file is not a readable regular file
+    BadPath,       // the path holds '|', CR or LF, which a line of the list cannot carry
+};
+
+WatchListAdd add_to_watch_list(const std::string& listPath, const std::string& filePath);
 // Drops the line whose path equals `filePath` exactly. 0, or -1 when the list could not be rewritten.
 int remove_from_watch_list(const std::string& listPath, const std::string& filePath);
 // The lines of the list in order; a missing list gives none.

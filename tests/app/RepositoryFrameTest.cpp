@@ -14,6 +14,7 @@
 #include "RevisionCounter.h"
 #include "ScriptedPrompt.h"
 #include "StatusPane.h"
+#include "StoreFiles.h"
 #include "VersionViewCommands.h"
 
 #include <QAction>
@@ -698,8 +699,8 @@ TEST_F(RepositoryFrameTest, DamagedStoreShowsItsVersionsAndTheReasonAndRefusesCh
     makeStore(data(), RepositoryKind::Version, "docs", {{"a.txt", "first", 1}, {"b.txt", "second", 2}});
     // Ids 2, 1 in file order: a change by id could hit the other version.
     std::string cir = readFileBytes(data() + "/docs.cir");
-    cir[52] = 2;
-    cir[52 + 3640] = 1;
+    cir[StoreFiles::recordOffset(0, DBM_REC_ID)] = 2;
+    cir[StoreFiles::recordOffset(1, DBM_REC_ID)] = 1;
     ASSERT_TRUE(writeFileBytes(data() + "/docs.cir", cir));
     const std::string cag = readFileBytes(data() + "/docs.cag");
 

@@ -119,7 +119,7 @@ TEST(Concurrency, AddingAndRemovingAtOnceLosesNoLine)
     ASSERT_TRUE(run_together({
         [&]() {
             for (const std::string& p : added)
-                if (add_to_watch_list(list, p) != 0)
+                if (add_to_watch_list(list, p) != WatchListAdd::Added)
                     return 1;
             return 0;
         },

@@ -35,15 +35,15 @@ protected:
 TEST_F(WatchListTest, AddWritesPathAndTimeOnce)
 {
     const std::string doc = make("a.doc", 1234567890);
-    ASSERT_EQ(add_to_watch_list(list(), doc), 0);
+    ASSERT_EQ(add_to_watch_list(list(), doc), WatchListAdd::Added);
     const std::string one = doc + "|1234567890\r\n";
     EXPECT_EQ(readFileBytes(list()), one);
 
-    EXPECT_EQ(add_to_watch_list(list(), doc), kListed);
+    EXPECT_EQ(add_to_watch_list(list(), doc), WatchListAdd::Listed);
     EXPECT_EQ(readFileBytes(list()), one);
 
     const std::string upper = make("A.doc", 5);
-    ASSERT_EQ(add_to_watch_list(list(), upper), 0);
+    ASSERT_EQ(add_to_watch_list(list(), upper), WatchListAdd::Added);
     EXPECT_EQ(readFileBytes(list()), one + upper + "|5\r\n");
 }
 
@@ -53,15 +53,15 @@ TEST_F(WatchListTest, AddRefusesWhatCannotBeALine)
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
     struct Case {
         std::string path;
-        int expected;
+        WatchListAdd expected;
     } cases[] = {
-        {dir.file("missing.doc"), -1},
-        {dir.file("folder"), -1},
-        {dir.file("fifo"), -1},   // opening it would hang
-        {"", -1},
-        {make("bar|name.doc"), -3},
-        {make("line\nend.doc"), -3},
-        {make("carriage\rreturn.doc"), -3},
+        {dir.file("missing.doc"), WatchListAdd::Unavailable},
+        {dir.file("folder"), WatchListAdd::Unavailable},
+        {dir.file("fifo"), WatchListAdd::Unavailable},   // opening it would hang
+        {"", WatchListAdd::Unavailable},
+        {make("bar|name.doc"), WatchListAdd::BadPath},
+        {make("line\nend.doc"), WatchListAdd::BadPath},
+        {make("carriage\rreturn.doc"), WatchListAdd::BadPath},
     };
     for (const Case& c : cases)
         EXPECT_EQ(add_to_watch_list(list(), c.path), c.expected) << c.path;
@@ -75,9 +75,9 @@ TEST_F(WatchListTest, AddRefusesAFileThatDoesNotOpenForReading)
     ASSERT_EQ(::chmod(secret.c_str(), 0200), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const std::string problems = run_unprivileged([&]() -> std::string {
-        if (add_to_watch_list(list(), secret) != -1)
+        if (add_to_watch_list(list(), secret) != WatchListAdd::Unavailable)
             return "the unreadable file was added";
-        if (add_to_watch_list(list(), open) != 0)
+        if (add_to_watch_list(list(), open) != WatchListAdd::Added)
             return "the readable file was not added";
         return {};
     });
@@ -92,7 +92,7 @@ TEST_F(WatchListTest, RemoveDropsOnlyTheExactPath)
     ::mkdir(dir.file("x.doc.d").c_str(), 0777);
     const std::string inside = make("x.doc.d/inner.txt");
     for (const std::string& p : {doc, docx, inside})
-        ASSERT_EQ(add_to_watch_list(list(), p), 0);
+        ASSERT_EQ(add_to_watch_list(list(), p), WatchListAdd::Added);
     ASSERT_TRUE(writeFileBytes(list() + ".tmp", "/stale|1\r\n"));
     const std::string before = readFileBytes(list());
 
@@ -108,7 +108,7 @@ TEST_F(WatchListTest, TimesAfter2038AreKeptWhole)
 {
     const int64_t late = 4102444800;   // 2100-01-01
     const std::string doc = make("late.doc", late);
-    ASSERT_EQ(add_to_watch_list(list(), doc), 0);
+    ASSERT_EQ(add_to_watch_list(list(), doc), WatchListAdd::Added);
     EXPECT_EQ(readFileBytes(list()), doc + "|4102444800\r\n");
     auto entries = read_watch_list(list());
     ASSERT_EQ(entries.size(), 1u);

@@ -88,7 +88,7 @@ TEST(RecordStoreLayout, NewStoreIsAZeroHeaderAndAnEmptyDataFileAndReopeningChang
         EXPECT_TRUE(store.is_open());
         EXPECT_EQ(DBM_OK, store.open_status());
     }
-    EXPECT_EQ(std::string(52, '\0'), readFileBytes(base + ".cir"));
+    EXPECT_EQ(StoreFiles::blankIndex(0), readFileBytes(base + ".cir"));
     EXPECT_TRUE(fileExists(base + ".cag"));
     EXPECT_EQ("", readFileBytes(base + ".cag"));
 
@@ -109,12 +109,12 @@ TEST(RecordStoreLayout, NewStoreIsAZeroHeaderAndAnEmptyDataFileAndReopeningChang
 TEST_F(RecordStoreFixture, AppendsOfFiveAndThreeBytesAreLaidOutByteForByte)
 {
     StoreFiles f(base);
-    ASSERT_EQ(52u + 2 * 3640, f.cir.size());
+    ASSERT_EQ(StoreFiles::recordOffset(2), f.cir.size());
     EXPECT_EQ("helloabc", f.cag);
     EXPECT_EQ(2u, f.count());
     EXPECT_EQ(2, f.lastId());
     EXPECT_EQ(8, f.dataSize());
-    EXPECT_EQ(std::string(40, '\0'), f.cir.substr(12, 40));
+    EXPECT_EQ(std::string(StoreFiles::kHeaderReserved, '\0'), f.cir.substr(DBM_HDR_RESERVED, StoreFiles::kHeaderReserved));
 
     struct Expected {
         int32_t id, start, len, revision;
@@ -124,17 +124,16 @@ TEST_F(RecordStoreFixture, AppendsOfFiveAndThreeBytesAreLaidOutByteForByte)
     for (size_t k = 0; k < 2; ++k) {
         const Expected& e = expected[k];
         // Every byte of the record other than the fields set is zero.
-        std::string record(3640, '\0');
-        StoreFiles::putI32(record, 0, e.id);
-        StoreFiles::putI32(record, 4, 1);
-        std::memcpy(&record[8], e.fname, std::strlen(e.fname));
-        const std::string time = f.time(k);
-        std::memcpy(&record[264], time.data(), time.size());
-        StoreFiles::putI32(record, 520, e.start);
-        StoreFiles::putI32(record, 524, e.len);
-        StoreFiles::putI32(record, 528, e.revision);
-        std::memcpy(&record[1592], e.memo, std::strlen(e.memo));
-        EXPECT_EQ(record, f.cir.substr(f.recordOffset(k), 3640)) << "record " << k;
+        std::string record(DBM_RECORD_SIZE, '\0');
+        StoreFiles::putI32(record, DBM_REC_ID, e.id);
+        StoreFiles::putI32(record, DBM_REC_VALID, 1);
+        StoreFiles::putText(record, DBM_REC_FNAME, e.fname);
+        StoreFiles::putText(record, DBM_REC_TIME, f.time(k));
+        StoreFiles::putI32(record, DBM_REC_START, e.start);
+        StoreFiles::putI32(record, DBM_REC_LEN, e.len);
+        StoreFiles::putI32(record, DBM_REC_REVISION, e.revision);
+        StoreFiles::putText(record, DBM_REC_MEMO, e.memo);
+        EXPECT_EQ(record, f.cir.substr(f.recordOffset(k), DBM_RECORD_SIZE)) << "record " << k;
     }
     EXPECT_EQ(9, revision);
     EXPECT_EQ(2, second.id);
@@ -164,22 +163,21 @@ TEST(RecordStoreLayout, StoreWrittenElsewhereOpensAndKeepsItsReservedBytes)
 {
     TempDir dir;
     const std::string base = dir.file("foreign");
-    std::string cir(52 + 3640, '\0');
-    StoreFiles::putI32(cir, 0, 1);
-    StoreFiles::putI32(cir, 4, 1);
-    StoreFiles::putI32(cir, 8, 3);
-    for (size_t i = 12; i < 52; ++i)
+    std::string cir = StoreFiles::blankIndex(1);
+    StoreFiles::putI32(cir, DBM_HDR_COUNT, 1);
+    StoreFiles::putI32(cir, DBM_HDR_LAST_ID, 1);
+    StoreFiles::putI32(cir, DBM_HDR_DATA_SIZE, 3);
+    for (size_t i = DBM_HDR_RESERVED; i < DBM_HEADER_SIZE; ++i)
         cir[i] = char(0xA0 + i);
-    StoreFiles::putI32(cir, 52 + 0, 1);
-    StoreFiles::putI32(cir, 52 + 4, 1);
-    std::memcpy(&cir[52 + 8], "report.xls", 10);
-    std::memcpy(&cir[52 + 264], "10-17-2008 14:05:09", 19);
-    StoreFiles::putI32(cir, 52 + 520, 0);
-    StoreFiles::putI32(cir, 52 + 524, 3);
-    StoreFiles::putI32(cir, 52 + 528, 41);
-    for (size_t i = 532; i < 1592; ++i)
-        cir[52 + i] = char(0xCD);
-    std::memcpy(&cir[52 + 1592], "old memo", 8);
+    StoreFiles::putI32(cir, StoreFiles::recordOffset(0, DBM_REC_ID), 1);
+    StoreFiles::putI32(cir, StoreFiles::recordOffset(0, DBM_REC_VALID), 1);
+    StoreFiles::putText(cir, StoreFiles::recordOffset(0, DBM_REC_FNAME), "report.xls");
+    StoreFiles::putText(cir, StoreFiles::recordOffset(0, DBM_REC_TIME), "10-17-2008 14:05:09");
+    StoreFiles::putI32(cir, StoreFiles::recordOffset(0, DBM_REC_START), 0);
+    StoreFiles::putI32(cir, StoreFiles::recordOffset(0, DBM_REC_LEN), 3);
+    StoreFiles::putI32(cir, StoreFiles::recordOffset(0, DBM_REC_REVISION), 41);
+    StoreFiles::putText(cir, StoreFiles::recordOffset(0, DBM_REC_RESERVED), std::string(StoreFiles::kRecordReserved, '\xCD'));
+    StoreFiles::putText(cir, StoreFiles::recordOffset(0, DBM_REC_MEMO), "old memo");
     ASSERT_TRUE(writeFileBytes(base + ".cir", cir));
     ASSERT_TRUE(writeFileBytes(base + ".cag", "xyz"));
 
@@ -197,7 +195,7 @@ TEST(RecordStoreLayout, StoreWrittenElsewhereOpensAndKeepsItsReservedBytes)
     EXPECT_STREQ("old memo", records[0].memo);
     unsigned char encoded[DBM_RECORD_SIZE];
     dbm_encode_record(records[0], encoded);
-    EXPECT_EQ(cir.substr(52, 3640), std::string(reinterpret_cast<char*>(encoded), 3640));
+    EXPECT_EQ(cir.substr(DBM_HEADER_SIZE, DBM_RECORD_SIZE), std::string(reinterpret_cast<char*>(encoded), DBM_RECORD_SIZE));
 
     int32_t revision = 50;
     dbm_record added;
@@ -205,8 +203,9 @@ TEST(RecordStoreLayout, StoreWrittenElsewhereOpensAndKeepsItsReservedBytes)
     EXPECT_EQ(2, added.id);
     EXPECT_EQ(3, added.start);
     StoreFiles f(base);
-    EXPECT_EQ(cir.substr(12, 40), f.cir.substr(12, 40)) << "reserved header bytes carried";
-    EXPECT_EQ(cir.substr(52, 3640), f.cir.substr(52, 3640));
+    EXPECT_EQ(cir.substr(DBM_HDR_RESERVED, StoreFiles::kHeaderReserved), f.cir.substr(DBM_HDR_RESERVED, StoreFiles::kHeaderReserved))
+        << "reserved header bytes carried";
+    EXPECT_EQ(cir.substr(DBM_HEADER_SIZE, DBM_RECORD_SIZE), f.cir.substr(DBM_HEADER_SIZE, DBM_RECORD_SIZE));
     EXPECT_EQ("xyznew", f.cag);
     EXPECT_EQ("", f.problems());
 }
@@ -215,7 +214,7 @@ TEST_F(RecordStoreFixture, DeleteMarksTheRecordAndKeepsIdsLengthAndBytes)
 {
     ASSERT_EQ(DBM_OK, store->deleterecord(1));
     StoreFiles f(base);
-    EXPECT_EQ(52u + 2 * 3640, f.cir.size());
+    EXPECT_EQ(StoreFiles::recordOffset(2), f.cir.size());
     EXPECT_EQ(0, f.valid(0));
     EXPECT_EQ(1, f.valid(1));
     EXPECT_EQ(1u, f.count());
@@ -249,7 +248,7 @@ TEST_F(RecordStoreFixture, FetchReturnsTheLiveRecordsWhateverTheHeaderCountSays)
 
     for (uint32_t count : {2u, 0u, 1u, 3u, 10u, 0xFFFFFFFFu}) {
         StoreFiles f(base);
-        StoreFiles::putI32(f.cir, 0, int32_t(count));
+        StoreFiles::putI32(f.cir, DBM_HDR_COUNT, int32_t(count));
         ASSERT_TRUE(writeFileBytes(base + ".cir", f.cir));
         std::vector<dbm_record> records = fetch();
         ASSERT_EQ(2u, records.size()) << "header count " << count;
@@ -342,9 +341,10 @@ TEST_F(RecordStoreFixture, ModifyMemoOverwritesTheStartAndLeavesTheOldTail)
     StoreFiles before(base);
     ASSERT_EQ(DBM_OK, store->modifymemo(2, "sh"));
     StoreFiles f(base);
-    EXPECT_EQ(std::string("sh\0ond\0", 7), f.cir.substr(f.recordOffset(1) + 1592, 7));
-    EXPECT_EQ(before.cir.substr(0, 52), f.cir.substr(0, 52));
-    EXPECT_EQ(before.cir.substr(0, f.recordOffset(1) + 1592), f.cir.substr(0, f.recordOffset(1) + 1592));
+    const size_t memo = f.recordOffset(1, DBM_REC_MEMO);
+    EXPECT_EQ(std::string("sh\0ond\0", 7), f.cir.substr(memo, 7));
+    EXPECT_EQ(before.cir.substr(0, DBM_HEADER_SIZE), f.cir.substr(0, DBM_HEADER_SIZE));
+    EXPECT_EQ(before.cir.substr(0, memo), f.cir.substr(0, memo));
     EXPECT_STREQ("sh", fetch()[1].memo);
     EXPECT_EQ(DBM_ERR_NOT_FOUND, store->modifymemo(42, "x"));
     EXPECT_EQ(f.cir, StoreFiles(base).cir);
@@ -584,8 +584,8 @@ TEST(RecordStoreOps, AppendThatWouldPassTheDataLimitIsRefused)
     TempDir dir;
     const std::string base = dir.file("full");
     // A sparse data file just below the limit, with a header that accounts for it.
-    std::string cir(52, '\0');
-    StoreFiles::putI32(cir, 8, int32_t(DBM_MAX_DATA_SIZE - 10));
+    std::string cir = StoreFiles::blankIndex(0);
+    StoreFiles::putI32(cir, DBM_HDR_DATA_SIZE, int32_t(DBM_MAX_DATA_SIZE - 10));
     ASSERT_TRUE(writeFileBytes(base + ".cir", cir));
     ASSERT_TRUE(writeFileBytes(base + ".cag", ""));
     ASSERT_EQ(0, truncate((base + ".cag").c_str(), DBM_MAX_DATA_SIZE - 10));
@@ -690,6 +690,6 @@ TEST_F(RecordStoreFixture, MoveToATargetThatFailsLeavesTheSourceLive)
         EXPECT_EQ(before.cir, after.cir) << c.what;
     }
     StoreFiles full(fullBase);
-    EXPECT_EQ(std::string(52, '\0'), full.cir);
+    EXPECT_EQ(StoreFiles::blankIndex(0), full.cir);
     EXPECT_EQ("", full.cag);
 }

@@ -137,16 +137,16 @@ TEST(RecordStoreReadOnly, DamagedStoresOfferTheirIntactVersionsAndRefuseEveryCha
     TempDir elsewhere;
     const std::string base = dir.file("repo");
     const StoreFiles sound = soundStore(base);
-    const size_t r1 = StoreFiles::kHeader;
-    const size_t r2 = r1 + StoreFiles::kRecord;
-    const size_t r3 = r2 + StoreFiles::kRecord;
+    const size_t r1 = StoreFiles::recordOffset(0);
+    const size_t r2 = StoreFiles::recordOffset(1);
+    const size_t r3 = StoreFiles::recordOffset(2);
 
     // Two appends that were not serialised: both took id 3, the second one's bytes follow.
     std::string twoOfOneId = sound.cir + sound.cir.substr(r3, StoreFiles::kRecord);
-    StoreFiles::putI32(twoOfOneId, 0, 4);
-    StoreFiles::putI32(twoOfOneId, 4, 4);
-    StoreFiles::putI32(twoOfOneId, 8, 16);
-    StoreFiles::putI32(twoOfOneId, r3 + StoreFiles::kRecord + 520, 12);
+    StoreFiles::putI32(twoOfOneId, DBM_HDR_COUNT, 4);
+    StoreFiles::putI32(twoOfOneId, DBM_HDR_LAST_ID, 4);
+    StoreFiles::putI32(twoOfOneId, DBM_HDR_DATA_SIZE, 16);
+    StoreFiles::putI32(twoOfOneId, StoreFiles::recordOffset(3, DBM_REC_START), 12);
     // Ids 2, 1, 3 in file order: a by-id change would hit the other version.
     std::string swapped = sound.cir;
     StoreFiles::putI32(swapped, r1, 2);
@@ -200,8 +200,8 @@ TEST(RecordStoreReadOnly, OutOfOrderIdsFoundByAChangeRefuseItAndLaterOnes)
     TempDir dir;
     const std::string base = dir.file("repo");
     std::string cir = soundStore(base).cir;
-    StoreFiles::putI32(cir, StoreFiles::kHeader, 2);
-    StoreFiles::putI32(cir, StoreFiles::kHeader + StoreFiles::kRecord, 1);
+    StoreFiles::putI32(cir, StoreFiles::recordOffset(0, DBM_REC_ID), 2);
+    StoreFiles::putI32(cir, StoreFiles::recordOffset(1, DBM_REC_ID), 1);
     ASSERT_TRUE(writeFileBytes(base + ".cir", cir));
 
     mylib_dbm store(base.c_str());

@@ -53,11 +53,11 @@ TEST(RecordStoreRecovery, AppendInterruptedBeforeItsHeaderIsDroppedOnOpen)
     TempDir dir;
     const std::string base = dir.file("crash");
     const TwoVersions v = makeTwoVersions(base);
-    const std::string oldHeader = v.before.cir.substr(0, 52);
+    const std::string oldHeader = v.before.cir.substr(0, DBM_HEADER_SIZE);
     const std::string newRecord = v.after.cir.substr(v.before.cir.size());
-    ASSERT_EQ(3640u, newRecord.size());
+    ASSERT_EQ(DBM_RECORD_SIZE, newRecord.size());
     std::string emptyRecord = newRecord;
-    StoreFiles::putI32(emptyRecord, 524, 0);
+    StoreFiles::putI32(emptyRecord, DBM_REC_LEN, 0);
 
     struct Case {
         const char* state;
@@ -151,10 +151,11 @@ TEST(RecordStoreRecovery, IndexFilesThatNoInterruptionExplainsAreDamagedAndLeftU
         return s;
     };
     Snapshot strayRecord = {v.after.cir, v.after.cag};
-    StoreFiles::putI32(strayRecord.cir, 4, 2);
-    StoreFiles::putI32(strayRecord.cir, 8, 8);
-    StoreFiles::putI32(strayRecord.cir, 52 + 2 * 3640, 77);  // the record past last_id is not the next one
-    Snapshot wrongDataSize = withField(8, 6);
+    StoreFiles::putI32(strayRecord.cir, DBM_HDR_LAST_ID, 2);
+    StoreFiles::putI32(strayRecord.cir, DBM_HDR_DATA_SIZE, 8);
+    // The record past last_id is not the next one.
+    StoreFiles::putI32(strayRecord.cir, StoreFiles::recordOffset(2, DBM_REC_ID), 77);
+    Snapshot wrongDataSize = withField(DBM_HDR_DATA_SIZE, 6);
     wrongDataSize.cag += "more";
 
     struct Case {
@@ -163,12 +164,12 @@ TEST(RecordStoreRecovery, IndexFilesThatNoInterruptionExplainsAreDamagedAndLeftU
     } cases[] = {
         {"index shorter than a header", {good.cir.substr(0, 20), good.cag}},
         {"index of one byte", {good.cir.substr(0, 1), good.cag}},
-        {"garbage header", {std::string(52, '\xFF') + good.cir.substr(52), good.cag}},
-        {"negative last id", withField(4, -1)},
-        {"negative data size", withField(8, -5)},
-        {"last id past the records", withField(4, 5)},
-        {"data size past the data file", withField(8, 100)},
-        {"two records past last id", withField(4, 0)},
+        {"garbage header", {std::string(DBM_HEADER_SIZE, '\xFF') + good.cir.substr(DBM_HEADER_SIZE), good.cag}},
+        {"negative last id", withField(DBM_HDR_LAST_ID, -1)},
+        {"negative data size", withField(DBM_HDR_DATA_SIZE, -5)},
+        {"last id past the records", withField(DBM_HDR_LAST_ID, 5)},
+        {"data size past the data file", withField(DBM_HDR_DATA_SIZE, 100)},
+        {"two records past last id", withField(DBM_HDR_LAST_ID, 0)},
         {"stray record past last id", strayRecord},
         {"data past a header that disagrees with the last record", wrongDataSize},
     };
@@ -190,16 +191,15 @@ TEST(RecordStoreRecovery, RecordWithoutTerminatorsIsReadBounded)
 {
     TempDir dir;
     const std::string base = dir.file("unterminated");
-    std::string cir(52 + 2 * 3640, 'x');
-    StoreFiles::putI32(cir, 0, 2);
-    StoreFiles::putI32(cir, 4, 2);
-    StoreFiles::putI32(cir, 8, 2);
+    std::string cir = StoreFiles::blankIndex(2, 'x');
+    StoreFiles::putI32(cir, DBM_HDR_COUNT, 2);
+    StoreFiles::putI32(cir, DBM_HDR_LAST_ID, 2);
+    StoreFiles::putI32(cir, DBM_HDR_DATA_SIZE, 2);
     for (size_t k = 0; k < 2; ++k) {
-        const size_t at = 52 + 3640 * k;
-        StoreFiles::putI32(cir, at, int32_t(k + 1));
-        StoreFiles::putI32(cir, at + 4, 1);
-        StoreFiles::putI32(cir, at + 520, int32_t(k));
-        StoreFiles::putI32(cir, at + 524, 1);
+        StoreFiles::putI32(cir, StoreFiles::recordOffset(k, DBM_REC_ID), int32_t(k + 1));
+        StoreFiles::putI32(cir, StoreFiles::recordOffset(k, DBM_REC_VALID), 1);
+        StoreFiles::putI32(cir, StoreFiles::recordOffset(k, DBM_REC_START), int32_t(k));
+        StoreFiles::putI32(cir, StoreFiles::recordOffset(k, DBM_REC_LEN), 1);
     }
     ASSERT_TRUE(writeFileBytes(base + ".cir", cir));
     ASSERT_TRUE(writeFileBytes(base + ".cag", "AB"));
@@ -212,13 +212,13 @@ TEST(RecordStoreRecovery, RecordWithoutTerminatorsIsReadBounded)
     EXPECT_EQ(std::string(255, 'x'), records[0].fname);
     EXPECT_EQ(std::string(255, 'x'), records[0].check_in_time);
     EXPECT_EQ(std::string(2047, 'x'), records[0].memo);
-    const dbm_record decoded = dbm_decode_record(reinterpret_cast<const unsigned char*>(cir.data() + 52));
+    const dbm_record decoded = dbm_decode_record(reinterpret_cast<const unsigned char*>(cir.data() + StoreFiles::recordOffset(0)));
     EXPECT_EQ(255u, strnlen(decoded.fname, sizeof decoded.fname));
 
     ASSERT_EQ(DBM_OK, store.modifymemo(1, "short"));
     StoreFiles f(base);
     EXPECT_EQ(cir.size(), f.cir.size());
-    EXPECT_EQ(cir.substr(52 + 3640), f.cir.substr(52 + 3640)) << "the next record is untouched";
+    EXPECT_EQ(cir.substr(StoreFiles::recordOffset(1)), f.cir.substr(StoreFiles::recordOffset(1))) << "the next record is untouched";
     EXPECT_EQ("short", f.memo(0));
     std::vector<char> bytes;
     ASSERT_EQ(DBM_OK, store.getdata(bytes, records[1].start, records[1].len));

@@ -1,5 +1,6 @@
 // Tests of the check-in dialog, driven offscreen through its controls.
 #include "CStowletDlg.h"
+#include "StoreFiles.h"
 #include "TempHome.h"
 
 #include "BaselineFiles.h"
@@ -108,10 +109,10 @@ TEST_F(StowletDialog, OpensWithTheDefaultsAndChecksInTheChosenRepository)
 
     EXPECT_EQ(readFileBytes(docs + "/baseline/release.cag"), "the plan");
     const std::string cir = readFileBytes(docs + "/baseline/release.cir");
-    ASSERT_EQ(cir.size(), 52u + 3640u);
-    EXPECT_EQ(cir.substr(52 + 8, 9), std::string("plan.txt", 9));
-    EXPECT_EQ(le32(cir, 52 + 528), 1);
-    EXPECT_EQ(cir.substr(52 + 1592, 11), std::string("first plan", 11));
+    ASSERT_EQ(cir.size(), StoreFiles::recordOffset(1));
+    EXPECT_EQ(cir.substr(StoreFiles::recordOffset(0, DBM_REC_FNAME), 9), std::string("plan.txt", 9));
+    EXPECT_EQ(le32(cir, StoreFiles::recordOffset(0, DBM_REC_REVISION)), 1);
+    EXPECT_EQ(cir.substr(StoreFiles::recordOffset(0, DBM_REC_MEMO), 11), std::string("first plan", 11));
     EXPECT_EQ(home.counter(), 2);
     EXPECT_NE(readFileBytes(home.conf("watch.list")).find(file + "|"), std::string::npos);
 }

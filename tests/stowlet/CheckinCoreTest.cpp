@@ -1,5 +1,6 @@
 // Tests of the check-in core on a temporary home: store bytes, refusals, the counter and the watch list.
 #include "CheckinCore.h"
+#include "StoreFiles.h"
 #include "TempHome.h"
 
 #include "BaselineFiles.h"
@@ -22,9 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr size_t H = 52;      // header size
-constexpr size_t R = 3640;    // record size
 
 class StowletCore : public ::testing::Test {
 protected:
@@ -63,23 +61,23 @@ TEST_F(StowletCore, NewStoreAndEmptyFileHaveTheStoreLayout)
 
     const std::string base = home.data() + "/alpha";
     std::string cir = readFileBytes(base + ".cir");
-    ASSERT_EQ(cir.size(), H + R);
-    EXPECT_EQ(le32(cir, 0), 1);   // count
-    EXPECT_EQ(le32(cir, 4), 1);   // last id
-    EXPECT_EQ(le32(cir, 8), 5);   // data size
-    EXPECT_EQ(cir.substr(12, 40), std::string(40, '\0'));
-    const std::string rec = cir.substr(H, R);
-    EXPECT_EQ(le32(rec, 0), 1);   // id
-    EXPECT_EQ(le32(rec, 4), 1);   // valid
-    EXPECT_EQ(rec.substr(8, 256), std::string("my report.doc") + std::string(256 - 13, '\0'));
-    const std::string time = rec.substr(264, 256);
+    ASSERT_EQ(cir.size(), StoreFiles::recordOffset(1));
+    EXPECT_EQ(le32(cir, DBM_HDR_COUNT), 1);
+    EXPECT_EQ(le32(cir, DBM_HDR_LAST_ID), 1);
+    EXPECT_EQ(le32(cir, DBM_HDR_DATA_SIZE), 5);
+    EXPECT_EQ(cir.substr(DBM_HDR_RESERVED, StoreFiles::kHeaderReserved), std::string(StoreFiles::kHeaderReserved, '\0'));
+    const std::string rec = cir.substr(StoreFiles::recordOffset(0), DBM_RECORD_SIZE);
+    EXPECT_EQ(le32(rec, DBM_REC_ID), 1);
+    EXPECT_EQ(le32(rec, DBM_REC_VALID), 1);
+    EXPECT_EQ(rec.substr(DBM_REC_FNAME, DBM_FNAME_SIZE), std::string("my report.doc") + std::string(DBM_FNAME_SIZE - 13, '\0'));
+    const std::string time = rec.substr(DBM_REC_TIME, DBM_TIME_SIZE);
     EXPECT_TRUE(std::regex_match(time.substr(0, 19), std::regex(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d)"))) << time;
-    EXPECT_EQ(time.substr(19), std::string(256 - 19, '\0'));
-    EXPECT_EQ(le32(rec, 520), 0);   // start
-    EXPECT_EQ(le32(rec, 524), 5);   // len
-    EXPECT_EQ(le32(rec, 528), 1);   // revision
-    EXPECT_EQ(rec.substr(532, 1060), std::string(1060, '\0'));
-    EXPECT_EQ(rec.substr(1592), std::string("first memo") + std::string(2048 - 10, '\0'));
+    EXPECT_EQ(time.substr(19), std::string(DBM_TIME_SIZE - 19, '\0'));
+    EXPECT_EQ(le32(rec, DBM_REC_START), 0);
+    EXPECT_EQ(le32(rec, DBM_REC_LEN), 5);
+    EXPECT_EQ(le32(rec, DBM_REC_REVISION), 1);
+    EXPECT_EQ(rec.substr(DBM_REC_RESERVED, StoreFiles::kRecordReserved), std::string(StoreFiles::kRecordReserved, '\0'));
+    EXPECT_EQ(rec.substr(DBM_REC_MEMO), std::string("first memo") + std::string(DBM_MEMO_SIZE - 10, '\0'));
     EXPECT_EQ(readFileBytes(base + ".cag"), "hello");
     EXPECT_EQ(home.counter(), 2);
 
@@ -87,14 +85,14 @@ TEST_F(StowletCore, NewStoreAndEmptyFileHaveTheStoreLayout)
     const CheckinResult empty = core.checkIn(request(RepositoryKind::Version, "alpha", home.document("empty.txt", "")));
     ASSERT_TRUE(empty.ok()) << empty.message;
     cir = readFileBytes(base + ".cir");
-    ASSERT_EQ(cir.size(), H + 2 * R);
-    EXPECT_EQ(le32(cir, 0), 2);
-    EXPECT_EQ(le32(cir, 4), 2);
-    EXPECT_EQ(le32(cir, 8), 5);
-    EXPECT_EQ(le32(cir, H + R + 0), 2);     // id
-    EXPECT_EQ(le32(cir, H + R + 520), 5);   // start
-    EXPECT_EQ(le32(cir, H + R + 524), 0);   // len
-    EXPECT_EQ(le32(cir, H + R + 528), 2);   // revision
+    ASSERT_EQ(cir.size(), StoreFiles::recordOffset(2));
+    EXPECT_EQ(le32(cir, DBM_HDR_COUNT), 2);
+    EXPECT_EQ(le32(cir, DBM_HDR_LAST_ID), 2);
+    EXPECT_EQ(le32(cir, DBM_HDR_DATA_SIZE), 5);
+    EXPECT_EQ(le32(cir, StoreFiles::recordOffset(1, DBM_REC_ID)), 2);
+    EXPECT_EQ(le32(cir, StoreFiles::recordOffset(1, DBM_REC_START)), 5);
+    EXPECT_EQ(le32(cir, StoreFiles::recordOffset(1, DBM_REC_LEN)), 0);
+    EXPECT_EQ(le32(cir, StoreFiles::recordOffset(1, DBM_REC_REVISION)), 2);
     EXPECT_EQ(readFileBytes(base + ".cag"), "hello");
     EXPECT_EQ(home.counter(), 3);
 }
@@ -106,7 +104,7 @@ TEST_F(StowletCore, RevisionIsTakenWhenTheVersionIsAppended)
     const CheckinResult r = core.checkIn(request(RepositoryKind::Version, "alpha", home.document("a.txt", "abc")));
     ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(r.record.revision_id, 41);
-    EXPECT_EQ(le32(readFileBytes(home.data() + "/alpha.cir"), H + 528), 41);
+    EXPECT_EQ(le32(readFileBytes(home.data() + "/alpha.cir"), StoreFiles::recordOffset(0, DBM_REC_REVISION)), 41);
     EXPECT_EQ(home.counter(), 42);
 }
 
@@ -116,7 +114,7 @@ TEST_F(StowletCore, MemoIsCutToTheRecordAtACharacterBoundary)
     const CheckinResult r = core.checkIn(request(RepositoryKind::Version, "alpha", home.document("a.txt", "x"), memo));
     ASSERT_TRUE(r.ok()) << r.message;
     const std::string cir = readFileBytes(home.data() + "/alpha.cir");
-    EXPECT_EQ(cir.substr(H + 1592, 2048), std::string(2046, 'a') + std::string(2, '\0'));
+    EXPECT_EQ(cir.substr(StoreFiles::recordOffset(0, DBM_REC_MEMO), DBM_MEMO_SIZE), std::string(2046, 'a') + std::string(2, '\0'));
 
     struct Case {
         std::string text;
@@ -248,7 +246,7 @@ TEST_F(StowletCore, FileLargerThanTheStoreCanHoldIsRefusedBeforeWriting)
         // A new store may be opened (empty) before the size is known; it holds no version.
         if (std::string(c.repo) == "fresh") {
             EXPECT_EQ(after["data/fresh.cag"], "");
-            EXPECT_EQ(le32(after["data/fresh.cir"], 0), 0);
+            EXPECT_EQ(le32(after["data/fresh.cir"], DBM_HDR_COUNT), 0);
             after.erase("data/fresh.cag");
             after.erase("data/fresh.cir");
         }
@@ -278,12 +276,12 @@ TEST_F(StowletCore, DamagedStoreIsSettledOrRefused)
         EXPECT_EQ(r.record.len, 3);
         const std::string base = home.data() + "/" + c.repo;
         EXPECT_EQ(readFileBytes(base + ".cag"), c.data);
-        EXPECT_EQ(le32(readFileBytes(base + ".cir"), 8), static_cast<int32_t>(c.data.size()));
+        EXPECT_EQ(le32(readFileBytes(base + ".cir"), DBM_HDR_DATA_SIZE), static_cast<int32_t>(c.data.size()));
     }
 
     // A header that claims more data than the data file holds cannot be explained.
     std::string cir = readFileBytes(home.data() + "/lagging.cir");
-    cir[8] = 100;
+    cir[DBM_HDR_DATA_SIZE] = 100;
     writeFileBytes(home.data() + "/lagging.cir", cir);
     const auto before = TempHome::snapshot(home.root());
     const CheckinResult r = core.checkIn(request(RepositoryKind::Version, "lagging", doc));

@@ -4,6 +4,7 @@
 #include "BaselineFiles.h"
 #include "RepositoryHome.h"
 #include "WatchList.h"
+#include "utf8_cut.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -251,7 +252,7 @@ TEST_F(VersionCheckInTest, FailedAppendLeavesRecordsCounterAndWatchListAsTheyWer
 {
     OpenRepository& repo = h.open("docs");
     const std::string path = h.document("a.txt", "abc");
-    ASSERT_EQ(add_to_watch_list(h.watchList(), path), 0);
+    ASSERT_EQ(add_to_watch_list(h.watchList(), path), WatchListAdd::Added);
     const std::string list = readFileBytes(h.watchList());
 
     VersionCheckIn checkIn(h.home(), repo);
