@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,26 @@ void table_row(const std::string& operation, const Spread& ours, const std::stri
     std::printf("TABLE\t%s\t%s\t%s\t%s\t%.2fx\n", operation.c_str(), describe_ms(ours).c_str(),
                 peerName.c_str(), describe_ms(peer).c_str(), ratio);
     std::fflush(stdout);
+}
+
+long long read_buffered(const std::string& path)
+{
+    constexpr size_t kBuffer = 128 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    long long total = 0;
+    ssize_t n;
+    while ((n = ::read(fd, buffer.get(), kBuffer)) > 0)
+        total += n;
+    ::close(fd);
+    return n < 0 ? -1 : total;
+}
+
+void settle()
+{
+    ::sync();
 }
 
 }  // namespace bench

@@ -5,8 +5,8 @@
 //   transfer_host plain-receive --dir D --port P           one plain TCP copy into D/plain
 //   transfer_host plain-send --to IP --port P --size S     the same bytes without any protocol
 // Each transfer prints "<what> <outcome> <bytes> <seconds>".
-#include "HostLines.h"
 #include "FileTransfer.h"
+#include "HostEvents.h"
 #include "MessagingEngine.h"
 #include "TransferPattern.h"
 
@@ -51,7 +51,7 @@ const char* outcome_word(transfer::ReceiveOutcome o)
     return "?";
 }
 
-class Receiver : public MessagingEvents {
+class Receiver : public HostEvents {
 public:
     Receiver(std::string dir, bool reject) : m_dir(std::move(dir)), m_reject(reject) {}
     ~Receiver() override
@@ -59,11 +59,6 @@ public:
         for (std::thread& t : m_threads)
             t.join();
     }
-    void onlineChanged(bool online) override { say(std::string("online ") + (online ? "1" : "0")); }
-    void userAdded(const OnlineUser&) override {}
-    void userRemoved(const OnlineUser&) override {}
-    void chatReceived(const OnlineUser&, const std::string&) override {}
-    void failed(const std::string& message) override { say("failed " + message); }
     bool fileOffered(const FileOffer& offer) override
     {
         std::lock_guard lock(m_mutex);
