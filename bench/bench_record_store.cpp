@@ -237,8 +237,31 @@ void largeListing(const std::string& folder)
     mylib_dbm store(base.c_str());
     if (!store.is_open())
         fail("cannot open the large store");
-    std::vector<dbm_record> records;
-    bench::Spread ours, peer;
+    auto bufferedRead = [&] {
+        return seconds([&] {
+            if (bench::read_buffered(cir) < 0)
+                fail("cannot read " + cir);
+        });
+    };
+    std::printf("100,000 versions: %.0f MiB index file\n", (DBM_HEADER_SIZE + DBM_RECORD_SIZE * 100000.0) / (1 << 20));
+    // The listing the programs show (without memos), and the one that carries the memos too.
+    size_t listed = 0;
+    bench::Spread entries, entriesPeer;
+    bench::alternate(
+        kRuns,
+        [&] {
+            return seconds([&] {
+                std::vector<dbm_entry> fetched;
+                if (store.fetchlist(fetched) != DBM_OK)
+                    fail("fetch failed");
+                listed = fetched.size();
+            });
+        },
+        bufferedRead, entries, entriesPeer);
+    bench::table_row("store: list 100,000 versions (fetchlist)", entries, "buffered read of the index file",
+                     entriesPeer);
+    size_t withMemos = 0;
+    bench::Spread records, recordsPeer;
     bench::alternate(
         kRuns,
         [&] {
@@ -246,21 +269,14 @@ void largeListing(const std::string& folder)
                 std::vector<dbm_record> fetched;
                 if (store.fetchrecord(fetched) != DBM_OK)
                     fail("fetch failed");
-                records = std::move(fetched);
+                withMemos = fetched.size();
             });
         },
-        [&] {
-            return seconds([&] {
-                if (bench::read_buffered(cir) < 0)
-                    fail("cannot read " + cir);
-            });
-        },
-        ours, peer);
-    if (records.size() != size_t(versions))
-        fail("the listing does not hold every version");
-    std::printf("100,000 versions: %.0f MiB index file\n", (DBM_HEADER_SIZE + DBM_RECORD_SIZE * 100000.0) / (1 << 20));
-    bench::table_row("store: list 100,000 versions with memos (fetchrecord)", ours,
-                     "buffered read of the index file", peer);
+        bufferedRead, records, recordsPeer);
+    bench::table_row("store: list 100,000 versions with memos (fetchrecord)", records,
+                     "buffered read of the index file", recordsPeer);
+    if (listed != size_t(versions) || withMemos != size_t(versions))
+        fail("a listing does not hold every version");
     for (const std::string& file : {cir, base + ".cag"})
         removeFile(file);
 }
