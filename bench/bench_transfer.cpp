@@ -8,9 +8,10 @@
 //                                             saves it as <file>; "received <outcome>" when done
 //   bench_transfer send <to> <store base> <bytes>   sends the version at the start of <base>.cag
 //   bench_transfer run [--go] [--in F] [--out F] [--listen P] -- argv...
-//                                             starts argv (after "go" on the input, with --go) with
-//                                             its input and output on files; "ready" once port P
-//                                             listens, "exited <code>" when argv ends
+//                                             starts argv (with --go: after "waiting", once "go"
+//                                             comes on the input) with its input and output on
+//                                             files; "ready" once port P listens, "exited <code>"
+//                                             when argv ends
 #include "BenchSupport.h"
 #include "BenchTable.h"
 #include "FileTransfer.h"
@@ -19,6 +20,7 @@
 #include "VersionStream.h"
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -153,6 +156,7 @@ int run(int argc, char** argv)
         return 2;
     char** program = argv + i + 1;
     if (go) {
+        say("waiting");
         std::string line;
         while (std::getline(std::cin, line) && line != "go") {
         }
@@ -161,6 +165,7 @@ int run(int argc, char** argv)
     if (child < 0)
         return 1;
     if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a listening nc would otherwise wait on for ever
         const int input = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
         const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (input < 0 || output < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0)
@@ -270,8 +275,9 @@ private:
 
     double timed(LabProcess& sender, const std::function<std::string()>& done, const std::string& expected)
     {
-        if (!sender.lines().empty())
-            fail("the sender spoke before it was told to go");
+        // The sender's namespace is set up before the clock starts.
+        if (sender.waitFor("waiting") != "waiting")
+            fail("the sender did not start");
         std::string said;
         const double took = bench::seconds([&] {
             sender.send("go");
@@ -299,11 +305,24 @@ private:
     int m_hosts = 0;
 };
 
+// The folder of the files sent and received, removed however the program ends.
+std::string g_folder;
+
+void remove_folder()
+{
+    std::error_code ec;
+    if (!g_folder.empty())
+        std::filesystem::remove_all(g_folder, ec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
+    // A part ends with the benchmark that started it, should that stop on a failure.
+    if (mode == "receive" || mode == "send" || mode == "run")
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (mode == "receive" && argc == 4)
         return receive(argv[2], argv[3]);
     if (mode == "send" && argc == 5)
@@ -329,6 +348,8 @@ int main(int argc, char** argv)
     const char* folder = ::mkdtemp(pattern);
     if (!folder)
         fail("cannot make a folder under /var/tmp");
+    g_folder = folder;
+    std::atexit(remove_folder);
 
     std::printf("Send By IM against nc, one file between two network namespaces over veth and a bridge;\n"
                 "both sides whole processes, read from disk and written to disk (not synced), alternating\n");
@@ -350,7 +371,5 @@ int main(int argc, char** argv)
         bench::table_row("Send By IM, " + std::to_string(mib) + " MiB file to file over veth", ours, "nc", peer);
         std::filesystem::remove(bench.source());
     }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return 0;
 }
