@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +104,21 @@ long long read_buffered(const std::string& path)
         total += n;
     ::close(fd);
     return n < 0 ? -1 : total;
+}
+
+namespace {
+std::vector<std::string> g_removed;
+}  // namespace
+
+void remove_at_exit(const std::string& folder)
+{
+    if (g_removed.empty())
+        std::atexit([] {
+            std::error_code ec;
+            for (const std::string& f : g_removed)
+                std::filesystem::remove_all(f, ec);
+        });
+    g_removed.push_back(folder);
 }
 
 void settle()

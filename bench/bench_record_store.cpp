@@ -290,12 +290,11 @@ int main()
     if (!mkdtemp(folderTemplate))
         fail("cannot create a temporary folder");
     const std::string folder = folderTemplate;
+    bench::remove_at_exit(folder);
     std::printf("Record store against plain file operations on the same bytes (in this process, files\n"
                 "under /var/tmp, not synced, alternating, %d runs each)\n", kRuns);
     bigVersion(folder);
     smallVersions(folder);
     largeListing(folder);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return 0;
 }

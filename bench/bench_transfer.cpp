@@ -305,16 +305,6 @@ private:
     int m_hosts = 0;
 };
 
-// The folder of the files sent and received, removed however the program ends.
-std::string g_folder;
-
-void remove_folder()
-{
-    std::error_code ec;
-    if (!g_folder.empty())
-        std::filesystem::remove_all(g_folder, ec);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -348,8 +338,7 @@ int main(int argc, char** argv)
     const char* folder = ::mkdtemp(pattern);
     if (!folder)
         fail("cannot make a folder under /var/tmp");
-    g_folder = folder;
-    std::atexit(remove_folder);
+    bench::remove_at_exit(folder);
 
     std::printf("Send By IM against nc, one file between two network namespaces over veth and a bridge;\n"
                 "both sides whole processes, read from disk and written to disk (not synced), alternating\n");
