@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +89,41 @@ void table_row(const std::string& operation, const Spread& ours, const std::stri
     std::printf("TABLE\t%s\t%s\t%s\t%s\t%.2fx\n", operation.c_str(), describe_ms(ours).c_str(),
                 peerName.c_str(), describe_ms(peer).c_str(), ratio);
     std::fflush(stdout);
+}
+
+long long read_buffered(const std::string& path)
+{
+    constexpr size_t kBuffer = 128 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    long long total = 0;
+    ssize_t n;
+    while ((n = ::read(fd, buffer.get(), kBuffer)) > 0)
+        total += n;
+    ::close(fd);
+    return n < 0 ? -1 : total;
+}
+
+namespace {
+std::vector<std::string> g_removed;
+}  // namespace
+
+void remove_at_exit(const std::string& folder)
+{
+    if (g_removed.empty())
+        std::atexit([] {
+            std::error_code ec;
+            for (const std::string& f : g_removed)
+                std::filesystem::remove_all(f, ec);
+        });
+    g_removed.push_back(folder);
+}
+
+void settle()
+{
+    ::sync();
 }
 
 }  // namespace bench

@@ -37,4 +37,14 @@ double time_process(const std::vector<std::string>& argv);
 void table_row(const std::string& operation, const Spread& ours, const std::string& peerName,
                const Spread& peer);
 
+// Reads a whole file through one 128 KiB buffer, as cat does: the honest least that any reader
+// of the file pays. The bytes read, or -1 when it cannot be opened or read.
+long long read_buffered(const std::string& path);
+
+// Removes `folder` with all it holds when the program exits, also through a failure's exit().
+void remove_at_exit(const std::string& folder);
+
+// Writes what earlier steps left dirty to disk, so that no timed step pays for another's writes.
+void settle();
+
 }  // namespace bench

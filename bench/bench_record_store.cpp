@@ -1,5 +1,7 @@
-// Throughput of the record store next to plain file copies and reads of the same bytes.
+// The record store next to the plain file operations that move the same bytes: in this process,
+// on files in the same folder on disk, neither side syncing, in alternating order.
 #include "BenchSupport.h"
+#include "BenchTable.h"
 #include "mylib_dbm.h"
 
 #include <algorithm>
@@ -9,10 +11,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <random>
 #include <string>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,25 +23,11 @@ namespace {
 
 using bench::seconds;
 
-// Times of several runs, so that both the best and the typical figure can be shown.
-struct Runs {
-    std::vector<double> times;
-    void add(double t) { times.push_back(t); }
-    double best() const { return *std::min_element(times.begin(), times.end()); }
-    double median() const { return bench::median(times); }
-};
+constexpr int kRuns = 7;
 
-Runs repeat(int runs, const std::function<void()>& work)
+[[noreturn]] void fail(const std::string& what)
 {
-    Runs result;
-    for (int i = 0; i < runs; ++i)
-        result.add(seconds(work));
-    return result;
-}
-
-void fail(const char* what)
-{
-    std::fprintf(stderr, "bench_record_store: %s\n", what);
+    std::fprintf(stderr, "bench_record_store: %s\n", what.c_str());
     std::exit(1);
 }
 
@@ -60,51 +46,26 @@ void writeFile(const std::string& path, const char* data, size_t size)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || write(fd, data, size) != ssize_t(size) || close(fd) != 0)
-        fail("cannot write a test file");
+        fail("cannot write " + path);
 }
 
-// The plain copy the store's append and extract are measured against.
-void plainCopy(const std::string& from, const std::string& to)
+// Copies a whole file as cp does, with copy_file_range, to the end of `to` (created when missing;
+// emptied first unless `append`).
+void plainCopy(const std::string& from, const std::string& to, bool append)
 {
-    static std::vector<char> buffer(1 << 20);
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (in < 0 || out < 0)
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // copy_file_range refuses a file opened for appending: the end is sought instead.
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? 0 : O_TRUNC), 0644);
+    if (in < 0 || out < 0 || lseek(out, 0, SEEK_END) < 0)
         fail("cannot open the copy files");
     ssize_t n;
-    while ((n = read(in, buffer.data(), buffer.size())) > 0)
-        if (write(out, buffer.data(), size_t(n)) != n)
-            fail("copy write failed");
+    while ((n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0)) > 0) {
+    }
+    if (n < 0)
+        fail("plain copy failed");
     close(in);
-    close(out);
-}
-
-// A plain copy the way the programs hand a file to the store: map it and write the view.
-void mappedCopy(const std::string& from, const std::string& to, size_t size)
-{
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    void* view = in < 0 ? MAP_FAILED : mmap(nullptr, size, PROT_READ, MAP_SHARED, in, 0);
-    if (out < 0 || view == MAP_FAILED || write(out, view, size) != ssize_t(size))
-        fail("mapped copy failed");
-    munmap(view, size);
-    close(in);
-    close(out);
-}
-
-// Reads a whole file in large chunks; returns the bytes read.
-size_t readWhole(const std::string& path)
-{
-    static std::vector<char> buffer(1 << 20);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail("cannot open the index file");
-    size_t total = 0;
-    ssize_t n;
-    while ((n = read(fd, buffer.data(), buffer.size())) > 0)
-        total += size_t(n);
-    close(fd);
-    return total;
+    if (close(out) != 0)
+        fail("plain copy failed");
 }
 
 // Peak resident memory of a child process that runs work, in KiB.
@@ -124,164 +85,216 @@ long childPeakKiB(const std::function<void()>& work)
     return usage.ru_maxrss;
 }
 
+void removeFile(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+// One 64 MiB version: appended as a check-in does (from the open file), extracted to a new file and
+// over an existing one.
+void bigVersion(const std::string& folder)
+{
+    const size_t size = 64 << 20;
+    const std::string source = folder + "/big.bin";
+    {
+        std::vector<char> bytes = randomBytes(size);
+        writeFile(source, bytes.data(), size);
+    }
+    const std::string base = folder + "/big";
+    const std::string plainData = folder + "/plain.data";
+    const std::string fresh = folder + "/new.bin";
+    const std::string over = folder + "/over.bin";
+    mylib_dbm store(base.c_str());
+    int32_t revision = 1;
+    dbm_record record;
+    auto append = [&] {
+        return seconds([&] {
+            const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || store.appendfile(fd, int64_t(size), "big.bin", "", &record, revision) != DBM_OK)
+                fail("append failed");
+            close(fd);
+        });
+    };
+    // Each step starts with the writes of the one before on disk.
+    bench::Spread appendRuns, appendPeer;
+    bench::alternate(kRuns, append, [&] { return seconds([&] { plainCopy(source, plainData, true); }); },
+                     appendRuns, appendPeer, bench::settle);
+    bench::table_row("store: append a 64 MiB version from its file", appendRuns,
+                     "copy_file_range to the end of a plain file", appendPeer);
+
+    auto dropFresh = [&] {
+        removeFile(fresh);
+        bench::settle();
+    };
+    bench::Spread extractNew, copyNew;
+    bench::alternate(
+        kRuns,
+        [&] {
+            return seconds([&] {
+                if (store.extract(fresh.c_str(), record.start, record.len) != DBM_OK)
+                    fail("extract failed");
+            });
+        },
+        [&] { return seconds([&] { plainCopy(source, fresh, false); }); }, extractNew, copyNew, dropFresh);
+    bench::table_row("store: extract a 64 MiB version to a new file", extractNew, "copy_file_range to a new file",
+                     copyNew);
+
+    plainCopy(source, over, false);
+    bench::Spread extractOver, copyOver;
+    bench::alternate(
+        kRuns,
+        [&] {
+            return seconds([&] {
+                if (store.extract(over.c_str(), record.start, record.len) != DBM_OK)
+                    fail("extract failed");
+            });
+        },
+        [&] {
+            return seconds([&] {
+                plainCopy(source, over + ".tmp", false);
+                if (rename((over + ".tmp").c_str(), over.c_str()) != 0)
+                    fail("rename failed");
+            });
+        },
+        extractOver, copyOver, bench::settle);
+    bench::table_row("store: extract a 64 MiB version over an existing file", extractOver,
+                     "copy to a temporary file, rename over", copyOver);
+
+    // Peak memory of extracting the 64 MiB version against extracting an empty one.
+    const std::string target = folder + "/extracted.bin";
+    const long idle = childPeakKiB([&] {
+        mylib_dbm other(base.c_str());
+        if (other.extract(target.c_str(), 0, 0) != DBM_OK)
+            _exit(1);
+    });
+    const long extracting = childPeakKiB([&] {
+        mylib_dbm other(base.c_str());
+        if (other.extract(target.c_str(), record.start, record.len) != DBM_OK)
+            _exit(1);
+    });
+    std::printf("64 MiB version: extracting it takes %ld KiB more memory than extracting an empty one\n",
+                std::max(0L, extracting - idle));
+    for (const std::string& file : {source, plainData, fresh, over, target, base + ".cir", base + ".cag"})
+        removeFile(file);
+}
+
+// Many small versions from memory: 10,000 appends of 10 KiB against writing the same bytes to the
+// end of one plain file.
+void smallVersions(const std::string& folder)
+{
+    const size_t count = 10000;
+    const size_t size = 10 * 1024;
+    const std::vector<char> pool = randomBytes(1 << 20);
+    auto piece = [&](size_t i) { return pool.data() + (i * 4099) % (pool.size() - size); };
+    const std::string base = folder + "/small";
+    const std::string plain = folder + "/small.plain";
+    auto fresh = [&] {
+        for (const std::string& file : {base + ".cir", base + ".cag", plain})
+            removeFile(file);
+        bench::settle();
+    };
+    bench::Spread ours, peer;
+    bench::alternate(
+        kRuns,
+        [&] {
+            mylib_dbm store(base.c_str());
+            int32_t revision = 1;
+            return seconds([&] {
+                for (size_t i = 0; i < count; ++i)
+                    if (store.appendrecord(piece(i), int64_t(size), "small.bin", "memo", nullptr, revision) != DBM_OK)
+                        fail("small append failed");
+            });
+        },
+        [&] {
+            const int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (fd < 0)
+                fail("cannot open " + plain);
+            const double took = seconds([&] {
+                for (size_t i = 0; i < count; ++i)
+                    if (write(fd, piece(i), size) != ssize_t(size))
+                        fail("plain write failed");
+            });
+            close(fd);
+            return took;
+        },
+        ours, peer, fresh);
+    bench::table_row("store: 10,000 appends of 10 KiB", ours, "10,000 writes to the end of a plain file", peer);
+    fresh();
+}
+
+// A store of 100,000 versions: its whole listing against one buffered read of its index file.
+void largeListing(const std::string& folder)
+{
+    const int32_t versions = 100000;
+    const std::string base = folder + "/many";
+    // Written directly in the store's layout: building it through appends is measured above.
+    if (!bench::writeStore(base, versions, 0))
+        fail("cannot write the large store");
+    const std::string cir = base + ".cir";
+    bench::settle();
+    bench::read_buffered(cir);  // both sides read from a warm page cache
+    mylib_dbm store(base.c_str());
+    if (!store.is_open())
+        fail("cannot open the large store");
+    auto bufferedRead = [&] {
+        return seconds([&] {
+            if (bench::read_buffered(cir) < 0)
+                fail("cannot read " + cir);
+        });
+    };
+    std::printf("100,000 versions: %.0f MiB index file\n", (DBM_HEADER_SIZE + DBM_RECORD_SIZE * 100000.0) / (1 << 20));
+    // The listing the programs show (without memos), and the one that carries the memos too.
+    size_t listed = 0;
+    bench::Spread entries, entriesPeer;
+    bench::alternate(
+        kRuns,
+        [&] {
+            return seconds([&] {
+                std::vector<dbm_entry> fetched;
+                if (store.fetchlist(fetched) != DBM_OK)
+                    fail("fetch failed");
+                listed = fetched.size();
+            });
+        },
+        bufferedRead, entries, entriesPeer);
+    bench::table_row("store: list 100,000 versions (fetchlist)", entries, "buffered read of the index file",
+                     entriesPeer);
+    size_t withMemos = 0;
+    bench::Spread records, recordsPeer;
+    bench::alternate(
+        kRuns,
+        [&] {
+            return seconds([&] {
+                std::vector<dbm_record> fetched;
+                if (store.fetchrecord(fetched) != DBM_OK)
+                    fail("fetch failed");
+                withMemos = fetched.size();
+            });
+        },
+        bufferedRead, records, recordsPeer);
+    bench::table_row("store: list 100,000 versions with memos (fetchrecord)", records,
+                     "buffered read of the index file", recordsPeer);
+    if (listed != size_t(versions) || withMemos != size_t(versions))
+        fail("a listing does not hold every version");
+    for (const std::string& file : {cir, base + ".cag"})
+        removeFile(file);
+}
+
 }  // namespace
 
 int main()
 {
-    char folderTemplate[] = "/tmp/bench-record-store-XXXXXX";
+    // On disk, not in memory, like the stores the programs keep.
+    char folderTemplate[] = "/var/tmp/bench-record-store-XXXXXX";
     if (!mkdtemp(folderTemplate))
         fail("cannot create a temporary folder");
     const std::string folder = folderTemplate;
-    const double mib = 1024.0 * 1024.0;
-
-    // One 64 MiB file: append it, extract it, and copy it plainly.
-    {
-        const size_t size = 64 << 20;
-        const std::string source = folder + "/big.bin";
-        {
-            std::vector<char> bytes = randomBytes(size);
-            writeFile(source, bytes.data(), size);
-        }
-        // The programs map the file they check in and hand the view to the store, so the
-        // append is timed with its mapping. Copies, appends and extracts alternate so that all
-        // see the same state of the machine; "new" targets are removed between runs (untimed)
-        // and "over" targets replace the file of the run before.
-        const std::string base = folder + "/big";
-        mylib_dbm store(base.c_str());
-        int32_t revision = 1;
-        dbm_record record;
-        const std::string fresh = folder + "/new.bin";
-        const std::string over = folder + "/over.bin";
-        Runs copyNew, copyMapped, copyOver, copyRenamed, append, extractNew, extractOver;
-        for (int run = 0; run < 7; ++run) {
-            copyNew.add(seconds([&] { plainCopy(source, fresh); }));
-            unlink(fresh.c_str());
-            copyMapped.add(seconds([&] { mappedCopy(source, fresh, size); }));
-            unlink(fresh.c_str());
-            append.add(seconds([&] {
-                int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-                void* view = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-                if (fd < 0 || view == MAP_FAILED)
-                    fail("cannot map the source file");
-                if (store.appendrecord(view, int64_t(size), "big.bin", "", &record, revision) != DBM_OK)
-                    fail("append failed");
-                munmap(view, size);
-                close(fd);
-            }));
-            extractNew.add(seconds([&] {
-                if (store.extract(fresh.c_str(), record.start, record.len) != DBM_OK)
-                    fail("extract failed");
-            }));
-            unlink(fresh.c_str());
-            copyOver.add(seconds([&] { plainCopy(source, over); }));
-            copyRenamed.add(seconds([&] {
-                plainCopy(source, over + ".tmp");
-                if (rename((over + ".tmp").c_str(), over.c_str()) != 0)
-                    fail("rename failed");
-            }));
-            extractOver.add(seconds([&] {
-                if (store.extract(over.c_str(), record.start, record.len) != DBM_OK)
-                    fail("extract failed");
-            }));
-        }
-        const std::string target = folder + "/extracted.bin";
-        // Peak memory of extracting the 64 MiB version against extracting an empty one.
-        const long idle = childPeakKiB([&] {
-            mylib_dbm other(base.c_str());
-            if (other.extract(target.c_str(), 0, 0) != DBM_OK)
-                _exit(1);
-        });
-        const long extracting = childPeakKiB([&] {
-            mylib_dbm other(base.c_str());
-            if (other.extract(target.c_str(), record.start, record.len) != DBM_OK)
-                _exit(1);
-        });
-
-        auto rate = [&](double t) { return size / mib / t; };
-        auto line = [&](const char* what, const Runs& runs, const Runs* plain) {
-            std::printf("  %-40s %6.0f / %6.0f MB/s", what, rate(runs.best()), rate(runs.median()));
-            if (plain)
-                std::printf("  (%.2f / %.2f of the plain copy)", plain->best() / runs.best(),
-                            plain->median() / runs.median());
-            std::printf("\n");
-        };
-        std::printf("64 MiB version (7 runs each; best / median)\n");
-        line("plain copy to a new file", copyNew, nullptr);
-        line("plain copy, map + write, new file", copyMapped, nullptr);
-        line("append (map + appendrecord)", append, &copyNew);
-        line("  the same against map + write", append, &copyMapped);
-        line("extract to a new file", extractNew, &copyNew);
-        line("plain copy over an existing file", copyOver, nullptr);
-        line("plain copy to a temp file, rename over", copyRenamed, nullptr);
-        line("extract over an existing file", extractOver, &copyOver);
-        line("  the same against temp + rename", extractOver, &copyRenamed);
-        std::printf("  extract peak memory: %ld KiB more than extracting an empty version\n",
-                    std::max(0L, extracting - idle));
-    }
-
-    // Many small versions: appends per second.
-    {
-        const size_t count = 10000;
-        const size_t size = 10 * 1024;
-        std::vector<char> pool = randomBytes(1 << 20);
-        const std::string base = folder + "/small";
-        mylib_dbm store(base.c_str());
-        int32_t revision = 1;
-        const double elapsed = seconds([&] {
-            for (size_t i = 0; i < count; ++i) {
-                const char* data = pool.data() + (i * 4099) % (pool.size() - size);
-                if (store.appendrecord(data, int64_t(size), "small.bin", "memo", nullptr, revision) != DBM_OK)
-                    fail("small append failed");
-            }
-        });
-        std::printf("10,000 versions of 10 KiB\n");
-        std::printf("  appends             %8.0f per second (%.1f s in all)\n", count / elapsed, elapsed);
-    }
-
-    // A store of 100,000 versions: fetching every record against one read of the index file.
-    {
-        const int32_t versions = 100000;
-        const std::string base = folder + "/many";
-        // Written directly in the store's layout: building it through appends is measured above.
-        if (!bench::writeStore(base, versions, 0))
-            fail("cannot write the large store");
-        const std::string cir = base + ".cir";
-        readWhole(cir);  // every measurement starts from a warm page cache
-        const Runs chunked = repeat(5, [&] { readWhole(cir); });
-        const Runs whole = repeat(5, [&] {
-            if (!bench::readIntoMemory(cir))
-                fail("cannot read the index file");
-        });
-        mylib_dbm store(base.c_str());
-        if (!store.is_open())
-            fail("cannot open the large store");
-        size_t fetched = 0;
-        const Runs fresh = repeat(5, [&] {
-            std::vector<dbm_record> records;
-            if (store.fetchrecord(records) != DBM_OK)
-                fail("fetch failed");
-            fetched = records.size();
-        });
-        std::vector<dbm_record> kept;
-        const Runs reused = repeat(5, [&] {
-            if (store.fetchrecord(kept) != DBM_OK)
-                fail("fetch failed");
-        });
-
-        std::printf("100,000 versions, %.0f MiB index file (5 runs each; best / median)\n",
-                    (DBM_HEADER_SIZE + DBM_RECORD_SIZE * 100000.0) / mib);
-        std::printf("  read .cir once, 1 MiB chunks into one buffer   %6.1f / %6.1f ms\n", chunked.best() * 1000,
-                    chunked.median() * 1000);
-        std::printf("  read .cir once into fresh memory of its size   %6.1f / %6.1f ms\n", whole.best() * 1000,
-                    whole.median() * 1000);
-        std::printf("  fetchrecord into a new vector (%zu records) %6.1f / %6.1f ms  (%.2fx chunked, %.2fx into memory)\n",
-                    fetched, fresh.best() * 1000, fresh.median() * 1000, fresh.median() / chunked.median(),
-                    fresh.median() / whole.median());
-        std::printf("  fetchrecord into a reused vector              %6.1f / %6.1f ms  (%.2fx chunked)\n",
-                    reused.best() * 1000, reused.median() * 1000, reused.median() / chunked.median());
-    }
-
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    bench::remove_at_exit(folder);
+    std::printf("Record store against plain file operations on the same bytes (in this process, files\n"
+                "under /var/tmp, not synced, alternating, %d runs each)\n", kRuns);
+    bigVersion(folder);
+    smallVersions(folder);
+    largeListing(folder);
     return 0;
 }

@@ -1,6 +1,8 @@
-// Quillet's version report: loading a repository of many versions and Add File through the report,
-// next to one plain read of the index file.
+// Quillet's version report: loading a repository of many versions against one buffered read of its
+// index, and Add File through the report of a large repository against that of a small one; both
+// sides in the same process, in alternating order.
 #include "BenchSupport.h"
+#include "BenchTable.h"
 #include "CReportView.h"
 #include "CommandHost.h"
 #include "Home.h"
@@ -33,8 +35,9 @@ namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int32_t kListed = 100000;
+constexpr int kLoadRuns = 7;
+constexpr int kAdds = 50;
 
-using bench::median;
 using bench::seconds;
 
 [[noreturn]] void fail(const std::string& what)
@@ -96,25 +99,6 @@ void writeStore(const std::string& base, int32_t versions)
         fail("cannot write the store " + base);
 }
 
-// Reads a whole file once through one 1 MiB buffer: the least any listing of it costs.
-void readThrough(const std::string& path)
-{
-    std::unique_ptr<char[]> buffer(new char[1 << 20]);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail("cannot open " + path);
-    while (::read(fd, buffer.get(), 1 << 20) > 0) {
-    }
-    ::close(fd);
-}
-
-// Reads a whole file into fresh memory of its size, as a reader that keeps it all does.
-void readOnce(const std::string& path)
-{
-    if (!bench::readIntoMemory(path))
-        fail("cannot read " + path);
-}
-
 // The repository as Quillet opens it.
 OpenRepository openRepository(const Home& home, const std::string& name)
 {
@@ -140,28 +124,25 @@ OpenRepository openInReport(const Home& home, const std::string& name, CReportVi
     return repo;
 }
 
+// Reads the index as a plain reader does: the least any listing of it costs.
+double bufferedRead(const std::string& path)
+{
+    return seconds([&] {
+        if (bench::read_buffered(path) < 0)
+            ::_exit(4);
+    });
+}
+
 void loadFigures(const Home& home)
 {
     const std::string name = "listed";
     const std::string cir = home.data() + "/" + name + ".cir";
     writeStore(home.data() + "/" + name, kListed);
-    readThrough(cir);   // every figure starts from a warm page cache
-    std::vector<double> once, whole;
-    for (int i = 0; i < 5; ++i) {
-        once.push_back(seconds([&] { readThrough(cir); }));
-        whole.push_back(seconds([&] { readOnce(cir); }));
-    }
-    std::vector<double> none;
-    const double peakOnce = inChild([&] {
-        readThrough(cir);
-        return std::vector<double>{};
-    }, none);
-    const double peakWhole = inChild([&] {
-        readOnce(cir);
-        return std::vector<double>{};
-    }, none);
+    bench::settle();
+    bench::read_buffered(cir);  // both sides read from a warm page cache
 
     // The application object alone, for what the report adds to it.
+    std::vector<double> none;
     const double peakEmpty = inChild([&] {
         CReportView report;
         report.resize(900, 600);
@@ -170,106 +151,129 @@ void loadFigures(const Home& home)
         return std::vector<double>{};
     }, none);
 
-    std::vector<double> loadTimes;
+    // Per run: the buffered read, then the load's steps: opened, listed, rows made, shown.
+    std::vector<double> times;
     const double peakLoad = inChild([&] {
-        std::vector<double> out;
-        for (int i = 0; i < 5; ++i) {
+        std::vector<double> reads, opened, listed, shown;
+        auto load = [&] {
             CReportView report;
             report.resize(900, 600);
             report.show();
             QApplication::processEvents();
             OpenRepository repo;
-            const double opened = seconds([&] { repo = openRepository(home, name); });
-            const double modelled = seconds([&] {
+            const double open = seconds([&] { repo = openRepository(home, name); });
+            const double rows = seconds([&] {
                 CommandHost host;
                 host.report = &report;
                 host.showAllRecords(repo);
             });
             // The view lays its rows out and paints the first screen.
-            const double shown = seconds([&] { QApplication::processEvents(); });
+            const double paint = seconds([&] { QApplication::processEvents(); });
             if (report.reportModel()->rowCount() != kListed)
                 ::_exit(2);
-            out.insert(out.end(), {opened, modelled, shown});
-        }
+            opened.push_back(open);
+            listed.push_back(open + rows);
+            shown.push_back(open + rows + paint);
+            return shown.back();
+        };
+        bench::Spread ignoredOurs, ignoredPeer;
+        bench::alternate(kLoadRuns, load, [&] {
+            reads.push_back(bufferedRead(cir));
+            return reads.back();
+        }, ignoredOurs, ignoredPeer);
+        std::vector<double> out;
+        for (const auto* series : {&reads, &opened, &listed, &shown})
+            out.insert(out.end(), series->begin(), series->end());
         return out;
-    }, loadTimes);
-    std::vector<double> core, listed, shown;
-    for (size_t i = 0; i + 2 < loadTimes.size(); i += 3) {
-        core.push_back(loadTimes[i]);
-        listed.push_back(loadTimes[i] + loadTimes[i + 1]);
-        shown.push_back(loadTimes[i] + loadTimes[i + 1] + loadTimes[i + 2]);
-    }
-    std::printf("Report load of 100,000 versions (%.0f MiB index, memos of 2,000 bytes; median of 5)\n",
-                (DBM_HEADER_SIZE + DBM_RECORD_SIZE * double{kListed}) / kMiB);
-    std::printf("  %-46s %9.1f ms %8s %10.1f MiB peak\n", "one read of the index (1 MiB buffer)",
-                median(once) * 1000, "1.00x", peakOnce);
-    std::printf("  %-46s %9.1f ms %7.2fx %10.1f MiB peak\n", "one read of the index into memory of its size",
-                median(whole) * 1000, median(whole) / median(once), peakWhole);
-    std::printf("  %-46s %9.1f ms %7.2fx\n", "open + listing (the store's side)", median(core) * 1000,
-                median(core) / median(once));
-    std::printf("  %-46s %9.1f ms %7.2fx %10.1f MiB peak\n", "  ... and the report's rows, sorted", median(listed) * 1000,
-                median(listed) / median(once), peakLoad);
-    std::printf("  %-46s %9.1f ms %7.2fx\n", "  ... and the view laid out and painted", median(shown) * 1000,
-                median(shown) / median(once));
-    std::printf("  %-46s %9s    %8s %10.1f MiB peak (%.1f MiB for the report)\n",
-                "Quillet's widgets without a repository", "", "", peakEmpty, peakLoad - peakEmpty);
+    }, times);
+    if (times.size() != 4 * size_t{kLoadRuns})
+        fail("no load figures");
+    auto series = [&](int i) {
+        return bench::spread(std::vector<double>(times.begin() + i * kLoadRuns, times.begin() + (i + 1) * kLoadRuns));
+    };
+    const bench::Spread read = series(0);
+    std::printf("Report load of 100,000 versions (%.0f MiB index, memos of 2,000 bytes), in one process with a\n"
+                "buffered read of the index, alternating, %d runs: %.1f MiB peak, %.1f MiB of it for the report\n",
+                (DBM_HEADER_SIZE + DBM_RECORD_SIZE * double{kListed}) / kMiB, kLoadRuns, peakLoad,
+                peakLoad - peakEmpty);
+    const std::string peer = "buffered read of the index";
+    bench::table_row("report: open a repository of 100,000 versions", series(1), peer, read);
+    bench::table_row("report: open 100,000 versions and list them, sorted", series(2), peer, read);
+    bench::table_row("report: open, list and paint 100,000 versions", series(3), peer, read);
     ::unlink(cir.c_str());
     ::unlink((home.data() + "/" + name + ".cag").c_str());
 }
 
+// Add File through the report of repositories of 1, 10,000 and 100,000 versions, all open in one
+// process and added to in turn (the order rotating each round).
 void addFileFigures(const std::string& folder, const Home& home)
 {
-    std::printf("Add File through the report (check-in, records past the last one, rows inserted; median of 50)\n");
-    std::printf("  %-10s %14s %12s %18s %12s\n", "versions", "core + model", "x 1 version", "+ view updated",
-                "x 1 version");
     const std::string document = folder + "/added.txt";
     writeRandomFile(document, 4096);
-    double single = 0;
-    double singleShown = 0;
-    for (const int32_t versions : {1, 10000, 100000}) {
-        const std::string name = "add" + std::to_string(versions);
-        writeStore(home.data() + "/" + name, versions);
-        std::vector<double> figures;
-        inChild([&] {
-            CReportView report;
-            report.resize(900, 600);
-            report.show();
-            OpenRepository repo = openInReport(home, name, report);
-            QApplication::processEvents();
-            CommandHost host;
-            host.report = &report;
-            auto addOne = [&] {
-                VersionCheckIn checkIn(home, repo);
-                if (checkIn.prepare(document) != AddStatus::Ok)
-                    ::_exit(2);
-                const AddResult result = checkIn.commit("", false);
-                if (!result.ok() || result.listing.replaced)
-                    ::_exit(2);
-                host.showRecords(repo, result.listing);
-            };
+    const std::vector<int32_t> sizes{1, 10000, 100000};
+    for (const int32_t versions : sizes)
+        writeStore(home.data() + "/add" + std::to_string(versions), versions);
+    bench::settle();
+    std::vector<double> times;
+    inChild([&] {
+        struct Open {
+            std::unique_ptr<CReportView> report = std::make_unique<CReportView>();
+            OpenRepository repo;
             std::vector<double> core, shown;
-            for (int i = 0; i < 50; ++i)
-                core.push_back(seconds(addOne));
-            for (int i = 0; i < 50; ++i)
-                shown.push_back(seconds([&] {
-                    addOne();
-                    QApplication::processEvents();
-                }));
-            if (report.reportModel()->rowCount() != versions + 100)
-                ::_exit(3);
-            return std::vector<double>{median(core), median(shown)};
-        }, figures);
-        if (figures.size() != 2)
-            fail("no Add File figure");
-        if (versions == 1) {
-            single = figures[0];
-            singleShown = figures[1];
+        };
+        std::vector<Open> open(sizes.size());
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            open[i].report->resize(900, 600);
+            open[i].report->show();
+            open[i].repo = openInReport(home, "add" + std::to_string(sizes[i]), *open[i].report);
         }
-        std::printf("  %-10d %11.3f ms %12.2f %15.3f ms %12.2f\n", versions, figures[0] * 1000, figures[0] / single,
-                    figures[1] * 1000, figures[1] / singleShown);
-        for (const char* ext : {".cir", ".cag"})
-            ::unlink((home.data() + "/" + name + ext).c_str());
+        QApplication::processEvents();
+        for (int round = 0; round < kAdds; ++round) {
+            for (size_t k = 0; k < open.size(); ++k) {
+                Open& o = open[(k + static_cast<size_t>(round)) % open.size()];
+                CommandHost host;
+                host.report = o.report.get();
+                // Check-in, records past the last one, rows inserted; then the view updated.
+                const double core = seconds([&] {
+                    VersionCheckIn checkIn(home, o.repo);
+                    if (checkIn.prepare(document) != AddStatus::Ok)
+                        ::_exit(2);
+                    const AddResult result = checkIn.commit("", false);
+                    if (!result.ok() || result.listing.replaced)
+                        ::_exit(2);
+                    host.showRecords(o.repo, result.listing);
+                });
+                const double view = seconds([&] { QApplication::processEvents(); });
+                o.core.push_back(core);
+                o.shown.push_back(core + view);
+            }
+        }
+        std::vector<double> out;
+        for (size_t i = 0; i < open.size(); ++i) {
+            if (open[i].report->reportModel()->rowCount() != sizes[i] + kAdds)
+                ::_exit(3);
+            out.insert(out.end(), open[i].core.begin(), open[i].core.end());
+            out.insert(out.end(), open[i].shown.begin(), open[i].shown.end());
+        }
+        return out;
+    }, times);
+    if (times.size() != sizes.size() * 2 * kAdds)
+        fail("no Add File figures");
+    auto series = [&](size_t store, size_t which) {
+        const auto first = times.begin() + static_cast<long>((store * 2 + which) * kAdds);
+        return bench::spread(std::vector<double>(first, first + kAdds));
+    };
+    std::printf("Add File through the report, %d adds to each repository in turn\n", kAdds);
+    for (size_t i = 1; i < sizes.size(); ++i) {
+        const std::string at = std::to_string(sizes[i]) + " versions";
+        bench::table_row("report: Add File at " + at + " (check-in, rows inserted)", series(i, 0),
+                         "the same at 1 version", series(0, 0));
+        bench::table_row("report: Add File at " + at + ", view updated", series(i, 1), "the same at 1 version",
+                         series(0, 1));
     }
+    for (const int32_t versions : sizes)
+        for (const char* ext : {".cir", ".cag"})
+            ::unlink((home.data() + "/add" + std::to_string(versions) + ext).c_str());
 }
 
 }  // namespace

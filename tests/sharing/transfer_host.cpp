@@ -2,22 +2,17 @@
 //   transfer_host receive --address A --dir D [--reject]   offers accepted (or rejected) through the
 //                                                          messaging engine's listener, saved in D
 //   transfer_host send --to IP --name N --sizes S1,S2...   one offer per size, of pattern bytes
-//   transfer_host plain-receive --dir D --port P           one plain TCP copy into D/plain
-//   transfer_host plain-send --to IP --port P --size S     the same bytes without any protocol
 // Each transfer prints "<what> <outcome> <bytes> <seconds>".
-#include "HostLines.h"
 #include "FileTransfer.h"
+#include "HostEvents.h"
 #include "MessagingEngine.h"
 #include "TransferPattern.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <iostream>
 #include <mutex>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -51,7 +46,7 @@ const char* outcome_word(transfer::ReceiveOutcome o)
     return "?";
 }
 
-class Receiver : public MessagingEvents {
+class Receiver : public HostEvents {
 public:
     Receiver(std::string dir, bool reject) : m_dir(std::move(dir)), m_reject(reject) {}
     ~Receiver() override
@@ -59,11 +54,6 @@ public:
         for (std::thread& t : m_threads)
             t.join();
     }
-    void onlineChanged(bool online) override { say(std::string("online ") + (online ? "1" : "0")); }
-    void userAdded(const OnlineUser&) override {}
-    void userRemoved(const OnlineUser&) override {}
-    void chatReceived(const OnlineUser&, const std::string&) override {}
-    void failed(const std::string& message) override { say("failed " + message); }
     bool fileOffered(const FileOffer& offer) override
     {
         std::lock_guard lock(m_mutex);
@@ -95,19 +85,6 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-int listen_on(int port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(s, 4) != 0)
-        return -1;
-    return s;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -115,7 +92,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     const std::string mode = argv[1];
-    std::string address, dir, to, name = "file", sizes, port = "7000";
+    std::string address, dir, to, name = "file", sizes;
     bool reject = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -125,7 +102,6 @@ int main(int argc, char** argv)
         else if (a == "--to") to = next();
         else if (a == "--name") name = next();
         else if (a == "--sizes" || a == "--size") sizes = next();
-        else if (a == "--port") port = next();
         else if (a == "--reject") reject = true;
     }
 
@@ -158,48 +134,6 @@ int main(int argc, char** argv)
             say("sent " + job.fileName + " " + outcome_word(o) + " " + std::to_string(size) + " "
                 + std::to_string(seconds_since(begin)));
         }
-        return 0;
-    }
-    if (mode == "plain-receive") {
-        const int listener = listen_on(std::stoi(port));
-        say(listener < 0 ? "listening 0" : "listening 1");
-        const int s = ::accept(listener, nullptr, nullptr);
-        const int out = ::open((dir + "/plain").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        std::vector<char> buffer(transfer::BlockSize);
-        int64_t total = 0;
-        const auto begin = std::chrono::steady_clock::now();
-        ssize_t n;
-        while ((n = ::recv(s, buffer.data(), buffer.size(), 0)) > 0) {
-            if (::write(out, buffer.data(), static_cast<size_t>(n)) != n)
-                break;
-            total += n;
-        }
-        ::close(out);
-        say("plain received " + std::to_string(total) + " " + std::to_string(seconds_since(begin)));
-        return 0;
-    }
-    if (mode == "plain-send") {
-        const int64_t size = std::stoll(sizes);
-        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
-        inet_pton(AF_INET, to.c_str(), &sa.sin_addr);
-        if (::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-            say("plain sent failed 0 0");
-            return 1;
-        }
-        std::vector<char> buffer(transfer::BlockSize);
-        const auto begin = std::chrono::steady_clock::now();
-        for (int64_t at = 0; at < size;) {
-            const int n = static_cast<int>(std::min<int64_t>(buffer.size(), size - at));
-            transfer_pattern_source(at, buffer.data(), n);
-            if (::send(s, buffer.data(), static_cast<size_t>(n), MSG_NOSIGNAL) != n)
-                break;
-            at += n;
-        }
-        ::close(s);
-        say("plain sent " + std::to_string(size) + " " + std::to_string(seconds_since(begin)));
         return 0;
     }
     return 2;
