@@ -1,6 +1,7 @@
 // Shared pieces of the main program's tests: environment overrides, a prepared home folder and the
 // fixture and helpers of the tests that drive the main frame.
 #pragma once
+#include "ScopedEnv.h"
 #include "TempHome.h"
 
 #include <QObject>
@@ -16,19 +17,6 @@ class CMainFrame;
 class CVersionTreeView;
 class QString;
 class QTreeWidgetItem;
-
-// Sets (or with nullopt removes) an environment variable and puts the old value back at the end.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 // A home folder with bin/ and conf/ only, as the main program finds it at its first start, and a
 // registry folder of its own.
