@@ -79,7 +79,7 @@ protected:
     TempDir m_registryDir;
     FakeHome m_home;
     std::string m_document;
-    Registry m_registry;
+    Registry m_registry{m_registryDir.path()};   // the test's own, whatever the environment held before
     std::ostringstream m_transcript;
     std::unique_ptr<InprocLoader> m_loader;
     std::unique_ptr<OfficeHost> m_host;
