@@ -16,8 +16,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tessaly"));
 
-    // File dialogs start in the program folder and relative names lead there; the files the program
-    // keeps are all addressed by full path. A relative home is first fixed to the folder it means
+    // The working folder is the program folder, and relative names lead there; the files the
+    // program keeps are all addressed by full path, and file dialogs start in the user's folders. A relative home is first fixed to the folder it means
     // now, for this program and every program it starts. A home that cannot be used is reported
     // by the start below.
     Home home;

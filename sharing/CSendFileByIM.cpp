@@ -2,6 +2,7 @@
 // thread by queued calls.
 #include "CSendFileByIM.h"
 
+#include "FileDialogs.h"
 #include "Prompt.h"
 
 #include <QCloseEvent>
@@ -166,8 +167,8 @@ void CSendFileByIM::onOK()
         startThread();
         return;
     }
-    const QString target = Prompt::current().saveFile(this, QStringLiteral("Save As"), m_strFileName,
-                                                      QStringLiteral("All files (*)"));
+    const QString target = FileDialogs::saveFile(this, QStringLiteral("receivedFile"), QStringLiteral("Save As"),
+                                                 m_strFileName, QStringLiteral("All files (*)"));
     if (target.isEmpty()) {
         m_btnOK->setEnabled(true);   // no answer yet: the offer stays open
         return;

@@ -2,6 +2,7 @@
 #include "VersionCommands.h"
 
 #include "CReportView.h"
+#include "FileDialogs.h"
 #include "Prompt.h"
 #include "RecordRefresh.h"
 #include "VersionActions.h"
@@ -16,6 +17,9 @@
 namespace {
 
 const QString kFilter = QStringLiteral("All files (*)");
+// The dialogs that remember their folders: choosing files to check in, and saving a version.
+const QString kCheckInDialog = QStringLiteral("checkIn");
+const QString kSaveVersionDialog = QStringLiteral("saveVersion");
 
 std::string toPath(const QString& path)
 {
@@ -95,7 +99,7 @@ void VersionCommands::addFile()
     OpenRepository* repo = repositoryForAdding();
     if (!repo)
         return;
-    const QString chosen = Prompt::current().openFile(m_host.parent, QStringLiteral("Open"), QString(), kFilter);
+    const QString chosen = FileDialogs::openFile(m_host.parent, kCheckInDialog, QStringLiteral("Open"), kFilter);
     if (chosen.isEmpty())
         return;
 
@@ -124,7 +128,7 @@ void VersionCommands::addMultipleFile()
     if (!repo)
         return;
     const QStringList chosen =
-        Prompt::current().openFiles(m_host.parent, QStringLiteral("Open"), QString(), kFilter);
+        FileDialogs::openFiles(m_host.parent, kCheckInDialog, QStringLiteral("Open"), kFilter);
 
     const std::optional<qint32> focus = m_host.report ? m_host.report->focusedRecordId() : std::nullopt;
     std::vector<dbm_entry> added;
@@ -202,8 +206,8 @@ bool VersionCommands::saveVersion(const OpenRepository& repository, const dbm_en
 {
     const std::string storedName = record.fname;
     for (;;) {
-        const QString chosen = Prompt::current().saveFile(m_host.parent, QStringLiteral("Save As"),
-                                                          fromPath(storedName), kFilter);
+        const QString chosen = FileDialogs::saveFile(m_host.parent, kSaveVersionDialog, QStringLiteral("Save As"),
+                                                     fromPath(storedName), kFilter);
         if (chosen.isEmpty())
             return false;
         const std::string picked = toPath(chosen);

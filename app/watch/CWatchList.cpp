@@ -2,6 +2,7 @@
 #include "CWatchList.h"
 
 #include "CFlatCtrl.h"
+#include "FileDialogs.h"
 #include "Prompt.h"
 
 #include <QHBoxLayout>
@@ -81,8 +82,8 @@ QStringList CWatchList::rows() const
 
 WatchAdd CWatchList::OnAdd()
 {
-    const QString path = Prompt::current().openFile(this, QStringLiteral("Open"), QString(),
-                                                    QStringLiteral("All files (*)"));
+    const QString path = FileDialogs::openFile(this, QStringLiteral("watchList"), QStringLiteral("Open"),
+                                               QStringLiteral("All files (*)"));
     const WatchAdd result = add_watched_file(m_listPath, path.toStdString());
     if (result == WatchAdd::Added)
         appendRow(m_list, path);

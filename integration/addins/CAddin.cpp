@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sys/stat.h>
@@ -86,7 +87,18 @@ struct DocumentMembers {
     const char* activeDocument;
     const char* neverSaved;
     const char* readOnly;
+    const char* program;   // the program the messages name
 };
+
+// What the user is told when the host could not save the document: the file on disk is older
+// than what the user sees, so it is not checked in.
+std::string saveFailedMessage(const char* program, HRESULT hr)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    return std::string("The document could not be saved (error ") + code + "), so it was not checked into " + program
+           + ".";
+}
 
 DocumentMembers documentMembers()
 {
@@ -100,17 +112,34 @@ DocumentMembers documentMembers()
         "file into Oskavel anyway?";
     switch (addinTraits().host) {
     case OfficeHost::PowerPoint:
-        return {"ActivePresentation", NeverSavedQuillet, ReadOnlyQuillet};
+        return {"ActivePresentation", NeverSavedQuillet, ReadOnlyQuillet, "Quillet"};
     case OfficeHost::Excel:
-        return {"ActiveWorkbook", NeverSavedQuillet, ReadOnlyQuillet};
+        return {"ActiveWorkbook", NeverSavedQuillet, ReadOnlyQuillet, "Quillet"};
     case OfficeHost::Word:
-        return {"ActiveDocument", NeverSavedQuillet, ReadOnlyQuillet};
+        return {"ActiveDocument", NeverSavedQuillet, ReadOnlyQuillet, "Quillet"};
     case OfficeHost::Visio:
-        return {"ActiveDocument", NeverSavedOskavel, ReadOnlyOskavel};
+        return {"ActiveDocument", NeverSavedOskavel, ReadOnlyOskavel, "Oskavel"};
     default:
-        return {nullptr, NeverSavedOskavel, ReadOnlyOskavel};
+        return {nullptr, NeverSavedOskavel, ReadOnlyOskavel, "Oskavel"};
     }
 }
+
+// Removes the folder named by `path` at the end of a scope when it is still empty by then.
+class FolderRemovedWhenEmpty {
+public:
+    explicit FolderRemovedWhenEmpty(const std::string& path) : m_path(path) {}
+    ~FolderRemovedWhenEmpty()
+    {
+        // rmdir removes only an empty folder, so saved mails are never touched.
+        if (!m_path.empty())
+            ::rmdir(m_path.c_str());
+    }
+    FolderRemovedWhenEmpty(const FolderRemovedWhenEmpty&) = delete;
+    FolderRemovedWhenEmpty& operator=(const FolderRemovedWhenEmpty&) = delete;
+
+private:
+    const std::string& m_path;
+};
 
 bool homeIsUsable()
 {
@@ -418,8 +447,12 @@ void CAddin::clickDocument(IDispatch* ctrl)
         // A save that fails leaves the file on disk older than what the user sees: no check-in.
         Variant saved;
         hr = project ? dispatchCall(app.get(), DISPID_ProjectSave, {}, &saved) : callByName(document.get(), "Save", {});
-        if (FAILED(hr) || (project && saved.type() == VT_BOOL && saved.asBool() == VARIANT_FALSE))
+        if (SUCCEEDED(hr) && project && saved.type() == VT_BOOL && saved.asBool() == VARIANT_FALSE)
+            hr = E_FAIL;   // Project answers a save it could not do with false
+        if (FAILED(hr)) {
+            MessageBox(nullptr, saveFailedMessage(members.program, hr), WarningCaption, MB_OK | MB_ICONWARNING);
             return;
+        }
     }
 
     hr = project ? dispatchGet(document.get(), DISPID_ProjectFullName, value)
@@ -449,8 +482,9 @@ void CAddin::clickMail()
         return;
 
     // Each click saves into a folder of its own, so a mail still waiting for its check-in
-    // program is not overwritten by a later click.
+    // program is not overwritten by a later click. A folder no mail was saved into goes again.
     std::string folder;
+    const FolderRemovedWhenEmpty emptyFolder(folder);
     std::set<std::string> usedNames;
     for (int32_t i = 1; i <= count; ++i) {
         if (FAILED(callByName(selection.get(), "Item", {Variant::i4(i)}, &value)) || !value.asDispatch())

@@ -1,26 +1,30 @@
 #!/bin/sh
-# Copies Tessaly's desktop entries from the home folder into your own desktop folders
-# (the XDG data home, ~/.local/share unless XDG_DATA_HOME says otherwise), so that the file
-# managers offer "Open Tessaly..." and "Check into Quillet". Run it yourself when you want them.
+# Writes Tessaly's desktop entries and icons into your own desktop folders (the XDG data home,
+# ~/.local/share unless XDG_DATA_HOME says otherwise), for the home folder this script lies in,
+# so that the application menu offers Quillet and the file managers offer "Open Tessaly..." and
+# "Check into Quillet". Run it yourself when you want them, and again after moving the home folder.
+# No entry claims a file type: what opens a file by default stays as it was.
 set -eu
 home=$(cd "$(dirname "$0")/.." && pwd)
-source=$home/share
 data=${XDG_DATA_HOME:-}
 case $data in
     /*) ;;
     *) data=$HOME/.local/share ;;
 esac
-if [ ! -f "$source/applications/tessaly-stowlet.desktop" ]; then
-    echo "error: no desktop entries in $source; install Tessaly first" >&2
+icons=$home/share/icons/hicolor
+if [ ! -f "$home/bin/write-desktop-entries.sh" ] || [ ! -d "$icons" ]; then
+    echo "error: $home holds no desktop entries to install; install Tessaly first" >&2
     exit 1
 fi
-mkdir -p "$data/applications" "$data/kio/servicemenus" "$data/kservices5/ServiceMenus" "$data/nautilus/scripts"
-cp "$source/applications/tessaly-stowlet.desktop" "$data/applications/"
-cp -p "$source/kio/servicemenus/tessaly-servicemenu.desktop" "$data/kio/servicemenus/"
+sh "$home/bin/write-desktop-entries.sh" "$home" "$data"
 # Older Dolphin versions read service menus from kservices5.
-cp -p "$source/kio/servicemenus/tessaly-servicemenu.desktop" "$data/kservices5/ServiceMenus/"
-cp -p "$source/nautilus/scripts/Open Tessaly..." "$source/nautilus/scripts/Check into Quillet" "$data/nautilus/scripts/"
+mkdir -p "$data/kservices5/ServiceMenus"
+cp -p "$data/kio/servicemenus/tessaly-servicemenu.desktop" "$data/kservices5/ServiceMenus/"
+mkdir -p "$data/icons"
+cp -R "$icons" "$data/icons/"
+# Icon themes notice new icons by the theme folder's time.
+touch "$data/icons/hicolor"
 if command -v update-desktop-database >/dev/null 2>&1; then
     update-desktop-database "$data/applications" 2>/dev/null || true
 fi
-echo "Desktop entries copied into $data"
+echo "Desktop entries written into $data for $home"

@@ -1,22 +1,30 @@
 #!/bin/sh
-# Writes the desktop entries that bring "Open Tessaly..." and "Check into Quillet" to the desktop's
-# file managers, for the home folder given, into <home>/share:
-#   applications/tessaly-stowlet.desktop         Stowlet in "Open With" for any file
+# Writes the desktop entries of the Tessaly home folder given into a desktop data folder (the
+# XDG data home, for one):
+#   applications/tessaly-quillet.desktop          Quillet in the application menu
+#   applications/tessaly-stowlet.desktop          "Check into Quillet", kept out of the menu; it
+#                                                 claims no file type, so it never becomes the
+#                                                 program that opens a file by default
 #   kio/servicemenus/tessaly-servicemenu.desktop  Dolphin's context menu of one file (an
 #                                                 application entry with actions, which Dolphin
 #                                                 reads as a service menu and validators accept)
 #   nautilus/scripts/                             Nautilus' Scripts menu
-# Each command starts the program with an argument vector; no shell sees a file name.
+# The entries name the home folder as it is now; install-desktop-entries.sh writes them anew
+# from wherever the home folder lies when it runs. Each command starts the program with an
+# argument vector; no shell sees a file name.
 set -eu
-if [ "$#" -ne 1 ]; then
-    echo "usage: write-desktop-entries.sh <home>" >&2
+if [ "$#" -ne 2 ]; then
+    echo "usage: write-desktop-entries.sh <home> <data folder>" >&2
     exit 2
 fi
 home=$1
-case $home in
-    /*) ;;
-    *) echo "error: the home folder must be an absolute path: $home" >&2; exit 1 ;;
-esac
+data=$2
+for path in "$home" "$data"; do
+    case $path in
+        /*) ;;
+        *) echo "error: not an absolute path: $path" >&2; exit 1 ;;
+    esac
+done
 nl='
 '
 case $home in
@@ -35,23 +43,35 @@ shell_word() {
 env_arg=$(exec_arg "FENNIMO_HOME=$home")
 stowlet=$(exec_arg "$home/bin/Stowlet")
 quillet=$(exec_arg "$home/bin/Quillet")
-share=$home/share
-mkdir -p "$share/applications" "$share/kio/servicemenus" "$share/nautilus/scripts"
+mkdir -p "$data/applications" "$data/kio/servicemenus" "$data/nautilus/scripts"
 
-cat >"$share/applications/tessaly-stowlet.desktop" <<ENTRY
+cat >"$data/applications/tessaly-quillet.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Version=1.0
+Name=Quillet
+GenericName=Document Version Control
+Comment=Keep the versions of your documents in Tessaly repositories
+Icon=tessaly-quillet
+Exec=env $env_arg $quillet
+Terminal=false
+Categories=Office;
+ENTRY
+
+cat >"$data/applications/tessaly-stowlet.desktop" <<ENTRY
 [Desktop Entry]
 Type=Application
 Version=1.0
 Name=Check into Quillet
 GenericName=Check a file into Tessaly
 Comment=Check the file into a Tessaly repository
+Icon=tessaly-stowlet
 Exec=env $env_arg $stowlet -f %f
 Terminal=false
-MimeType=application/octet-stream;text/plain;
-Categories=Utility;
+NoDisplay=true
 ENTRY
 
-cat >"$share/kio/servicemenus/tessaly-servicemenu.desktop" <<ENTRY
+cat >"$data/kio/servicemenus/tessaly-servicemenu.desktop" <<ENTRY
 [Desktop Entry]
 Type=Application
 Version=1.0
@@ -67,30 +87,44 @@ Actions=openTessaly;checkIntoQuillet;
 
 [Desktop Action openTessaly]
 Name=Open Tessaly...
+Icon=tessaly-quillet
 Exec=env $env_arg $quillet
 
 [Desktop Action checkIntoQuillet]
 Name=Check into Quillet
+Icon=tessaly-stowlet
 Exec=env $env_arg $stowlet -f %f
 ENTRY
 # Dolphin runs service menus only when they are executable.
-chmod 755 "$share/kio/servicemenus/tessaly-servicemenu.desktop"
+chmod 755 "$data/kio/servicemenus/tessaly-servicemenu.desktop"
 
+# Nautilus passes the selection as arguments too, but mangles names with '%' there; the list of
+# local paths, one a line, keeps every name that holds no line break.
 home_word=$(shell_word "$home")
-cat >"$share/nautilus/scripts/Open Tessaly..." <<SCRIPT
+selection='# The selection, one path a line; a name with a line break reads as several files.
+selected=${NAUTILUS_SCRIPT_SELECTED_FILE_PATHS:-}
+selected=${selected%"$nl"}
+case $selected in
+    ""|*"$nl"*) exit 0 ;;
+esac'
+cat >"$data/nautilus/scripts/Open Tessaly..." <<SCRIPT
 #!/bin/sh
 # Nautilus script: starts Quillet when exactly one file is selected.
-[ "\$#" -eq 1 ] || exit 0
+nl='
+'
+$selection
 FENNIMO_HOME=$home_word
 export FENNIMO_HOME
 exec "\$FENNIMO_HOME/bin/Quillet"
 SCRIPT
-cat >"$share/nautilus/scripts/Check into Quillet" <<SCRIPT
+cat >"$data/nautilus/scripts/Check into Quillet" <<SCRIPT
 #!/bin/sh
-# Nautilus script: starts Stowlet for the one selected file (Nautilus passes it as the argument).
-[ "\$#" -eq 1 ] || exit 0
+# Nautilus script: starts Stowlet for the one selected file.
+nl='
+'
+$selection
 FENNIMO_HOME=$home_word
 export FENNIMO_HOME
-exec "\$FENNIMO_HOME/bin/Stowlet" -f "\$1"
+exec "\$FENNIMO_HOME/bin/Stowlet" -f "\$selected"
 SCRIPT
-chmod 755 "$share/nautilus/scripts/Open Tessaly..." "$share/nautilus/scripts/Check into Quillet"
+chmod 755 "$data/nautilus/scripts/Open Tessaly..." "$data/nautilus/scripts/Check into Quillet"

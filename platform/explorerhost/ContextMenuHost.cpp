@@ -140,8 +140,21 @@ void runObject(const ExplorerOptions& options, ContextMenuHandler& handler, cons
 }
 }  // namespace
 
-int runExplorer(const ExplorerOptions& options, InprocLoader& loader, const Registry& registry, std::ostream& out)
+std::string registryUnreadable(const Registry& registry)
 {
+    if (registry.check(RegRoot::ClassesRoot) == REG_OK)
+        return {};
+    return "the registry (HKEY_CLASSES_ROOT in " + registry.folder() + ") could not be read";
+}
+
+int runExplorer(const ExplorerOptions& options, InprocLoader& loader, const Registry& registry, std::ostream& out,
+                std::ostream& err)
+{
+    // A damaged registry would read as one without handlers; say what went wrong instead.
+    if (const std::string unreadable = registryUnreadable(registry); !unreadable.empty()) {
+        err << "explorer-host: " << unreadable << "\n";
+        return 1;
+    }
     const auto handlers = fileContextMenuHandlers(registry);
     if (handlers.empty())
         out << "no context-menu handlers registered\n";

@@ -51,6 +51,12 @@ struct ExplorerOptions {
     unsigned helpSize = 64;
 };
 
-// Runs the options against every registered handler and prints each step and its result.
-// Returns 0, or 1 when no handler could be created.
-int runExplorer(const ExplorerOptions& options, InprocLoader& loader, const Registry& registry, std::ostream& out);
+// Why the handlers cannot be looked up: empty when the registry's classes can be read, else a
+// message naming the registry.
+std::string registryUnreadable(const Registry& registry);
+
+// Runs the options against every registered handler and prints each step and its result on
+// `out`. Returns 0, or 1 when no handler could be created or the registry could not be read
+// (said on `err`).
+int runExplorer(const ExplorerOptions& options, InprocLoader& loader, const Registry& registry, std::ostream& out,
+                std::ostream& err);

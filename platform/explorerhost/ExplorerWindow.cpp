@@ -107,7 +107,9 @@ void ExplorerWindow::showContextMenu(const QPoint& at)
         first += static_cast<unsigned>(hresultCode(hr));
         handlers.push_back(std::move(handler));
     }
-    if (menu.isEmpty())
+    if (const std::string unreadable = registryUnreadable(registry); !unreadable.empty())
+        menu.addAction(QString::fromStdString("(" + unreadable + ")"))->setEnabled(false);
+    else if (menu.isEmpty())
         menu.addAction(tr("(no commands for this selection)"))->setEnabled(false);
     menu.exec(m_files->viewport()->mapToGlobal(at));
     handlers.clear();

@@ -112,5 +112,5 @@ int main(int argc, char** argv)
         return usage();
     InprocLoader loader;
     const Registry registry;
-    return runExplorer(options, loader, registry, std::cout);
+    return runExplorer(options, loader, registry, std::cout, std::cerr);
 }

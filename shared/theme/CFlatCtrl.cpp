@@ -2,17 +2,19 @@
 #include "CFlatCtrl.h"
 
 #include "CMyCommandBarsTheme.h"
+#include "FocusMark.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextEdit>
 
 namespace {
@@ -39,19 +41,15 @@ bool takesFlatFrame(const QWidget* w)
         return label->frameShape() != QFrame::NoFrame;
     return false;
 }
+
+// Controls without a frame whose style marks the focus with a few faint pixels.
+bool takesFocusMark(const QWidget* w)
+{
+    return qobject_cast<const QRadioButton*>(w) || qobject_cast<const QCheckBox*>(w);
+}
 } // namespace
 
-CFlatCtrl::CFlatCtrl(QWidget* control) : QWidget(control)
-{
-    setObjectName(QStringLiteral("flatFrame"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    setGeometry(control->rect());
-    control->installEventFilter(this);
-    raise();
-    show();
-}
+CFlatCtrl::CFlatCtrl(QWidget* control) : ControlOverlay(control, QStringLiteral("flatFrame")) {}
 
 int CFlatCtrl::applyTo(QWidget* dialog)
 {
@@ -60,6 +58,8 @@ int CFlatCtrl::applyTo(QWidget* dialog)
     int count = 0;
     const QList<QWidget*> children = dialog->findChildren<QWidget*>();
     for (QWidget* w : children) {
+        if (takesFocusMark(w))
+            FocusMark::apply(w);
         if (qobject_cast<CFlatCtrl*>(w) || !takesFlatFrame(w))
             continue;
         apply(w);
@@ -79,7 +79,7 @@ CFlatCtrl* CFlatCtrl::apply(QWidget* control)
 
 CFlatCtrl* CFlatCtrl::of(const QWidget* control)
 {
-    return control ? control->findChild<CFlatCtrl*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return overlayOf<CFlatCtrl>(control);
 }
 
 QColor CFlatCtrl::GetBorderColor(bool topLeft)
@@ -111,24 +111,6 @@ int CFlatCtrl::controlBorderWidth() const
     return 0;
 }
 
-bool CFlatCtrl::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget()) {
-        switch (event->type()) {
-        case QEvent::Resize:
-            setGeometry(parentWidget()->rect());
-            break;
-        case QEvent::ChildAdded:
-            // A child added later would cover the frame.
-            raise();
-            break;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void CFlatCtrl::paintEvent(QPaintEvent*)
 {
     const int w = width();
@@ -136,6 +118,10 @@ void CFlatCtrl::paintEvent(QPaintEvent*)
     if (w <= 0 || h <= 0)
         return;
     QPainter p(this);
+    if (parentWidget()->hasFocus()) {
+        FocusMark::paintRing(p, rect(), FocusMark::FrameRingWidth, parentWidget());
+        return;
+    }
     const QColor topLeft = GetBorderColor(true);
     const QColor bottomRight = GetBorderColor(false);
     p.fillRect(0, 0, w, 1, topLeft);

@@ -1,19 +1,22 @@
 // The flat one-pixel frame that the programs' dialogs give their edits, buttons, combo boxes,
 // rich edits and framed labels in place of the sunken border.
 #pragma once
-#include <QColor>
-#include <QWidget>
+#include "ControlOverlay.h"
 
-// A CFlatCtrl is a see-through child laid over one control that paints the frame on top of
-// whatever the control draws: the outer pixel ring, and for a control whose own border is
+#include <QColor>
+
+// A CFlatCtrl is an overlay of one control that paints the frame on top of whatever the
+// control draws: the outer pixel ring, and for a control whose own border is
 // thicker than one pixel (an edit), the ring inside it in the window background colour.
-// The control owns it; it follows the control's size and stays above its other children.
-class CFlatCtrl : public QWidget {
+// While the control has the keyboard focus, a ring in the highlight colour takes the frame's
+// place, since the frame covers the style's own focus mark.
+class CFlatCtrl : public ControlOverlay {
     Q_OBJECT
 public:
     // Gives the flat frame to every line edit, push button, combo box, text edit and framed
     // label inside `dialog` (not to the parts inside a combo box or spin box, and not to a
-    // label without a frame of its own). Controls added later need apply().
+    // label without a frame of its own). Radio buttons and check boxes get a focus mark
+    // (FocusMark) instead. Controls added later need apply().
     // Returns how many controls took the frame.
     static int applyTo(QWidget* dialog);
     // Gives the flat frame to one control of any kind; a control that has it already keeps
@@ -30,7 +33,6 @@ public:
     static QColor borderColorForTheme(int theme, bool topLeft);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

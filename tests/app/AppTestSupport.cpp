@@ -10,7 +10,6 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
-#include <cstdlib>
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {

@@ -1,5 +1,6 @@
-// Tests of the desktop entries for the file managers: they validate, and their commands start the
-// real Stowlet on a file whose name has blanks, with the file as one argument.
+// Tests of the desktop entries: they validate, their commands start the real Stowlet on a file
+// whose name has blanks, quotes and '%' with the file as one argument, installing them changes no
+// type's default program, and they follow a moved home folder.
 #include "ProcessRun.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -8,7 +9,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -124,13 +129,27 @@ protected:
         for (const char* folder : {"", "/bin", "/conf", "/data", "/temp"})
             ASSERT_EQ(::mkdir((m_home + folder).c_str(), 0755), 0);
         ASSERT_EQ(::symlink(STOWLET_PROGRAM, (m_home + "/bin/Stowlet").c_str()), 0);
-        m_file = m_home + "/temp/my report 'final' v2.txt";
+        m_file = m_home + "/temp/my report 'final' v2 100%final.txt";
         std::ofstream(m_file) << "text\n";
-        ASSERT_EQ(runProgram({"/bin/sh", WRITE_ENTRIES_SCRIPT, m_home}).exitCode, 0);
+        m_data = m_dir.path() + "/data home";
+        ASSERT_EQ(runProgram({"/bin/sh", WRITE_ENTRIES_SCRIPT, m_home, m_data}).exitCode, 0);
     }
     std::string promptLog() const { return m_dir.path() + "/prompts.log"; }
 
-    std::string share(const std::string& name) const { return m_home + "/share/" + name; }
+    std::string entry(const std::string& name) const { return m_data + "/" + name; }
+
+    // Lays out an installed home at `home`: the programs' folder with both scripts and the icons.
+    static void installHome(const std::string& home)
+    {
+        namespace fs = std::filesystem;
+        fs::create_directories(home + "/bin");
+        fs::copy_file(WRITE_ENTRIES_SCRIPT, home + "/bin/write-desktop-entries.sh");
+        fs::copy_file(INSTALL_ENTRIES_SCRIPT, home + "/bin/install-desktop-entries.sh");
+        const std::string icons = home + "/share/icons/hicolor/scalable/apps";
+        fs::create_directories(icons);
+        for (const char* icon : {"tessaly-quillet.svg", "tessaly-stowlet.svg"})
+            fs::copy_file(std::string(ICONS_FOLDER) + "/" + icon, icons + "/" + icon);
+    }
 
     TempDir m_dir;
     ScopedEnv m_platformVar{"QT_QPA_PLATFORM", "offscreen"};
@@ -138,26 +157,44 @@ protected:
     ScopedEnv m_promptLogVar{"TESSALY_PROMPT_LOG", m_dir.path() + "/prompts.log"};
     std::string m_home;
     std::string m_file;
+    std::string m_data;
 };
+
+const char* const ApplicationEntries[] = {"applications/tessaly-quillet.desktop",
+                                          "applications/tessaly-stowlet.desktop"};
 
 TEST_F(DesktopEntries, Validate)
 {
     ASSERT_EQ(::access("/usr/bin/desktop-file-validate", X_OK), 0)
         << "desktop-file-validate is missing; scripts/install-deps.sh installs desktop-file-utils";
-    for (const char* entry : {"applications/tessaly-stowlet.desktop", "kio/servicemenus/tessaly-servicemenu.desktop"}) {
-        const ProcessResult run = runProgram({"/usr/bin/desktop-file-validate", share(entry)});
-        EXPECT_EQ(run.exitCode, 0) << entry << ": " << run.out;
-        EXPECT_EQ(run.out, "") << entry;
+    for (const char* name : {ApplicationEntries[0], ApplicationEntries[1], "kio/servicemenus/tessaly-servicemenu.desktop"}) {
+        const ProcessResult run = runProgram({"/usr/bin/desktop-file-validate", entry(name)});
+        EXPECT_EQ(run.exitCode, 0) << name << ": " << run.out;
+        EXPECT_EQ(run.out, "") << name;
     }
-    EXPECT_EQ(entryValue(share("kio/servicemenus/tessaly-servicemenu.desktop"), "Desktop Action openTessaly", "Name"),
-              "Open Tessaly...");
-    EXPECT_EQ(entryValue(share("kio/servicemenus/tessaly-servicemenu.desktop"), "Desktop Action checkIntoQuillet",
-                         "Name"),
-              "Check into Quillet");
+    // Quillet is in the application menu; the check-in entry, which needs a file, is not.
+    const std::string quillet = entry(ApplicationEntries[0]);
+    const std::string stowlet = entry(ApplicationEntries[1]);
+    EXPECT_EQ(entryValue(quillet, "Desktop Entry", "Name"), "Quillet");
+    EXPECT_EQ(entryValue(quillet, "Desktop Entry", "Icon"), "tessaly-quillet");
+    EXPECT_EQ(entryValue(quillet, "Desktop Entry", "NoDisplay"), "");
+    EXPECT_NE(entryValue(quillet, "Desktop Entry", "Categories"), "");
+    EXPECT_EQ(entryValue(stowlet, "Desktop Entry", "Icon"), "tessaly-stowlet");
+    EXPECT_EQ(entryValue(stowlet, "Desktop Entry", "NoDisplay"), "true");
+    // No application entry claims a file type, so none becomes a type's default program.
+    for (const char* name : ApplicationEntries)
+        EXPECT_EQ(entryValue(entry(name), "Desktop Entry", "MimeType"), "") << name;
+
+    const std::string menu = entry("kio/servicemenus/tessaly-servicemenu.desktop");
+    EXPECT_EQ(entryValue(menu, "Desktop Action openTessaly", "Name"), "Open Tessaly...");
+    EXPECT_EQ(entryValue(menu, "Desktop Action openTessaly", "Icon"), "tessaly-quillet");
+    EXPECT_EQ(entryValue(menu, "Desktop Action checkIntoQuillet", "Name"), "Check into Quillet");
+    EXPECT_EQ(entryValue(menu, "Desktop Action checkIntoQuillet", "Icon"), "tessaly-stowlet");
     struct stat st {};
-    ASSERT_EQ(::stat(share("nautilus/scripts/Check into Quillet").c_str(), &st), 0);
+    ASSERT_EQ(::stat(entry("nautilus/scripts/Check into Quillet").c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);
-    ASSERT_EQ(::stat(share("nautilus/scripts/Open Tessaly...").c_str(), &st), 0);
+    ASSERT_EQ(::stat(entry("nautilus/scripts/Open Tessaly...").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
 }
 
 TEST_F(DesktopEntries, CommandsStartStowletOnTheFile)
@@ -174,43 +211,140 @@ TEST_F(DesktopEntries, CommandsStartStowletOnTheFile)
         {"kio/servicemenus/tessaly-servicemenu.desktop", "Desktop Action checkIntoQuillet"},
     };
     for (const Case& c : cases) {
-        const std::vector<std::string> argv = execArguments(entryValue(share(c.entry), c.group, "Exec"), m_file);
+        const std::vector<std::string> argv = execArguments(entryValue(entry(c.entry), c.group, "Exec"), m_file);
         EXPECT_EQ(argv, expectedStart) << c.entry;
         EXPECT_EQ(startAndLook(argv), running) << c.entry;
     }
-    const std::vector<std::string> open =
-        execArguments(entryValue(share("kio/servicemenus/tessaly-servicemenu.desktop"), "Desktop Action openTessaly",
-                                 "Exec"),
-                      m_file);
-    EXPECT_EQ(open, (std::vector<std::string>{"env", "FENNIMO_HOME=" + m_home, m_home + "/bin/Quillet"}));
-
-    // The Nautilus script gets the selection as its arguments; only one file starts Stowlet.
-    const std::string script = share("nautilus/scripts/Check into Quillet");
-    EXPECT_EQ(startAndLook({script, m_file}), running);
-    EXPECT_TRUE(startAndLook({script, m_file, m_file}).empty());
+    const std::vector<std::string> quilletStart = {"env", "FENNIMO_HOME=" + m_home, m_home + "/bin/Quillet"};
+    EXPECT_EQ(execArguments(entryValue(entry("kio/servicemenus/tessaly-servicemenu.desktop"),
+                                       "Desktop Action openTessaly", "Exec"),
+                            m_file),
+              quilletStart);
+    EXPECT_EQ(execArguments(entryValue(entry(ApplicationEntries[0]), "Desktop Entry", "Exec"), m_file), quilletStart);
     EXPECT_EQ(readText(promptLog()), "");   // Stowlet showed its dialog, no message
 }
 
-TEST_F(DesktopEntries, CopiedIntoTheDataHomeOnlyWhenAsked)
+// Nautilus mangles a name with '%' in the script's arguments ("100%final" arrives as "100inal"),
+// so the scripts read the selection from the list of paths it sets beside them.
+TEST_F(DesktopEntries, NautilusScriptTakesTheSelectedPaths)
 {
-    const std::string data = m_dir.path() + "/data home";
-    // Installation leaves the user's own folders alone; the copying script fills them.
-    EXPECT_NE(::access(data.c_str(), F_OK), 0);
-    const std::string copier = m_home + "/bin/install-desktop-entries.sh";
-    std::ofstream(copier) << readText(INSTALL_ENTRIES_SCRIPT);
-    ProcessResult run;
+    const std::string script = entry("nautilus/scripts/Check into Quillet");
+    const std::string mangled = m_home + "/temp/my report 'final' v2 100inal.txt";
+    const std::vector<std::string> running = {m_home + "/bin/Stowlet", "-f", m_file};
+    struct Case {
+        const char* what;
+        std::optional<std::string> selection;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"one file", m_file + "\n", true},
+        {"one file, no closing line break", m_file, true},
+        {"two files", m_file + "\n" + m_file + "\n", false},
+        {"nothing selected", std::string(), false},
+        {"not started by Nautilus", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnv env("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS", c.selection);
+        const std::vector<std::string> seen = startAndLook({script, mangled});
+        if (c.starts)
+            EXPECT_EQ(seen, running) << c.what;
+        else
+            EXPECT_TRUE(seen.empty()) << c.what;
+    }
+    EXPECT_EQ(readText(promptLog()), "");
+}
+
+// The installing script writes the entries for the home folder it lies in, leaves every file
+// type's default program as it was, and after the home folder moved, writes them for the new place.
+TEST_F(DesktopEntries, InstallingKeepsDefaultsAndFollowsAMovedHome)
+{
+    ASSERT_EQ(::access("/usr/bin/xdg-mime", X_OK), 0) << "xdg-mime is missing; scripts/install-deps.sh installs xdg-utils";
+    ASSERT_EQ(::access("/usr/bin/gio", X_OK), 0) << "gio is missing; scripts/install-deps.sh installs libglib2.0-bin";
+    namespace fs = std::filesystem;
+    const std::string root = m_dir.path() + "/desktop";
+    const std::string user = root + "/user home";
+    const std::string data = user + "/.local/share";
+    const std::string config = user + "/.config";
+    const std::string system = root + "/system";
+    fs::create_directories(user);
+    fs::create_directories(root + "/system config");
+    // A system viewer that opens every type asked about, as the user's desktop has one.
+    fs::create_directories(system + "/applications");
+    std::ofstream(system + "/applications/viewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\n"
+           "MimeType=text/plain;application/pdf;image/png;application/octet-stream;\n";
+    ASSERT_EQ(runProgram({"update-desktop-database", system + "/applications"}).exitCode, 0);
+
+    // The user's own folders, the system's, and no desktop session: the tools read only these.
+    const std::map<const char*, std::optional<std::string>> environment = {
+        {"HOME", user},
+        {"XDG_DATA_HOME", data},
+        {"XDG_CONFIG_HOME", config},
+        {"XDG_DATA_DIRS", system},
+        {"XDG_CONFIG_DIRS", root + "/system config"},
+        {"LC_ALL", "C"},
+        {"XDG_CURRENT_DESKTOP", std::nullopt},
+        {"XDG_SESSION_DESKTOP", std::nullopt},
+        {"DESKTOP_SESSION", std::nullopt},
+        {"KDE_FULL_SESSION", std::nullopt},
+        {"GNOME_DESKTOP_SESSION_ID", std::nullopt},
+        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}};
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    for (const auto& [name, value] : environment)
+        env.push_back(std::make_unique<ScopedEnv>(name, value));
+    const char* const types[] = {"text/plain", "application/pdf", "image/png", "application/octet-stream"};
+    auto defaults = [&] {
+        std::map<std::string, std::string> found;
+        for (const char* type : types) {
+            found[std::string("xdg-mime ") + type] = runProgram({"xdg-mime", "query", "default", type}).out;
+            found[std::string("gio ") + type] = runProgram({"gio", "mime", type}).out;
+        }
+        return found;
+    };
+    const auto before = defaults();
+    for (const char* type : types)
+        ASSERT_EQ(before.at(std::string("xdg-mime ") + type), "viewer.desktop\n") << type;
+
+    const std::string home = root + "/Tessaly Home";
+    installHome(home);
+    ASSERT_EQ(::symlink(STOWLET_PROGRAM, (home + "/bin/Stowlet").c_str()), 0);
+    ProcessResult run = runProgram({"/bin/sh", home + "/bin/install-desktop-entries.sh"});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(defaults(), before);
+    EXPECT_FALSE(fs::exists(config + "/mimeapps.list"));
+    for (const std::string file :
+         {"/applications/tessaly-quillet.desktop", "/applications/tessaly-stowlet.desktop",
+          "/kio/servicemenus/tessaly-servicemenu.desktop", "/kservices5/ServiceMenus/tessaly-servicemenu.desktop",
+          "/nautilus/scripts/Check into Quillet", "/nautilus/scripts/Open Tessaly...",
+          "/icons/hicolor/scalable/apps/tessaly-quillet.svg", "/icons/hicolor/scalable/apps/tessaly-stowlet.svg"})
+        EXPECT_FALSE(readText(data + file).empty()) << file;
+    const std::string stowletEntry = data + "/applications/tessaly-stowlet.desktop";
+    EXPECT_EQ(execArguments(entryValue(stowletEntry, "Desktop Entry", "Exec"), m_file),
+              (std::vector<std::string>{"env", "FENNIMO_HOME=" + home, home + "/bin/Stowlet", "-f", m_file}));
+
+    // The home folder moves; its own script writes the entries for where it lies now.
+    const std::string moved = root + "/moved 'home' 100%";
+    fs::rename(home, moved);
+    run = runProgram({"/bin/sh", moved + "/bin/install-desktop-entries.sh"});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(defaults(), before);
+    EXPECT_EQ(execArguments(entryValue(stowletEntry, "Desktop Entry", "Exec"), m_file),
+              (std::vector<std::string>{"env", "FENNIMO_HOME=" + moved, moved + "/bin/Stowlet", "-f", m_file}));
+    EXPECT_EQ(readText(data + "/kservices5/ServiceMenus/tessaly-servicemenu.desktop"),
+              readText(data + "/kio/servicemenus/tessaly-servicemenu.desktop"));
     {
-        ScopedEnv dataHome("XDG_DATA_HOME", data);
-        run = runProgram({"/bin/sh", copier});
+        const ScopedEnv selection("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS", m_file + "\n");
+        EXPECT_EQ(startAndLook({data + "/nautilus/scripts/Check into Quillet"}),
+                  (std::vector<std::string>{moved + "/bin/Stowlet", "-f", m_file}));
     }
-    EXPECT_EQ(run.exitCode, 0);
-    for (const char* file : {"/applications/tessaly-stowlet.desktop", "/kio/servicemenus/tessaly-servicemenu.desktop",
-                             "/kservices5/ServiceMenus/tessaly-servicemenu.desktop",
-                             "/nautilus/scripts/Check into Quillet", "/nautilus/scripts/Open Tessaly..."}) {
-        EXPECT_EQ(readText(data + file).empty(), false) << file;
-    }
-    EXPECT_EQ(readText(data + "/applications/tessaly-stowlet.desktop"),
-              readText(share("applications/tessaly-stowlet.desktop")));
+
+    // A folder that is no installed home is refused, and nothing is written.
+    fs::remove_all(data);
+    const std::string bare = root + "/bare/bin";
+    fs::create_directories(bare);
+    fs::copy_file(INSTALL_ENTRIES_SCRIPT, bare + "/install-desktop-entries.sh");
+    EXPECT_NE(runProgram({"/bin/sh", bare + "/install-desktop-entries.sh"}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(data));
 }
 
 }  // namespace

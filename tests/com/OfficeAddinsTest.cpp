@@ -382,6 +382,7 @@ TEST_F(OfficeAddins, DocumentClicks)
         const char* projectName = "Project";
         bool box = false;          // a message box is shown
         bool neverSavedBox = false;
+        bool saveFailedBox = false;
         int saves = 0;
         bool starts = false;
     };
@@ -391,7 +392,7 @@ TEST_F(OfficeAddins, DocumentClicks)
         {.what = "read-only, OK", .readOnly = true, .box = true, .starts = true},
         {.what = "read-only, Cancel", .readOnly = true, .answer = IDCANCEL, .box = true},
         {.what = "home unset", .homeSet = false, .saves = 1},
-        {.what = "save fails", .saveFails = true},
+        {.what = "save fails", .saveFails = true, .box = true, .saveFailedBox = true},
         {.what = "no active document", .open = false},
         {.what = "no control", .withControl = false, .saves = 1, .starts = true},
         {.what = "named Microsoft Project", .projectName = "Microsoft Project", .saves = 1, .starts = true},
@@ -413,7 +414,7 @@ TEST_F(OfficeAddins, DocumentClicks)
             if (c.open)
                 host.openDocument({c.saved ? home->path() + "/temp" : "", fullName, c.readOnly});
             if (c.saveFails)
-                host.fail("Save");
+                host.fail("Save", E_ACCESSDENIED);
             ComPtr<IDTExtensibility2> addin = connect(a, host);
             answerBoxes(c.answer);
             host.click(0, 0, c.withControl);
@@ -433,8 +434,10 @@ TEST_F(OfficeAddins, DocumentClicks)
             if (box) {
                 const std::string program = oskavel ? "Oskavel" : "Quillet";
                 const std::string expected =
-                    c.neverSavedBox
-                        ? "Warning|0|This is a new file, save your file before check it into " + program + "!"
+                    c.neverSavedBox ? "Warning|0|This is a new file, save your file before check it into " + program + "!"
+                    : c.saveFailedBox
+                        ? "Warning|48|The document could not be saved (error 0x80070005), so it was not checked into "
+                              + program + "."
                         : "Warning|49|The file you are checking into is readonly, can't save your changes.Do you want "
                           "to continue to check this file into " + program + " anyway?";
                 EXPECT_EQ(m_boxes[0], expected) << what;
@@ -483,7 +486,7 @@ TEST_F(OfficeAddins, MailClicks)
          {{Kind::Mail, "IPM.Note", "Minutes"}, {Kind::Mail, "IPM.Note", "Minutes"}},
          {"Minutes.msg", "Minutes (2).msg"}},
         {"no temp folder", {{Kind::Mail, "IPM.Note", "Hello"}}, {"Hello.msg"}, true},
-        {"saving fails", {{Kind::Mail, "IPM.Note", "Hello"}}, {}, false, true},
+        {"every save fails", {{Kind::Mail, "IPM.Note", "Hello"}, {Kind::Mail, "IPM.Note", "Again"}}, {}, false, true},
     };
     for (const Case& c : cases) {
         FakeHome home;
@@ -510,6 +513,9 @@ TEST_F(OfficeAddins, MailClicks)
                 expected.push_back({"-f", folder + "/" + file});
             }
             std::sort(expected.begin(), expected.end());
+        } else if (std::filesystem::exists(home.path() + "/temp")) {
+            // No mail saved: no folder of this click is left behind.
+            EXPECT_TRUE(std::filesystem::is_empty(home.path() + "/temp")) << c.what;
         }
         EXPECT_EQ(starts, expected) << c.what;
         addin->OnDisconnection(0, nullptr);

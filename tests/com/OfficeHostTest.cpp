@@ -171,6 +171,8 @@ TEST_F(OfficeHostProgram, WordSessionTranscript)
               "  Document.Path: 0x00000000\n"
               "  Document.ReadOnly: 0x00000000\n"
               "  Document.Save(): 0x80070005\n"
+              "  MessageBox(\"Warning\", \"The document could not be saved (error 0x80070005), so it was not checked "
+              "into Quillet.\", 0x30): OK\n"
               "> open " + quotedDoc + " read-only\n"
               "> answer cancel\n"
               "> click\n"

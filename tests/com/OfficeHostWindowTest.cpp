@@ -79,7 +79,7 @@ protected:
     ScopedEnv m_registryVar{"TESSALY_REGISTRY_DIR", m_registryDir.path()};
     ScopedEnv m_homeVar{"FENNIMO_HOME", m_home.path()};
     std::string m_document;
-    Registry m_registry;
+    Registry m_registry{m_registryDir.path()};   // the test's own, whatever the environment held before
     std::ostringstream m_transcript;
     std::unique_ptr<InprocLoader> m_loader;
     std::unique_ptr<OfficeHost> m_host;

@@ -1,5 +1,6 @@
 // Tests of RiloShellEX through its exports and the loader, as a file manager uses it, and of
 // the registration tools and explorer-host.
+#include "ContextMenuHost.h"
 #include "DataObject.h"
 #include "Dispatch.h"
 #include "InprocLoader.h"
@@ -17,6 +18,7 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -552,6 +554,22 @@ TEST_F(ShellExtension, ExplorerHostPrintsTheMenuAndEveryResult)
     EXPECT_NE(missing.out.find("create: 0x800401F8"), std::string::npos);
     reg.deleteKey(RegRoot::ClassesRoot, "*");
     EXPECT_EQ(runProgram({EXPLORER_HOST_PROGRAM, "/tmp/a"}).out, "no context-menu handlers registered\nunloaded: 0\n");
+
+    // A damaged registry is not taken for one without handlers.
+    const std::string classes = reg.folder() + "/HKEY_CLASSES_ROOT.txt";
+    ASSERT_TRUE(writeFileBytes(classes, "TESSALY-REGISTRY 1\n\"orphan\"=s:1\n"));
+    const ProcessResult damaged = runProgram({EXPLORER_HOST_PROGRAM, "/tmp/a"});
+    EXPECT_NE(damaged.exitCode, 0);
+    EXPECT_EQ(damaged.out, "");
+    ExplorerOptions options;
+    options.files = {"/tmp/a"};
+    InprocLoader loader;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(runExplorer(options, loader, reg, out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "explorer-host: the registry (HKEY_CLASSES_ROOT in " + reg.folder() + ") could not be read\n");
+    EXPECT_EQ(readFileBytes(classes), "TESSALY-REGISTRY 1\n\"orphan\"=s:1\n");   // left as it was
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "CSendFileByIM.h"
 #include "CVersionTreeView.h"
 #include "CommandIds.h"
+#include "FileDialogs.h"
 #include "FileTransfer.h"
 #include "LoopbackListener.h"
 #include "MessagingBridge.h"
@@ -177,8 +178,17 @@ TEST_F(SendByIMFrameTest, AnOfferToTheFramesListenerOpensAReceiveDialog)
         EXPECT_EQ(dialog->okButton()->text(), "Accept");
         EXPECT_TRUE(dialog->isVisible());
         const std::string target = home.makeFolder("inbox") + "/x";
+        // The Save dialog offers the name in the user's documents folder, not among the programs.
+        const std::string documents = home.makeFolder("user/Documents");
+        const ScopedEnv userHome("HOME", home.outside("user"));
+        const ScopedEnv userConfig("XDG_CONFIG_HOME", home.outside("user/.config"));
+        FileDialogs::forgetAll();
         prompt.answerFile(QString::fromStdString(target));
         dialog->okButton()->click();
+        ASSERT_FALSE(prompt.calls().isEmpty());
+        EXPECT_EQ(prompt.calls().back().kind, "saveFile");
+        EXPECT_EQ(prompt.calls().back().text, QString::fromStdString(documents + "/x"));
+        FileDialogs::forgetAll();
         EXPECT_TRUE(waitFor([&] { return view->transfers()->dialogs().empty(); }, 20000));
         EXPECT_EQ(readFileBytes(target), bytes);
     } else {

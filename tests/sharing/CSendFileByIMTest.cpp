@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -208,7 +209,11 @@ TEST_F(TransferDialogsTest, AHostileNameIsOfferedAsItsBaseNameAndSuspendKeepsThe
     EXPECT_EQ(rx->fileNameLabel()->text(), "x");
     prompt.answerFile(QString::fromStdString(saveTo.file("x")));
     rx->okButton()->click();
-    EXPECT_EQ(prompt.calls().back().text, "x");   // the name suggested in the save dialog
+    // The name suggested in the save dialog, in a folder of the user's, not the working folder.
+    const QFileInfo suggested(prompt.calls().back().text);
+    EXPECT_EQ(suggested.fileName(), "x");
+    EXPECT_TRUE(suggested.isAbsolute());
+    EXPECT_FALSE(suggested.filePath().contains(QStringLiteral("..")));
     unsigned char answer[IM_FILE_ANSWER_LENGTH];
     ASSERT_EQ(::recv(peer, answer, sizeof answer, MSG_WAITALL), static_cast<ssize_t>(sizeof answer));
     EXPECT_EQ(answer[12], IM_ANSWER_ACCEPT);

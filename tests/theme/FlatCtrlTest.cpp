@@ -1,5 +1,6 @@
 // The flat frame over a dialog's controls: its colours, which controls take it, and that it stays on top.
 #include "CFlatCtrl.h"
+#include "FocusMark.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,6 +109,9 @@ TEST(FlatCtrl, ApplyToLeavesOtherWidgetsAndInnerPartsAlone)
     EXPECT_EQ(CFlatCtrl::of(spin->findChild<QLineEdit*>()), nullptr);
     EXPECT_EQ(CFlatCtrl::of(plainLabel), nullptr);
     EXPECT_EQ(CFlatCtrl::of(check), nullptr);
+    // A check box takes a focus mark instead; framed controls mark the focus with their frame.
+    EXPECT_NE(FocusMark::of(check), nullptr);
+    EXPECT_EQ(FocusMark::of(edit), nullptr);
 
     // Binding a dialog twice gives each control still one frame.
     CFlatCtrl::applyTo(&dialog);

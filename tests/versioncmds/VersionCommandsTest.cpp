@@ -4,10 +4,13 @@
 #include "BaselineFiles.h"
 #include "CInputMemo.h"
 #include "CReportView.h"
+#include "FileDialogs.h"
 #include "RevisionCounter.h"
 #include "ScriptedPrompt.h"
 #include "VersionActions.h"
 #include "RepositoryHome.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
 #include "WatchList.h"
 
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <deque>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -48,6 +52,7 @@ class VersionCommandsTest : public ::testing::Test {
 protected:
     VersionCommandsTest()
     {
+        FileDialogs::forgetAll();   // each test starts with dialogs that remember no folder
         auto dialogs = std::make_unique<ScriptedDialogs>();
         scripted = dialogs.get();
         commands = std::make_unique<VersionCommands>(host(), std::move(dialogs));
@@ -352,12 +357,22 @@ TEST_F(VersionCommandsTest, CheckOutWithAndWithoutTheExtensionRule)
     addFile(h.document("report.doc", "version two"));
     focusFirstOf("report.doc");
 
+    // The dialog offers the name in the user's documents folder first, then in the folder
+    // last chosen in it; never in the working folder, which holds the programs.
+    TempDir user;
+    const std::string documents = user.path() + "/Documents";
+    std::filesystem::create_directories(documents);
+    const ScopedEnv userHome("HOME", user.path());
+    const ScopedEnv userConfig("XDG_CONFIG_HOME", user.path() + "/.config");
+    FileDialogs::forgetAll();
+    const std::string chosenFolder = std::filesystem::path(h.doc("copy")).parent_path().string();
     struct Case {
         std::string chosen;
         std::string written;
+        std::string offered;
     } cases[] = {
-        {h.doc("copy"), h.doc("copy.doc")},
-        {h.doc("copy.txt"), h.doc("copy.txt")},
+        {h.doc("copy"), h.doc("copy.doc"), documents + "/report.doc"},
+        {h.doc("copy.txt"), h.doc("copy.txt"), chosenFolder + "/report.doc"},
     };
     for (const Case& c : cases) {
         prompt.clear();
@@ -365,9 +380,10 @@ TEST_F(VersionCommandsTest, CheckOutWithAndWithoutTheExtensionRule)
         commands->checkOut();
         ASSERT_EQ(prompt.calls().size(), 1);
         EXPECT_EQ(prompt.calls()[0].kind, "saveFile");
-        EXPECT_EQ(prompt.calls()[0].text, "report.doc");
+        EXPECT_EQ(prompt.calls()[0].text, q(c.offered));
         EXPECT_EQ(readFileBytes(c.written), "version one") << c.written;
     }
+    FileDialogs::forgetAll();
     EXPECT_FALSE(fileExists(h.doc("copy")));
 
     // The name that gained an extension already exists: replacing it is asked about.
@@ -421,13 +437,14 @@ TEST_F(VersionCommandsTest, GetLatestVersionWalksBackFromTheNewest)
     EXPECT_EQ(prompt.calls().size(), 2);
     EXPECT_EQ(readFileBytes(h.doc("second.txt")), "four");
 
-    // Cancel at every one: three offers, nothing written.
+    // Cancel at every one: three offers, nothing written, each in the folder chosen last.
     prompt.clear();
     commands->getLatestVersion();
     EXPECT_EQ(prompt.calls().size(), 3);
+    const QString offered = q(std::filesystem::path(h.doc("second.txt")).parent_path().string() + "/a.txt");
     for (const ScriptedPrompt::Call& call : prompt.calls()) {
         EXPECT_EQ(call.kind, "saveFile");
-        EXPECT_EQ(call.text, "a.txt");
+        EXPECT_EQ(call.text, offered);
     }
     EXPECT_TRUE(prompt.messages().isEmpty());
 }
