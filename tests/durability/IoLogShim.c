@@ -121,28 +121,26 @@ static int open_common(int dirfd, const char* name, int flags, mode_t mode, int 
     return fd;
 }
 
+/* The mode argument that follows the flags only when they create a file. */
+#define MODE_ARGUMENT(flags, mode)                  \
+    mode_t mode = 0;                                \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {          \
+        va_list ap;                                 \
+        va_start(ap, flags);                        \
+        mode = va_arg(ap, mode_t);                  \
+        va_end(ap);                                 \
+    }
+
 int open(const char* name, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
+    MODE_ARGUMENT(flags, mode)
     return open_common(AT_FDCWD, name, flags, mode, 0);
 }
 int open64(const char* name, int flags, ...) __attribute__((alias("open")));
 
 int openat(int dirfd, const char* name, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
+    MODE_ARGUMENT(flags, mode)
     return open_common(dirfd, name, flags, mode, 1);
 }
 int openat64(int dirfd, const char* name, int flags, ...) __attribute__((alias("openat")));
