@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -234,6 +235,29 @@ bool copy_range(int in_fd, int64_t in_off, int out_fd, int64_t out_off, int64_t 
 // Errors of an open for writing that still allow the file to be read.
 bool cannot_write(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// Opens a file for reading and writing, creating it when it is missing; `created` tells whether
+// this call made it. When another process makes it at the same moment, the open is tried again:
+// on a folder shared by several machines this one may go on seeing the name as missing for a
+// moment after the server refused to create it again.
+int open_or_create(const std::string& path, bool& created)
+{
+    constexpr int kTries = 40;
+    created = false;
+    for (int attempt = 0;; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            created = true;
+            return fd;
+        }
+        if (errno != EEXIST || attempt + 1 == kTries)
+            return -1;
+        ::usleep(50 * 1000);
+    }
+}
+
 // An advisory lock on the index file, held for one operation.
 class FileLock {
 public:
@@ -326,6 +350,7 @@ struct mylib_dbm::Impl {
     bool created = false;    // this object created the index file
     bool read_only = false;  // a file could only be opened for reading
     bool damaged = false;    // the files disagree in a way no interrupted append explains
+    bool on_shared_mount = false;   // the files lie on a file system served from user space
 
     bool open() const { return idx_fd >= 0 && data_fd >= 0; }
 
@@ -400,6 +425,38 @@ struct mylib_dbm::Impl {
         return DBM_OK;
     }
 
+    // On a file system served by a user-space daemon (as shared, distributed ones are mounted),
+    // the sizes and pages this machine cached may be older than what another machine wrote
+    // since. Under the lock, a sync of each file has the server answer with the file's present
+    // size, which replaces the cached one, and the cached pages are dropped, so the header and
+    // records are read from the server.
+    void forget_cached_pages()
+    {
+        if (!on_shared_mount)
+            return;
+        sync_file(idx_fd);
+        sync_file(data_fd);
+        ::posix_fadvise(idx_fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::posix_fadvise(data_fd, 0, 0, POSIX_FADV_DONTNEED);
+    }
+
+    // Runs read(), which reads the files under the lock held, again while it finds them not
+    // fitting together on a shared mount: nothing changes them while the lock is held, so a
+    // disagreement that goes away was this machine's cached size or bytes, which the server
+    // replaces within about a second.
+    template <class Read>
+    int read_settled(Read&& read)
+    {
+        constexpr int kTries = 20;
+        int rc = read();
+        for (int attempt = 1; rc == DBM_ERR_CORRUPT && on_shared_mount && attempt < kTries; ++attempt) {
+            ::usleep(100 * 1000);
+            forget_cached_pages();
+            rc = read();
+        }
+        return rc;
+    }
+
     // Syncs one of the store's files; false (err set) when its bytes may not be on disk.
     bool sync(int fd, const char* what)
     {
@@ -430,6 +487,7 @@ struct mylib_dbm::Impl {
     // versions stay readable and nothing is written.
     int settle(dbm_header& h)
     {
+        forget_cached_pages();
         const bool repair = !read_only;
         int64_t idx_size = 0;
         int64_t data_size = 0;
@@ -716,8 +774,9 @@ struct mylib_dbm::Impl {
         FileLock lock(idx_fd, operation);
         if (!lock.held())
             return lock_failed(lock);
+        forget_cached_pages();
         dbm_header h;
-        if (int rc = read_header(h); rc != DBM_OK) {
+        if (int rc = read_settled([&] { return read_header(h); }); rc != DBM_OK) {
             if (rc != DBM_ERR_CORRUPT || !damaged)
                 return rc;
             h = dbm_header{};  // too short for a header: the records, if any, still count
@@ -782,7 +841,7 @@ struct mylib_dbm::Impl {
         if (!lock.held())
             return lock_failed(lock);
         dbm_header h;
-        if (int rc = settle(h); rc != DBM_OK)
+        if (int rc = read_settled([&] { return settle(h); }); rc != DBM_OK)
             return rc == DBM_ERR_CORRUPT ? mark_damaged("header does not fit the files") : rc;
 
         const int64_t record_offset = HEADER + RECORD * h.last_id;
@@ -897,14 +956,7 @@ mylib_dbm::mylib_dbm(const char* base) : m_impl(new Impl)
     d.data_path = d.base + ".cag";
 
     // Whether the index file is made here decides what an empty one means (see settle).
-    d.idx_fd = ::open(d.idx_path.c_str(), O_RDWR | O_CLOEXEC);
-    if (d.idx_fd < 0 && errno == ENOENT) {
-        d.idx_fd = ::open(d.idx_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (d.idx_fd >= 0)
-            d.created = true;
-        else if (errno == EEXIST)
-            d.idx_fd = ::open(d.idx_path.c_str(), O_RDWR | O_CLOEXEC);
-    }
+    d.idx_fd = open_or_create(d.idx_path, d.created);
     if (d.idx_fd < 0 && cannot_write(errno)) {
         const int saved = errno;
         d.idx_fd = ::open(d.idx_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -920,14 +972,7 @@ mylib_dbm::mylib_dbm(const char* base) : m_impl(new Impl)
         return;
     }
     bool data_created = false;
-    d.data_fd = ::open(d.data_path.c_str(), d.read_only ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CLOEXEC);
-    if (d.data_fd < 0 && errno == ENOENT && !d.read_only) {
-        d.data_fd = ::open(d.data_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (d.data_fd >= 0)
-            data_created = true;
-        else if (errno == EEXIST)
-            d.data_fd = ::open(d.data_path.c_str(), O_RDWR | O_CLOEXEC);
-    }
+    d.data_fd = d.read_only ? ::open(d.data_path.c_str(), O_RDONLY | O_CLOEXEC) : open_or_create(d.data_path, data_created);
     if (d.data_fd < 0 && !d.read_only && cannot_write(errno)) {
         const int saved = errno;
         d.data_fd = ::open(d.data_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -947,6 +992,11 @@ mylib_dbm::mylib_dbm(const char* base) : m_impl(new Impl)
     }
     if (d.read_only)
         debug_print("%s cannot be written: its versions can only be read\n", d.base.c_str());
+    {
+        constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
+        struct statfs fs;
+        d.on_shared_mount = ::fstatfs(d.idx_fd, &fs) == 0 && fs.f_type == kFuseMagic;
+    }
     int rc;
     {
         FileLock lock(d.idx_fd, d.read_only ? LOCK_SH : LOCK_EX);
@@ -954,7 +1004,7 @@ mylib_dbm::mylib_dbm(const char* base) : m_impl(new Impl)
             rc = d.lock_failed(lock);
         } else {
             dbm_header h;
-            rc = d.settle(h);
+            rc = d.read_settled([&] { return d.settle(h); });
             if (rc == DBM_ERR_CORRUPT)
                 rc = d.mark_damaged("header does not fit the files") == DBM_ERR_DAMAGED ? DBM_OK : rc;
             // A new store's files and their names reach the disk before it is used, so a
