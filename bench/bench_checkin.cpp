@@ -1,5 +1,6 @@
-// Check-in, Add File and listing as the programs run them, next to cp, git and SQLite.
+// Check-in, Add File and listing as the programs run them, next to cp, cp + sync and SQLite.
 #include "BenchSupport.h"
+#include "BenchTable.h"
 #include "CheckinCore.h"
 #include "Home.h"
 #include "OpenRepository.h"
@@ -23,6 +24,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -58,12 +60,6 @@ void writeRandomFile(const std::string& path, size_t size)
     ::close(fd);
 }
 
-// Runs a program and waits for it; false when it did not end with status 0.
-bool run(const std::vector<std::string>& argv)
-{
-    return runProgram(argv).exitCode == 0;
-}
-
 // Peak resident memory, in MiB, of a child process that runs work.
 double childPeakMiB(const std::function<void()>& work)
 {
@@ -81,44 +77,93 @@ double childPeakMiB(const std::function<void()>& work)
     return usage.ru_maxrss / 1024.0;
 }
 
-// One SQLite insert of a file's bytes as a blob, committed, as an application would store it.
-class SqliteStore {
-public:
-    explicit SqliteStore(const std::string& path)
-    {
-        if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK ||
-            sqlite3_exec(m_db, "CREATE TABLE IF NOT EXISTS version(id INTEGER PRIMARY KEY, data BLOB)", nullptr,
-                         nullptr, nullptr) != SQLITE_OK)
-            fail("cannot create the SQLite database");
-    }
-    ~SqliteStore() { sqlite3_close(m_db); }
-    // False when SQLite refuses a blob of this size.
-    bool insert(const std::string& file)
-    {
-        struct stat st;
-        if (::stat(file.c_str(), &st) != 0)
-            fail("cannot stat " + file);
-        if (st.st_size > sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1))
-            return false;
-        std::vector<char> bytes(static_cast<size_t>(st.st_size));
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        size_t done = 0;
-        ssize_t n;
-        while (done < bytes.size() && (n = ::read(fd, bytes.data() + done, bytes.size() - done)) > 0)
-            done += static_cast<size_t>(n);
-        ::close(fd);
-        sqlite3_stmt* insert = nullptr;
-        if (sqlite3_prepare_v2(m_db, "INSERT INTO version(data) VALUES(?)", -1, &insert, nullptr) != SQLITE_OK ||
-            sqlite3_bind_blob64(insert, 1, bytes.data(), bytes.size(), SQLITE_STATIC) != SQLITE_OK ||
-            sqlite3_step(insert) != SQLITE_DONE)
-            fail(std::string("SQLite insert failed: ") + sqlite3_errmsg(m_db));
-        sqlite3_finalize(insert);
-        return true;
-    }
+// Whether this process skips the store's syncs: the unsynced check-in is measured beside a plain
+// cp, which syncs nothing either. The benchmark's own definition of fdatasync takes the place of
+// the C library's for the store linked into it.
+bool g_unsynced = false;
 
-private:
-    sqlite3* m_db = nullptr;
-};
+}  // namespace
+
+extern "C" int fdatasync(int fd)
+{
+    if (g_unsynced)
+        return 0;
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
+
+namespace {
+
+// The child modes this program runs itself in, so that check-in is timed as a whole process
+// just as cp is.
+constexpr const char* kCheckInMode = "--check-in";
+constexpr const char* kSqliteMode = "--sqlite-insert";
+
+// A check-in as the check-in program does it: argv = home, database folder, repository, file.
+int checkInChild(char** argv)
+{
+    const Home home(argv[0]);
+    CheckinCore core(home);
+    CheckinRequest request;
+    request.dataBaseFolder = argv[1];
+    request.repository = argv[2];
+    request.filePath = argv[3];
+    request.addToWatchList = false;
+    return core.checkIn(request).ok() ? 0 : 1;
+}
+
+// One SQLite insert of a file as a blob, committed with SQLite's full sync, the bytes streamed
+// into the blob in 1 MiB pieces rather than read whole: argv = database, file.
+int sqliteChild(char** argv)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(argv[0], &db) != SQLITE_OK ||
+        sqlite3_exec(db,
+                     "PRAGMA synchronous=FULL; CREATE TABLE IF NOT EXISTS version(id INTEGER PRIMARY KEY, data BLOB);"
+                     "BEGIN;",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 1;
+    const int fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return 1;
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT INTO version(data) VALUES(zeroblob(?))", -1, &insert, nullptr) != SQLITE_OK ||
+        sqlite3_bind_int64(insert, 1, st.st_size) != SQLITE_OK || sqlite3_step(insert) != SQLITE_DONE)
+        return 1;
+    sqlite3_finalize(insert);
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db, "main", "version", "data", sqlite3_last_insert_rowid(db), 1, &blob) != SQLITE_OK)
+        return 1;
+    std::vector<char> piece(1 << 20);
+    for (int64_t done = 0; done < st.st_size;) {
+        const ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n <= 0 || sqlite3_blob_write(blob, piece.data(), static_cast<int>(n), static_cast<int>(done)) != SQLITE_OK)
+            return 1;
+        done += n;
+    }
+    sqlite3_blob_close(blob);
+    ::close(fd);
+    const bool ok = sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok ? 0 : 1;
+}
+
+std::string selfPath()
+{
+    std::error_code ec;
+    const std::string path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        fail("cannot find this program");
+    return path;
+}
+
+double timed(const std::vector<std::string>& argv, const char* what)
+{
+    const double t = bench::time_process(argv);
+    if (t < 0)
+        fail(std::string(what) + " failed");
+    return t;
+}
 
 void writeStore(const std::string& base, int32_t versions)
 {
@@ -126,58 +171,81 @@ void writeStore(const std::string& base, int32_t versions)
         fail("cannot write the store " + base);
 }
 
+// One buffered read of a whole file through a 64 KiB buffer, as cat reads it: the baseline a
+// listing that reads the same bytes is held to.
 void readOnce(const std::string& path)
 {
-    if (!bench::readIntoMemory(path))
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot read " + path);
+    std::vector<char> buffer(1 << 16);
+    ssize_t n;
+    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) {
+    }
+    ::close(fd);
+    if (n < 0)
         fail("cannot read " + path);
 }
 
 void checkInFigures(const std::string& folder, const Home& home)
 {
-    const bool haveGit = run({"git", "init", "-q", folder + "/git"});
-    SqliteStore sqlite(folder + "/versions.sqlite");
-    CheckinCore core(home);
-    if (core.prepareRevisionCounter() != 0)
-        fail("cannot create the revision counter");
-
-    std::printf("Check-in of one file (median of the runs; ratio = the peer's time / check-in time)\n");
-    std::printf("  %-8s %10s %10s %10s %10s %10s %10s %10s %12s\n", "size", "check-in", "cp", "git", "SQLite",
-                "x cp", "x git", "x SQLite", "peak MiB");
+    const std::string self = selfPath();
+    {
+        CheckinCore core(home);
+        if (core.prepareRevisionCounter() != 0)
+            fail("cannot create the revision counter");
+    }
+    std::printf("Check-in of one file as a process next to cp as a process, on the same file system,\n"
+                "alternating order, everything synced before each step; synced check-in against cp + sync\n");
+    const std::string source = folder + "/source.bin";
+    const std::string copy = folder + "/copy.bin";
+    const std::string sqlitePath = folder + "/versions.sqlite";
+    int repository = 0;
+    std::string current;
+    // Each step starts with no dirty pages left by the step before, and without its files.
+    auto between = [&] {
+        for (const char* ext : {".cir", ".cag"})
+            ::unlink((home.data() + "/" + current + ext).c_str());
+        ::unlink(copy.c_str());
+        for (const char* ext : {"", "-journal"})
+            ::unlink((sqlitePath + ext).c_str());
+        ::sync();
+    };
+    auto checkIn = [&](bool synced) {
+        current = "bench" + std::to_string(repository++);
+        std::vector<std::string> argv = {self, synced ? kCheckInMode : "--check-in-unsynced", home.root(), home.data(),
+                                         current, source};
+        return timed(argv, "check-in");
+    };
     for (const size_t size : {size_t{64} << 20, size_t{1} << 30}) {
-        const std::string source = folder + "/source.bin";
         writeRandomFile(source, size);
-        const int runs = size > (size_t{256} << 20) ? 3 : 5;
-        std::vector<double> checkIn, cp, git, sql;
-        bool sqlOk = true;
-        for (int i = 0; i < runs; ++i) {
-            // Each run gets a repository of its own, as a 1 GiB version fills half of one.
-            CheckinRequest request;
-            request.dataBaseFolder = home.data();
-            request.repository = "bench" + std::to_string(size >> 20) + "-" + std::to_string(i);
-            request.filePath = source;
-            request.addToWatchList = false;
-            checkIn.push_back(seconds([&] {
-                const CheckinResult r = core.checkIn(request);
-                if (!r.ok())
-                    fail("check-in failed: " + r.message);
-            }));
-            const std::string copy = folder + "/copy.bin";
-            cp.push_back(seconds([&] {
-                if (!run({"cp", source, copy}))
-                    fail("cp failed");
-            }));
-            ::unlink(copy.c_str());
-            if (haveGit)
-                git.push_back(seconds([&] {
-                    if (!run({"git", "-C", folder + "/git", "hash-object", "-w", source}))
-                        fail("git hash-object failed");
-                }));
-            if (sqlOk)
-                sql.push_back(seconds([&] { sqlOk = sqlite.insert(source); }));
-            for (const char* ext : {".cir", ".cag"})
-                ::unlink((home.data() + "/" + request.repository + ext).c_str());
+        const std::string label = size >= (size_t{1} << 30) ? "1 GiB" : "64 MiB";
+        const int runs = size >= (size_t{1} << 30) ? 5 : 7;
+        bench::Spread ours, peer;
+        bench::alternate(
+            runs, [&] { return checkIn(false); }, [&] { return timed({"cp", source, copy}, "cp"); }, ours, peer,
+            between);
+        std::printf("  %-7s unsynced check-in %s, cp %s\n", label.c_str(), bench::describe_ms(ours).c_str(),
+                    bench::describe_ms(peer).c_str());
+        bench::table_row("check-in " + label + ", unsynced", ours, "cp", peer);
+        bench::alternate(
+            runs, [&] { return checkIn(true); },
+            [&] { return timed({"cp", source, copy}, "cp") + timed({"sync", copy}, "sync"); }, ours, peer, between);
+        std::printf("  %-7s synced check-in %s, cp + sync %s\n", label.c_str(), bench::describe_ms(ours).c_str(),
+                    bench::describe_ms(peer).c_str());
+        bench::table_row("check-in " + label + ", synced", ours, "cp + sync", peer);
+        // SQLite holds a blob of at most 1,000,000,000 bytes by default: no 1 GiB row.
+        if (size < 1000000000) {
+            bench::alternate(
+                runs, [&] { return checkIn(true); },
+                [&] { return timed({self, kSqliteMode, sqlitePath, source}, "SQLite insert"); }, ours, peer, between);
+            std::printf("  %-7s synced check-in %s, SQLite blob insert (full sync) %s\n", label.c_str(),
+                        bench::describe_ms(ours).c_str(), bench::describe_ms(peer).c_str());
+            bench::table_row("check-in " + label + ", synced", ours, "SQLite blob insert, synced", peer);
         }
         const double peak = childPeakMiB([&] {
+            const Home h(home.root());
+            CheckinCore core(h);
             CheckinRequest request;
             request.dataBaseFolder = home.data();
             request.repository = "peak";
@@ -188,23 +256,10 @@ void checkInFigures(const std::string& folder, const Home& home)
         });
         for (const char* ext : {".cir", ".cag"})
             ::unlink((home.data() + "/peak" + ext).c_str());
-        const double t = median(checkIn);
-        auto cell = [&](const std::vector<double>& v) {
-            return v.empty() ? std::string("-") : std::to_string(static_cast<int>(size / kMiB / median(v))) + " MB/s";
-        };
-        auto ratio = [&](const std::vector<double>& v) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.2f", median(v) / t);
-            return v.empty() ? std::string("-") : std::string(text);
-        };
-        std::printf("  %-8s %10s %10s %10s %10s %10s %10s %10s %12.1f\n",
-                    size >= (size_t{1} << 30) ? "1 GiB" : "64 MiB", cell(checkIn).c_str(), cell(cp).c_str(),
-                    cell(git).c_str(), sqlOk ? cell(sql).c_str() : "too large", ratio(cp).c_str(),
-                    ratio(git).c_str(), sqlOk ? ratio(sql).c_str() : "-", peak);
-        ::unlink(source.c_str());
+        std::printf("  %-7s check-in peak memory %.1f MiB\n", label.c_str(), peak);
+        between();
     }
-    if (!haveGit)
-        std::printf("  (git is not installed: its column stays empty)\n");
+    ::unlink(source.c_str());
 }
 
 void addFileFigures(const std::string& folder, const Home& home)
@@ -279,9 +334,13 @@ void listingFigures(const std::string& folder)
         std::vector<dbm_entry> entries;
         store.fetchlist(entries);
     });
+    bench::table_row("listing 100,000 versions (fetchlist)", bench::spread(compact), "buffered read of the index",
+                     bench::spread(once));
+    bench::table_row("all records of 100,000 versions (fetchrecord)", bench::spread(full),
+                     "buffered read of the index", bench::spread(once));
     std::printf("Listing 100,000 versions (%.0f MiB index, memos of 2,000 bytes; median of 5)\n",
                 (DBM_HEADER_SIZE + DBM_RECORD_SIZE * 100000.0) / kMiB);
-    std::printf("  %-38s %9.1f ms %8s %10.1f MiB peak\n", "one read of the index", median(once) * 1000, "1.00x",
+    std::printf("  %-38s %9.1f ms %8s %10.1f MiB peak\n", "one buffered read of the index", median(once) * 1000, "1.00x",
                 peakOnce);
     std::printf("  %-38s %9.1f ms %7.2fx %10.1f MiB peak\n", "open + compact listing (fetchlist)",
                 median(compact) * 1000, median(compact) / median(once), peakCompact);
@@ -291,8 +350,15 @@ void listingFigures(const std::string& folder)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 6 && (std::strcmp(argv[1], kCheckInMode) == 0 || std::strcmp(argv[1], "--check-in-unsynced") == 0)) {
+        g_unsynced = std::strcmp(argv[1], kCheckInMode) != 0;
+        return checkInChild(argv + 2);
+    }
+    if (argc == 4 && std::strcmp(argv[1], kSqliteMode) == 0)
+        return sqliteChild(argv + 2);
+
     const std::string folder = bench::makeHomeFolder("bench-checkin", 0);
     if (folder.empty())
         fail("cannot create a temporary home");

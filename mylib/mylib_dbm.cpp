@@ -2,6 +2,7 @@
 #include "mylib_dbm.h"
 
 #include "debug_print.h"
+#include "durable_file.h"
 #include "utf8_cut.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -233,6 +235,29 @@ bool copy_range(int in_fd, int64_t in_off, int out_fd, int64_t out_off, int64_t 
 // Errors of an open for writing that still allow the file to be read.
 bool cannot_write(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// Opens a file for reading and writing, creating it when it is missing; `created` tells whether
+// this call made it. When another process makes it at the same moment, the open is tried again:
+// on a folder shared by several machines this one may go on seeing the name as missing for a
+// moment after the server refused to create it again.
+int open_or_create(const std::string& path, bool& created)
+{
+    constexpr int kTries = 40;
+    created = false;
+    for (int attempt = 0;; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            created = true;
+            return fd;
+        }
+        if (errno != EEXIST || attempt + 1 == kTries)
+            return -1;
+        ::usleep(50 * 1000);
+    }
+}
+
 // An advisory lock on the index file, held for one operation.
 class FileLock {
 public:
@@ -261,13 +286,6 @@ private:
     int m_fd;
     bool m_held = false;
     int m_errno = 0;
-};
-
-// Where the bytes of a new version come from: the caller's memory or another data file.
-struct DataSource {
-    const void* memory = nullptr;
-    int fd = -1;
-    int64_t offset = 0;
 };
 
 }  // namespace
@@ -332,6 +350,7 @@ struct mylib_dbm::Impl {
     bool created = false;    // this object created the index file
     bool read_only = false;  // a file could only be opened for reading
     bool damaged = false;    // the files disagree in a way no interrupted append explains
+    bool on_shared_mount = false;   // the files lie on a file system served from user space
 
     bool open() const { return idx_fd >= 0 && data_fd >= 0; }
 
@@ -388,13 +407,64 @@ struct mylib_dbm::Impl {
         return DBM_OK;
     }
 
+    // The file's size as the file system has it now: a folder shared by several machines may
+    // keep a size in its client cache that another machine has since changed, so the size is
+    // asked of the file system itself rather than taken from a cached status.
     int file_size(int fd, int64_t& size)
     {
+        struct statx stx;
+        if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &stx) == 0 &&
+            (stx.stx_mask & STATX_SIZE)) {
+            size = static_cast<int64_t>(stx.stx_size);
+            return DBM_OK;
+        }
         struct stat st;
         if (::fstat(fd, &st) != 0)
             return fail(DBM_ERR_IO);
         size = st.st_size;
         return DBM_OK;
+    }
+
+    // On a file system served by a user-space daemon (as shared, distributed ones are mounted),
+    // the sizes and pages this machine cached may be older than what another machine wrote
+    // since. Under the lock, a sync of each file has the server answer with the file's present
+    // size, which replaces the cached one, and the cached pages are dropped, so the header and
+    // records are read from the server.
+    void forget_cached_pages()
+    {
+        if (!on_shared_mount)
+            return;
+        sync_file(idx_fd);
+        sync_file(data_fd);
+        ::posix_fadvise(idx_fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::posix_fadvise(data_fd, 0, 0, POSIX_FADV_DONTNEED);
+    }
+
+    // Runs read(), which reads the files under the lock held, again while it finds them not
+    // fitting together on a shared mount: nothing changes them while the lock is held, so a
+    // disagreement that goes away was this machine's cached size or bytes, which the server
+    // replaces within about a second.
+    template <class Read>
+    int read_settled(Read&& read)
+    {
+        constexpr int kTries = 20;
+        int rc = read();
+        for (int attempt = 1; rc == DBM_ERR_CORRUPT && on_shared_mount && attempt < kTries; ++attempt) {
+            ::usleep(100 * 1000);
+            forget_cached_pages();
+            rc = read();
+        }
+        return rc;
+    }
+
+    // Syncs one of the store's files; false (err set) when its bytes may not be on disk.
+    bool sync(int fd, const char* what)
+    {
+        if (sync_file(fd))
+            return true;
+        err = errno;
+        debug_print("sync %s of %s error, errno is %d\n", what, base.c_str(), err);
+        return false;
     }
 
     // Writes count, last_id and data_size; the reserved bytes after them stay as they are.
@@ -417,6 +487,7 @@ struct mylib_dbm::Impl {
     // versions stay readable and nothing is written.
     int settle(dbm_header& h)
     {
+        forget_cached_pages();
         const bool repair = !read_only;
         int64_t idx_size = 0;
         int64_t data_size = 0;
@@ -703,8 +774,9 @@ struct mylib_dbm::Impl {
         FileLock lock(idx_fd, operation);
         if (!lock.held())
             return lock_failed(lock);
+        forget_cached_pages();
         dbm_header h;
-        if (int rc = read_header(h); rc != DBM_OK) {
+        if (int rc = read_settled([&] { return read_header(h); }); rc != DBM_OK) {
             if (rc != DBM_ERR_CORRUPT || !damaged)
                 return rc;
             h = dbm_header{};  // too short for a header: the records, if any, still count
@@ -746,39 +818,31 @@ struct mylib_dbm::Impl {
         return DBM_OK;
     }
 
-    // Appends one version. The header is written last: until then the version does not
-    // exist, and any failure before it puts both files back as they were.
-    int append(const DataSource& source, int64_t len, const char* fname, const char* memo,
-               dbm_record* out, int32_t& revision)
+    // Appends versions under one lock. The header is written last: until then no version of
+    // the batch exists, and any failure before it puts both files back as they were. Each step
+    // reaches the disk before the next one points at it, so a crash at any moment leaves a
+    // state settle() reads back as the last complete header: all data bytes before the records
+    // that name them, the records before the header that counts them, the header before
+    // success is reported. A batch syncs each file once, whatever the number of versions, and
+    // all of it happens under the lock, so another machine sharing the folder finds the bytes
+    // there once it holds the lock. A version whose bytes cannot be copied is left out with
+    // its own code in codes[i]; the others go in. Returns DBM_OK when the batch itself could
+    // be written (each version's outcome is in codes), else the code that stopped it all.
+    int append_batch(const std::vector<dbm_append_item>& items, std::vector<int>& codes,
+                     std::vector<dbm_record>& out, int32_t& revision)
     {
+        codes.assign(items.size(), DBM_ERR_IO);
+        out.assign(items.size(), dbm_record{});
         if (!open())
             return DBM_ERR_NOT_OPEN;
         if (int rc = refusal(); rc != DBM_OK)
             return rc;
-        if (len < 0 || (len > 0 && !source.memory && source.fd < 0))
-            return DBM_ERR_ARGUMENT;
         FileLock lock(idx_fd, LOCK_EX);
         if (!lock.held())
             return lock_failed(lock);
         dbm_header h;
-        if (int rc = settle(h); rc != DBM_OK)
+        if (int rc = read_settled([&] { return settle(h); }); rc != DBM_OK)
             return rc == DBM_ERR_CORRUPT ? mark_damaged("header does not fit the files") : rc;
-        if (int64_t{h.data_size} + len > DBM_MAX_DATA_SIZE || h.last_id == INT32_MAX) {
-            debug_print("append of %lld bytes to %s refused: data file would pass %lld bytes\n",
-                        static_cast<long long>(len), data_path.c_str(),
-                        static_cast<long long>(DBM_MAX_DATA_SIZE));
-            return DBM_ERR_TOO_LARGE;
-        }
-
-        dbm_record r;
-        r.id = h.last_id + 1;
-        r.valid = 1;
-        r.start = h.data_size;
-        r.len = static_cast<int32_t>(len);
-        dbm_copy_text(r.fname, sizeof r.fname, fname);
-        dbm_copy_text(r.memo, sizeof r.memo, memo);
-        r.revision_id = revision;
-        format_check_in_time(r.check_in_time);
 
         const int64_t record_offset = HEADER + RECORD * h.last_id;
         auto roll_back = [&](const char* what) {
@@ -791,35 +855,90 @@ struct mylib_dbm::Impl {
             return DBM_ERR_IO;
         };
 
-        if (len > 0) {
-            // The caller's bytes go to the kernel untouched: a mapping whose file shrank
-            // meanwhile makes the write fail (EFAULT) instead of faulting here.
-            bool written = source.memory
-                               ? pwrite_full(data_fd, source.memory, static_cast<size_t>(len), h.data_size)
-                               : copy_range(source.fd, source.offset, data_fd, h.data_size, len);
-            if (!written)
-                return roll_back("write data");
+        int64_t data_end = h.data_size;
+        int32_t next_id = h.last_id;
+        int32_t next_revision = revision;
+        std::vector<unsigned char> records;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const dbm_append_item& item = items[i];
+            if (item.len < 0 || (item.len > 0 && !item.memory && item.fd < 0)) {
+                codes[i] = DBM_ERR_ARGUMENT;
+                continue;
+            }
+            if (data_end + item.len > DBM_MAX_DATA_SIZE || next_id == INT32_MAX) {
+                debug_print("append of %lld bytes to %s refused: data file would pass %lld bytes\n",
+                            static_cast<long long>(item.len), data_path.c_str(),
+                            static_cast<long long>(DBM_MAX_DATA_SIZE));
+                codes[i] = DBM_ERR_TOO_LARGE;
+                continue;
+            }
+            if (item.len > 0) {
+                // The caller's bytes go to the kernel untouched: a mapping whose file shrank
+                // meanwhile makes the write fail (EFAULT) instead of faulting here.
+                bool written = item.memory
+                                   ? pwrite_full(data_fd, item.memory, static_cast<size_t>(item.len), data_end)
+                                   : copy_range(item.fd, item.offset, data_fd, data_end, item.len);
+                if (!written) {
+                    err = errno;
+                    debug_print("append to %s: write data error, errno is %d\n", base.c_str(), err);
+                    // Only this version's bytes go; the ones before it stay for their records.
+                    if (::ftruncate(data_fd, static_cast<off_t>(data_end)) != 0)
+                        return roll_back("truncate data");
+                    codes[i] = DBM_ERR_IO;
+                    continue;
+                }
+            }
+            dbm_record& r = out[i];
+            r.id = ++next_id;
+            r.valid = 1;
+            r.start = static_cast<int32_t>(data_end);
+            r.len = static_cast<int32_t>(item.len);
+            dbm_copy_text(r.fname, sizeof r.fname, item.fname);
+            dbm_copy_text(r.memo, sizeof r.memo, item.memo);
+            r.revision_id = next_revision++;
+            format_check_in_time(r.check_in_time);
+            records.resize(records.size() + DBM_RECORD_SIZE);
+            dbm_encode_record(r, records.data() + records.size() - DBM_RECORD_SIZE);
+            data_end += item.len;
+            codes[i] = DBM_OK;
         }
-        unsigned char raw[DBM_RECORD_SIZE];
-        dbm_encode_record(r, raw);
-        if (!pwrite_full(idx_fd, raw, sizeof raw, record_offset))
+        if (records.empty())
+            return DBM_OK;
+
+        if (data_end > h.data_size && !sync_file(data_fd))
+            return roll_back("sync data");
+        if (!pwrite_full(idx_fd, records.data(), records.size(), record_offset))
             return roll_back("write record");
+        if (!sync_file(idx_fd))
+            return roll_back("sync record");
 
         dbm_header updated = h;
-        updated.count = h.count + 1;
-        updated.last_id = h.last_id + 1;
-        updated.data_size = static_cast<int32_t>(h.data_size + len);
-        if (!write_header_fields(updated)) {
+        const auto added = static_cast<int32_t>(records.size() / DBM_RECORD_SIZE);
+        updated.count = h.count + static_cast<uint32_t>(added);
+        updated.last_id = h.last_id + added;
+        updated.data_size = static_cast<int32_t>(data_end);
+        if (!write_header_fields(updated) || !sync_file(idx_fd)) {
             int saved = errno;
             write_header_fields(h);  // best effort: the old values are what the files say
+            sync_file(idx_fd);
             errno = saved;
             return roll_back("write header");
         }
-
-        if (out)
-            *out = r;
-        ++revision;
+        revision = next_revision;
         return DBM_OK;
+    }
+
+    // Appends one version: a batch of one.
+    int append(const dbm_append_item& item, dbm_record* out, int32_t& revision)
+    {
+        std::vector<int> codes;
+        std::vector<dbm_record> records;
+        const int rc = append_batch({item}, codes, records, revision);
+        if (rc != DBM_OK)
+            return rc;
+        if (codes[0] == DBM_OK && out)
+            *out = records[0];
+        return codes[0];
     }
 };
 
@@ -837,14 +956,7 @@ mylib_dbm::mylib_dbm(const char* base) : m_impl(new Impl)
     d.data_path = d.base + ".cag";
 
     // Whether the index file is made here decides what an empty one means (see settle).
-    d.idx_fd = ::open(d.idx_path.c_str(), O_RDWR | O_CLOEXEC);
-    if (d.idx_fd < 0 && errno == ENOENT) {
-        d.idx_fd = ::open(d.idx_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (d.idx_fd >= 0)
-            d.created = true;
-        else if (errno == EEXIST)
-            d.idx_fd = ::open(d.idx_path.c_str(), O_RDWR | O_CLOEXEC);
-    }
+    d.idx_fd = open_or_create(d.idx_path, d.created);
     if (d.idx_fd < 0 && cannot_write(errno)) {
         const int saved = errno;
         d.idx_fd = ::open(d.idx_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -859,8 +971,8 @@ mylib_dbm::mylib_dbm(const char* base) : m_impl(new Impl)
         d.status = DBM_ERR_IO;
         return;
     }
-    d.data_fd = ::open(d.data_path.c_str(), d.read_only ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC,
-                       0666);
+    bool data_created = false;
+    d.data_fd = d.read_only ? ::open(d.data_path.c_str(), O_RDONLY | O_CLOEXEC) : open_or_create(d.data_path, data_created);
     if (d.data_fd < 0 && !d.read_only && cannot_write(errno)) {
         const int saved = errno;
         d.data_fd = ::open(d.data_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -880,6 +992,11 @@ mylib_dbm::mylib_dbm(const char* base) : m_impl(new Impl)
     }
     if (d.read_only)
         debug_print("%s cannot be written: its versions can only be read\n", d.base.c_str());
+    {
+        constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
+        struct statfs fs;
+        d.on_shared_mount = ::fstatfs(d.idx_fd, &fs) == 0 && fs.f_type == kFuseMagic;
+    }
     int rc;
     {
         FileLock lock(d.idx_fd, d.read_only ? LOCK_SH : LOCK_EX);
@@ -887,9 +1004,17 @@ mylib_dbm::mylib_dbm(const char* base) : m_impl(new Impl)
             rc = d.lock_failed(lock);
         } else {
             dbm_header h;
-            rc = d.settle(h);
+            rc = d.read_settled([&] { return d.settle(h); });
             if (rc == DBM_ERR_CORRUPT)
                 rc = d.mark_damaged("header does not fit the files") == DBM_ERR_DAMAGED ? DBM_OK : rc;
+            // A new store's files and their names reach the disk before it is used, so a
+            // version appended to it never lies in a file that a crash takes away.
+            if (rc == DBM_OK && (d.created || data_created)) {
+                if (!d.sync(d.idx_fd, "new index"))
+                    rc = DBM_ERR_IO;
+                else if (!sync_folder(folder_of(d.idx_path)))
+                    debug_print("sync folder of %s error, errno is %d\n", d.base.c_str(), errno);
+            }
         }
     }
     if (rc != DBM_OK) {
@@ -924,20 +1049,37 @@ void mylib_dbm::close()
     m_impl->status = DBM_ERR_NOT_OPEN;
 }
 
+namespace {
+
+dbm_append_item append_item(const void* memory, int fd, int64_t len, const char* fname, const char* memo)
+{
+    dbm_append_item item;
+    item.memory = memory;
+    item.fd = fd;
+    item.len = len;
+    item.fname = fname;
+    item.memo = memo;
+    return item;
+}
+
+}  // namespace
+
 int mylib_dbm::appendrecord(const void* data, int64_t len, const char* fname, const char* memo,
                             dbm_record* out, int32_t& revision)
 {
-    DataSource source;
-    source.memory = data;
-    return m_impl->append(source, len, fname, memo, out, revision);
+    return m_impl->append(append_item(data, -1, len, fname, memo), out, revision);
 }
 
 int mylib_dbm::appendfile(int fd, int64_t len, const char* fname, const char* memo, dbm_record* out,
                           int32_t& revision)
 {
-    DataSource source;
-    source.fd = fd;
-    return m_impl->append(source, len, fname, memo, out, revision);
+    return m_impl->append(append_item(nullptr, fd, len, fname, memo), out, revision);
+}
+
+int mylib_dbm::appendbatch(const std::vector<dbm_append_item>& items, std::vector<int>& codes,
+                           std::vector<dbm_record>& records, int32_t& revision)
+{
+    return m_impl->append_batch(items, codes, records, revision);
 }
 
 namespace {
@@ -1089,11 +1231,7 @@ int mylib_dbm::extract(const char* target, int32_t start, int32_t len)
     // The version is written beside the target and renamed over it, so the target is either
     // the old file or the whole version, and a link planted at the target is replaced rather
     // than followed.
-    std::string path(target);
-    std::string::size_type slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".")
-                         : slash == 0               ? std::string("/")
-                                                    : path.substr(0, slash);
+    const std::string folder = folder_of(target);
     static std::atomic<unsigned> sequence{0};
     std::string temp;
     int fd = -1;
@@ -1112,7 +1250,9 @@ int mylib_dbm::extract(const char* target, int32_t start, int32_t len)
         debug_print("create temporary file for %s error, errno is %d\n", target, d.err);
         return DBM_ERR_IO;
     }
-    bool ok = copy_range(d.data_fd, start, fd, 0, len);
+    // The version reaches the disk before its name does, and the name after the rename, so
+    // a crash leaves the old target or the whole version, never an empty file in its place.
+    bool ok = copy_range(d.data_fd, start, fd, 0, len) && sync_file(fd);
     if (ok) {
         struct stat st;
         if (::fstat(fd, &st) != 0)
@@ -1137,6 +1277,8 @@ int mylib_dbm::extract(const char* target, int32_t start, int32_t len)
         debug_print("extract to %s error, errno is %d\n", target, d.err);
         return DBM_ERR_IO;
     }
+    if (!sync_folder(folder))
+        debug_print("sync folder %s error, errno is %d\n", folder.c_str(), errno);
     return DBM_OK;
 }
 
@@ -1186,6 +1328,8 @@ int mylib_dbm::deleterecord(int32_t id)
             d.err = saved;
             return int{DBM_ERR_IO};
         }
+        if (!d.sync(d.idx_fd, "index"))
+            return int{DBM_ERR_IO};
         debug_print("overwrite over\n");
         return int{DBM_OK};
     });
@@ -1219,12 +1363,15 @@ int mylib_dbm::move(int32_t id, const char* target_base, int32_t& revision)
         d.err = target.last_errno();
         return target.open_status();
     }
-    DataSource from;
+    dbm_append_item from;
     from.fd = d.data_fd;
     from.offset = source.start;
+    from.len = source.len;
+    from.fname = source.fname;
+    from.memo = source.memo;
     dbm_record added;
     int32_t next_revision = revision;
-    if (int rc = target.m_impl->append(from, source.len, source.fname, source.memo, &added, next_revision);
+    if (int rc = target.m_impl->append(from, &added, next_revision);
         rc != DBM_OK) {
         d.err = target.last_errno();
         return rc;
@@ -1257,7 +1404,7 @@ int mylib_dbm::modifymemo(int32_t id, const char* memo)
         debug_print("begin modify the record, the memo is %s\n", text);
         if (!pwrite_full(d.idx_fd, text, std::strlen(text) + 1, offset + static_cast<int64_t>(REC_MEMO)))
             return d.fail(DBM_ERR_IO);
-        return int{DBM_OK};
+        return d.sync(d.idx_fd, "index") ? int{DBM_OK} : int{DBM_ERR_IO};
     });
 }
 
@@ -1267,7 +1414,8 @@ int mylib_dbm::setrevision(int32_t id, int32_t& revision)
     return d.with_record(id, LOCK_EX, [&](const dbm_header&, const unsigned char*, int64_t offset) {
         unsigned char value[4];
         put_i32(value, revision);
-        if (!pwrite_full(d.idx_fd, value, sizeof value, offset + static_cast<int64_t>(REC_REVISION)))
+        if (!pwrite_full(d.idx_fd, value, sizeof value, offset + static_cast<int64_t>(REC_REVISION)) ||
+            !d.sync(d.idx_fd, "index"))
             return d.fail(DBM_ERR_IO);
         ++revision;
         return int{DBM_OK};

@@ -88,6 +88,17 @@ struct dbm_entry {
 // The listing entry of a record.
 dbm_entry dbm_entry_of(const dbm_record& record);
 
+// One version of a batch append: its bytes come from the caller's memory or, when memory is
+// null, from offset `offset` of the open file fd.
+struct dbm_append_item {
+    const void* memory = nullptr;
+    int fd = -1;
+    int64_t offset = 0;
+    int64_t len = 0;
+    const char* fname = "";
+    const char* memo = "";
+};
+
 class mylib_dbm {
 public:
     // Opens or creates <base>.cir and <base>.cag; is_open() tells whether it worked. A store
@@ -118,6 +129,14 @@ public:
     // passing through this process; a file that ends before len bytes fails the append.
     int appendfile(int fd, int64_t len, const char* fname, const char* memo, dbm_record* out,
                    int32_t& revision);
+    // Appends several versions at once, syncing each file once for all of them. codes[i] and
+    // records[i] tell what became of items[i]: a version whose bytes could not be copied or that
+    // would not fit is left out (its code says why) and the others go in, taking consecutive
+    // revision numbers in item order. Returns DBM_OK when the batch could be written, else the
+    // code that kept every version out. Every append reaches the disk before it returns: the
+    // data bytes before the records naming them, the records before the header counting them.
+    int appendbatch(const std::vector<dbm_append_item>& items, std::vector<int>& codes,
+                    std::vector<dbm_record>& records, int32_t& revision);
     // Live records in file order. In a damaged store: every live record of the index file
     // whose bytes lie inside the data file.
     int fetchrecord(std::vector<dbm_record>& records);

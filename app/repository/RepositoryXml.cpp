@@ -3,6 +3,7 @@
 
 #include "BaselineFiles.h"
 #include "debug_print.h"
+#include "durable_file.h"
 #include "xcfg.h"
 
 #include <algorithm>
@@ -169,14 +170,6 @@ int writeAll(int fd, const std::string& text)
     return 0;
 }
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Reads the nested elements of `element` into `node`; false when one lacked its name (its later
 // siblings are then not read, as the outer levels go on).
 bool readChildren(const xcfg_node* element, RepoNode& node, int depth)
@@ -300,11 +293,7 @@ RepositoryXml::Status RepositoryXml::write(const std::string& path,
             ::unlink(temp.c_str());
         } else {
             // The rename itself is made durable by syncing the folder that holds the file.
-            const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dir >= 0) {
-                ::fsync(dir);
-                ::close(dir);
-            }
+            sync_folder(folder_of(path));
         }
     }
     if (err != 0) {

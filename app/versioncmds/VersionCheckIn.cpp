@@ -89,21 +89,10 @@ AddResult VersionCheckIn::commit(const std::string& memo, bool addToWatchList, b
         return result;
     }
 
-    const CheckInAppend append = append_checked_in_file(*m_repository.store, m_home.confFile("globalid"), *m_source,
-                                                        m_source->size(), m_fileName, memo);
-    result.error = append.error;
-    switch (append.status) {
-    case CheckInAppendStatus::Ok: break;
-    case CheckInAppendStatus::CounterUnreadable: result.status = AddStatus::CounterUnreadable; return result;
-    case CheckInAppendStatus::TooLarge: result.status = AddStatus::FileTooLarge; return result;
-    case CheckInAppendStatus::Refused:
-        result.status = append.storeCode == DBM_ERR_READ_ONLY ? AddStatus::StoreReadOnly : AddStatus::StoreDamaged;
+    result = addResultOf(append_checked_in_file(*m_repository.store, m_home.confFile("globalid"), *m_source,
+                                                m_source->size(), m_fileName, memo));
+    if (!result.ok())
         return result;
-    case CheckInAppendStatus::Failed: result.status = AddStatus::AppendFailed; return result;
-    }
-    result.record = append.record;
-    result.nextRevision = append.nextRevision;
-    result.counterNotWritten = append.counterNotWritten;
 
     result.watch = upkeep_watch_list(m_home.confFile("watch.list"), m_path, m_source->mtime(), addToWatchList);
 
@@ -118,6 +107,56 @@ AddResult VersionCheckIn::commit(const std::string& memo, bool addToWatchList, b
     }
     m_source.reset();
     return result;
+}
+
+AddResult VersionCheckIn::addResultOf(const CheckInAppend& append)
+{
+    AddResult result;
+    result.error = append.error;
+    switch (append.status) {
+    case CheckInAppendStatus::Ok: break;
+    case CheckInAppendStatus::CounterUnreadable: result.status = AddStatus::CounterUnreadable; return result;
+    case CheckInAppendStatus::TooLarge: result.status = AddStatus::FileTooLarge; return result;
+    case CheckInAppendStatus::Refused:
+        result.status = append.storeCode == DBM_ERR_READ_ONLY ? AddStatus::StoreReadOnly : AddStatus::StoreDamaged;
+        return result;
+    case CheckInAppendStatus::Failed: result.status = AddStatus::AppendFailed; return result;
+    }
+    result.record = append.record;
+    result.nextRevision = append.nextRevision;
+    result.counterNotWritten = append.counterNotWritten;
+    return result;
+}
+
+std::vector<AddResult> VersionCheckIn::commitAll(const std::vector<VersionCheckIn*>& checkIns)
+{
+    std::vector<AddResult> results(checkIns.size());
+    std::vector<CheckInBatchItem> items;
+    std::vector<size_t> itemOf;
+    for (size_t i = 0; i < checkIns.size(); ++i) {
+        VersionCheckIn& checkIn = *checkIns[i];
+        if (!checkIn.m_source || !checkIn.m_source->refresh()) {
+            results[i].status = AddStatus::FileUnreadable;
+            continue;
+        }
+        if (const AddStatus open = checkRepository(checkIn.m_repository); open != AddStatus::Ok) {
+            results[i].status = open;
+            continue;
+        }
+        items.push_back(CheckInBatchItem{checkIn.m_source.get(), checkIn.m_source->size(), checkIn.m_fileName, {}});
+        itemOf.push_back(i);
+    }
+    if (items.empty())
+        return results;
+    // Every file of one command goes into the same repository.
+    VersionCheckIn& first = *checkIns[itemOf.front()];
+    const std::vector<CheckInAppend> appended =
+        append_checked_in_files(*first.m_repository.store, first.m_home.confFile("globalid"), items);
+    for (size_t k = 0; k < appended.size(); ++k) {
+        results[itemOf[k]] = addResultOf(appended[k]);
+        checkIns[itemOf[k]]->m_source.reset();
+    }
+    return results;
 }
 
 std::string VersionCheckIn::message(AddStatus status, const std::string& path, bool named,

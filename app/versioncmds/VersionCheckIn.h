@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The longest memo a record holds, in bytes, without its terminator.
 constexpr size_t MAX_MEMO_BYTES = DBM_MEMO_SIZE - 1;
@@ -68,6 +69,11 @@ public:
     // again. A failed append leaves the records and the watch list as they were.
     AddResult commit(const std::string& memo, bool addToWatchList, bool refetch = true);
 
+    // Stores the prepared files of one command as versions of the same repository, without memo,
+    // watch-list entry or fetch, syncing the store once for all of them. One result per check-in,
+    // in order; a check-in whose file cannot be read again gets FileUnreadable.
+    static std::vector<AddResult> commitAll(const std::vector<VersionCheckIn*>& checkIns);
+
     const std::string& path() const { return m_path; }
     const std::string& fileName() const { return m_fileName; }
 
@@ -82,6 +88,8 @@ public:
     static std::string warning(const AddResult& result);
 
 private:
+    static AddResult addResultOf(const CheckInAppend& append);
+
     Home m_home;
     OpenRepository& m_repository;
     std::string m_path;

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -133,24 +134,36 @@ void VersionCommands::addMultipleFile()
     const std::optional<qint32> focus = m_host.report ? m_host.report->focusedRecordId() : std::nullopt;
     std::vector<dbm_entry> added;
     std::set<std::string> warnings;
+    // Every file is checked first and the ones that pass go in together, so the store is synced
+    // once for the whole selection rather than once per file.
+    std::vector<std::unique_ptr<VersionCheckIn>> prepared;
     for (const QString& path : chosen) {
-        VersionCheckIn checkIn(m_host.home, *repo);
-        const AddStatus prepared = checkIn.prepare(toPath(path));
-        if (prepared != AddStatus::Ok) {
-            error(VersionCheckIn::message(prepared, checkIn.path(), true, repo->name));
+        auto checkIn = std::make_unique<VersionCheckIn>(m_host.home, *repo);
+        const AddStatus status = checkIn->prepare(toPath(path));
+        if (status != AddStatus::Ok) {
+            error(VersionCheckIn::message(status, checkIn->path(), true, repo->name));
             // A refusal of the repository itself holds for every file that follows.
-            if (prepared == AddStatus::StoreNotOpen || prepared == AddStatus::BaselineLocked ||
-                prepared == AddStatus::NoRepository || prepared == AddStatus::StoreDamaged ||
-                prepared == AddStatus::StoreReadOnly)
+            if (status == AddStatus::StoreNotOpen || status == AddStatus::BaselineLocked ||
+                status == AddStatus::NoRepository || status == AddStatus::StoreDamaged ||
+                status == AddStatus::StoreReadOnly)
                 break;
             continue;
         }
-        const AddResult result = checkIn.commit(std::string(), false, false);
+        prepared.push_back(std::move(checkIn));
+    }
+    std::vector<VersionCheckIn*> batch;
+    for (const auto& checkIn : prepared)
+        batch.push_back(checkIn.get());
+    const std::vector<AddResult> results = VersionCheckIn::commitAll(batch);
+    std::set<std::string> failures;
+    for (size_t i = 0; i < results.size(); ++i) {
+        const AddResult& result = results[i];
         if (!result.ok()) {
-            error(VersionCheckIn::message(result, checkIn.path(), true, repo->name));
-            if (result.status == AddStatus::CounterUnreadable || result.status == AddStatus::StoreNotOpen ||
-                result.status == AddStatus::StoreDamaged || result.status == AddStatus::StoreReadOnly)
-                break;
+            const std::string text = VersionCheckIn::message(result, batch[i]->path(), true, repo->name);
+            // A refusal of the whole batch is told once, not once per file; a file's own
+            // failure names its path and so is told for each.
+            if (failures.insert(text).second)
+                error(text);
             continue;
         }
         noteCounter(result);

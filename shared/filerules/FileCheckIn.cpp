@@ -43,38 +43,69 @@ bool CheckInFile::refresh()
     return ::fstat(m_fd, &m_stat) == 0;
 }
 
+std::vector<CheckInAppend> append_checked_in_files(mylib_dbm& store, const std::string& counterPath,
+                                                   const std::vector<CheckInBatchItem>& items)
+{
+    std::vector<CheckInAppend> results(items.size());
+    if (items.empty())
+        return results;
+    std::vector<std::string> memos;
+    std::vector<dbm_append_item> appends;
+    memos.reserve(items.size());
+    for (const CheckInBatchItem& item : items) {
+        memos.push_back(utf8_cut(item.memo, DBM_MEMO_SIZE - 1));
+        dbm_append_item append;
+        append.fd = item.file->fd();
+        append.len = item.bytes;
+        append.fname = item.fileName.c_str();
+        append.memo = memos.back().c_str();
+        appends.push_back(append);
+    }
+    bool ran = false;
+    int batchStatus = DBM_OK;
+    std::vector<int> codes;
+    std::vector<dbm_record> records;
+    int32_t nextRevision = 0;
+    const int counterStatus = with_revision_counter(
+        counterPath,
+        [&](int32_t& revision) {
+            ran = true;
+            batchStatus = store.appendbatch(appends, codes, records, revision);
+            nextRevision = revision;
+            return batchStatus;
+        },
+        static_cast<int32_t>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) {
+        CheckInAppend& result = results[i];
+        if (!ran) {
+            result.status = CheckInAppendStatus::CounterUnreadable;
+            result.error = counterStatus;
+            continue;
+        }
+        const int code = batchStatus != DBM_OK ? batchStatus : codes[i];
+        if (code == DBM_ERR_TOO_LARGE)
+            result.status = CheckInAppendStatus::TooLarge;
+        else if (code == DBM_ERR_DAMAGED || code == DBM_ERR_READ_ONLY)
+            result.status = CheckInAppendStatus::Refused;
+        else if (code != DBM_OK)
+            result.status = CheckInAppendStatus::Failed;
+        if (code != DBM_OK) {
+            result.storeCode = code;
+            if (code == DBM_ERR_IO)
+                result.error = store.last_errno();
+            continue;
+        }
+        result.record = records[i];
+        result.nextRevision = nextRevision;
+        result.counterNotWritten = counterStatus != 0;
+    }
+    return results;
+}
+
 CheckInAppend append_checked_in_file(mylib_dbm& store, const std::string& counterPath, const CheckInFile& file,
                                      int64_t bytes, const std::string& fileName, const std::string& memo)
 {
-    CheckInAppend result;
-    const std::string storedMemo = utf8_cut(memo, DBM_MEMO_SIZE - 1);
-    bool appended = false;
-    int appendStatus = DBM_OK;
-    const int counterStatus = with_revision_counter(counterPath, [&](int32_t& revision) {
-        appended = true;
-        appendStatus = store.appendfile(file.fd(), bytes, fileName.c_str(), storedMemo.c_str(), &result.record,
-                                        revision);
-        result.nextRevision = revision;
-        return appendStatus;
-    });
-    if (!appended)
-        result.status = CheckInAppendStatus::CounterUnreadable;
-    else if (appendStatus == DBM_ERR_TOO_LARGE)
-        result.status = CheckInAppendStatus::TooLarge;
-    else if (appendStatus == DBM_ERR_DAMAGED || appendStatus == DBM_ERR_READ_ONLY)
-        result.status = CheckInAppendStatus::Refused;
-    else if (appendStatus != DBM_OK)
-        result.status = CheckInAppendStatus::Failed;
-    else
-        result.counterNotWritten = counterStatus != 0;
-    if (!appended)
-        result.error = counterStatus;
-    else if (appendStatus != DBM_OK) {
-        result.storeCode = appendStatus;
-        if (appendStatus == DBM_ERR_IO)
-            result.error = store.last_errno();
-    }
-    return result;
+    return append_checked_in_files(store, counterPath, {CheckInBatchItem{&file, bytes, fileName, memo}}).front();
 }
 
 WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& path, int64_t mtime, bool add)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 // What became of the file's watch-list line after a version was stored.
 enum class WatchUpkeep {
@@ -68,6 +69,20 @@ struct CheckInAppend {
 // the store as it was.
 CheckInAppend append_checked_in_file(mylib_dbm& store, const std::string& counterPath, const CheckInFile& file,
                                      int64_t bytes, const std::string& fileName, const std::string& memo);
+
+// One file of a batch: the open file, how many of its bytes go in, the name and memo.
+struct CheckInBatchItem {
+    const CheckInFile* file = nullptr;
+    int64_t bytes = 0;
+    std::string fileName;
+    std::string memo;
+};
+
+// Stores several files at once, as append_checked_in_file does one: under one lock of the counter
+// file, which reserves a number for each file beforehand, and with each of the store's files
+// synced once for the whole batch. One result per item, in item order.
+std::vector<CheckInAppend> append_checked_in_files(mylib_dbm& store, const std::string& counterPath,
+                                                   const std::vector<CheckInBatchItem>& items);
 
 // After a version of `path` was stored: renews its watch-list line when the list exists and the
 // line holds a time older than mtime, then adds the path when `add` is set. A path no line can

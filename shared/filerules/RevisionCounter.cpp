@@ -2,6 +2,7 @@
 #include "RevisionCounter.h"
 
 #include "debug_print.h"
+#include "durable_file.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -91,7 +92,9 @@ public:
             return errno;
         if (n != 4)
             return EIO;
-        return 0;
+        // A number is only handed out once the counter past it is on disk: after a crash the
+        // counter never falls back below a number a stored version carries.
+        return sync_file(m_fd) ? 0 : errno;
     }
 
 private:
@@ -152,8 +155,10 @@ int WriteGlobalId(const std::string& globalIdPath, int32_t value)
     return file.write(value);
 }
 
-int with_revision_counter(const std::string& globalIdPath, const std::function<int(int32_t&)>& op)
+int with_revision_counter(const std::string& globalIdPath, const std::function<int(int32_t&)>& op, int32_t reserve)
 {
+    if (reserve < 1)
+        reserve = 1;
     CounterFile file(globalIdPath, O_RDWR, LOCK_EX);
     if (file.error()) {
         debug_print("open %s error, errno is %d\n", globalIdPath.c_str(), file.error());
@@ -167,13 +172,14 @@ int with_revision_counter(const std::string& globalIdPath, const std::function<i
     }
     if (counter < 1)
         counter = 1;   // revision 0 means "none yet" in a record; never hand it out
-    if (counter == INT32_MAX)
+    if (counter > INT32_MAX - reserve)
         return EOVERFLOW;
 
-    // The next number is written before the store call that uses this one: a process killed
-    // in between wastes a number but never hands the same one out twice.
+    // The numbers past the ones reserved are written, and synced, before the store call that
+    // uses them: a process killed or a machine stopped in between wastes numbers but never
+    // hands the same one out twice.
     const int32_t taken = counter;
-    rc = file.write(taken + 1);
+    rc = file.write(taken + reserve);
     if (rc != 0) {
         debug_print("write %s error, errno is %d\n", globalIdPath.c_str(), rc);
         return rc;
@@ -189,8 +195,9 @@ int with_revision_counter(const std::string& globalIdPath, const std::function<i
         result = op(counter);
     }
 
-    // A call that used no number gives it back; one that used more writes what it used.
-    if (counter != taken + 1) {
+    // A call that used fewer numbers than it reserved gives the rest back; one that used more
+    // writes what it used.
+    if (counter != taken + reserve) {
         rc = file.write(counter);
         if (rc != 0) {
             debug_print("write %s error, errno is %d\n", globalIdPath.c_str(), rc);

@@ -13,8 +13,10 @@ int ReadGlobalId(const std::string& globalIdPath, int32_t& counter);
 int WriteGlobalId(const std::string& globalIdPath, int32_t value);
 
 // Hands out revision numbers: holds an exclusive lock on globalid while it reads the counter,
-// writes the next number back, and only then runs `op` (the store call that assigns the number
-// it is given and advances it). A call that used no number gives it back; one that used several
-// writes the counter it left. Returns op's result, or an errno value when the counter could not
-// be read or advanced (op is not run then).
-int with_revision_counter(const std::string& globalIdPath, const std::function<int(int32_t&)>& op);
+// writes the counter past `reserve` numbers back and syncs it, and only then runs `op` (the
+// store call that assigns the numbers it is given and advances the counter). A call that used
+// fewer numbers gives the rest back; one that used more writes the counter it left. Returns
+// op's result, or an errno value when the counter could not be read or advanced (op is not run
+// then).
+int with_revision_counter(const std::string& globalIdPath, const std::function<int(int32_t&)>& op,
+                          int32_t reserve = 1);

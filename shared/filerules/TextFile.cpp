@@ -2,6 +2,7 @@
 #include "TextFile.h"
 
 #include "debug_print.h"
+#include "durable_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -114,7 +115,7 @@ int replace_file(const std::string& path, const std::string& bytes)
         return err;
     }
     int err = write_all(fd, bytes);
-    if (err == 0 && ::fsync(fd) != 0)
+    if (err == 0 && !sync_file(fd))
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;
@@ -123,8 +124,12 @@ int replace_file(const std::string& path, const std::string& bytes)
     if (err != 0) {
         debug_print("replace %s error, errno is %d\n", path.c_str(), err);
         ::unlink(work.c_str());
+        return err;
     }
-    return err;
+    // The rename reaches the disk with the folder that holds the name.
+    if (!sync_folder(folder_of(path)))
+        debug_print("sync folder of %s error, errno is %d\n", path.c_str(), errno);
+    return 0;
 }
 
 int create_if_missing(const std::string& path)
