@@ -88,22 +88,22 @@ CVersionTreeView::CVersionTreeView(RepositoryKind kind, QWidget* parent)
     m_root->setData(0, kIdRole, RepositoryTree::kRoot);
     m_root->setExpanded(true);
     m_items[RepositoryTree::kRoot] = m_root;
-    m_model->setObserver(this);
+    m_model->addObserver(this);
     connect(this, &QTreeWidget::currentItemChanged, this, &CVersionTreeView::onCurrentItemChanged);
 }
 
 CVersionTreeView::~CVersionTreeView()
 {
-    m_model->setObserver(nullptr);
+    m_model->removeObserver(this);
 }
 
 void CVersionTreeView::setTreeModel(std::shared_ptr<RepositoryTree> tree)
 {
     if (!tree || tree == m_model)
         return;
-    m_model->setObserver(nullptr);
+    m_model->removeObserver(this);
     m_model = std::move(tree);
-    m_model->setObserver(this);
+    m_model->addObserver(this);
     treeReset();
 }
 

@@ -15,6 +15,28 @@ RepositoryTree::RepositoryTree()
     m_nodes.emplace(kRoot, Node{});
 }
 
+void RepositoryTree::addObserver(Observer* observer)
+{
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
+
+void RepositoryTree::removeObserver(Observer* observer)
+{
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+}
+
+template <typename Tell>
+void RepositoryTree::tell(Tell told)
+{
+    // An observer may remove itself while it is told.
+    const std::vector<Observer*> observers = m_observers;
+    for (Observer* observer : observers) {
+        if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
+            told(*observer);
+    }
+}
+
 const std::string& RepositoryTree::name(Id id) const
 {
     const auto it = m_nodes.find(id);
@@ -67,15 +89,13 @@ void RepositoryTree::assign(const std::vector<RepoNode>& repositories)
     m_nodes.emplace(kRoot, Node{});
     for (const RepoNode& node : repositories)
         insert(kRoot, node);
-    if (m_observer)
-        m_observer->treeReset();
+    tell([](Observer& o) { o.treeReset(); });
 }
 
 RepositoryTree::Id RepositoryTree::add(Id parent, const std::string& name)
 {
     const Id id = insert(contains(parent) ? parent : kRoot, RepoNode{name, {}});
-    if (m_observer)
-        m_observer->repositoryAdded(id);
+    tell([id](Observer& o) { o.repositoryAdded(id); });
     return id;
 }
 
@@ -84,8 +104,7 @@ bool RepositoryTree::rename(Id id, const std::string& name)
     if (id == kRoot || !contains(id))
         return false;
     m_nodes.at(id).name = name;
-    if (m_observer)
-        m_observer->repositoryRenamed(id);
+    tell([id](Observer& o) { o.repositoryRenamed(id); });
     return true;
 }
 
@@ -102,7 +121,6 @@ bool RepositoryTree::remove(Id id)
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), gone.children.begin(), gone.children.end());
     for (const Id child : gone.children)
         m_nodes.at(child).parent = gone.parent;
-    if (m_observer)
-        m_observer->repositoryRemoved(id, gone.parent, index);
+    tell([&](Observer& o) { o.repositoryRemoved(id, gone.parent, index); });
     return true;
 }

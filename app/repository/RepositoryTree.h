@@ -9,7 +9,7 @@
 #include <vector>
 
 // Every repository has an id that stays its own while it is in the tree; the root, which is no
-// repository, is kRoot. Each change tells the observer (the view) after it is made.
+// repository, is kRoot. Each change tells the observers (the views) after it is made.
 class RepositoryTree {
 public:
     using Id = std::uint32_t;
@@ -31,7 +31,9 @@ public:
     };
 
     RepositoryTree();
-    void setObserver(Observer* observer) { m_observer = observer; }
+    // An observer is told of every change until it is removed.
+    void addObserver(Observer* observer);
+    void removeObserver(Observer* observer);
 
     bool contains(Id id) const { return m_nodes.count(id) != 0; }
     // The repository's name; empty for the root and for an id the tree does not hold.
@@ -63,8 +65,10 @@ private:
     };
     Id insert(Id parent, RepoNode node);
     void appendTo(Id id, std::vector<RepoNode>& out) const;
+    template <typename Tell>
+    void tell(Tell told);
 
     std::unordered_map<Id, Node> m_nodes;
     Id m_nextId = kRoot + 1;
-    Observer* m_observer = nullptr;
+    std::vector<Observer*> m_observers;
 };
