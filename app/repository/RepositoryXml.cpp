@@ -170,7 +170,7 @@ bool readChildren(const XmlNode& element, RepoNode& node, int depth)
             }
             ok = false;
         }
-        node.kept.content.push_back(child);
+        XmlNode::addTo(node.kept.content, child);
     }
     return ok;
 }
@@ -452,7 +452,7 @@ RepositoryXml::Aside RepositoryXml::aside(const std::vector<std::string>& pages,
                 keep = !entry.taken && writtenKeys.count(key);
         }
         if (keep)
-            result.content.push_back(entry.content);
+            XmlNode::addTo(result.content, entry.content);
     }
     return result;
 }

@@ -211,6 +211,16 @@ XmlNode::ReadStatus XmlNode::readFile(const std::string& path, XmlNode& root, in
     return ReadStatus::Ok;
 }
 
+void XmlNode::addTo(std::vector<XmlNode>& content, XmlNode node)
+{
+    if (node.kind == Kind::Text && !content.empty() && content.back().kind == Kind::Text) {
+        content.back().text += '\n';
+        content.back().text += node.text;
+        return;
+    }
+    content.push_back(std::move(node));
+}
+
 bool XmlNode::appendEscaped(std::string& out, const std::string& value)
 {
     std::size_t i = 0;

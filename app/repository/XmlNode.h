@@ -26,6 +26,10 @@ struct XmlNode {
     // nested deeper than `maxDepth` elements.
     static ReadStatus readFile(const std::string& path, XmlNode& root, int maxDepth);
 
+    // Adds a node at the end of `content`. A text right after a text becomes one with it, on a
+    // line of its own, as reading the two back from a file would give them.
+    static void addTo(std::vector<XmlNode>& content, XmlNode node);
+
     // Appends `value` as attribute value or text: the five markup characters and tab, line feed
     // and carriage return as references (a parser would change the last three). False for bytes
     // that are not UTF-8 or a control character that an XML document cannot hold.
