@@ -13,7 +13,6 @@ class RepositoryTrees {
 public:
     // Reads the file, once at start, before the pages are filled.
     RepositoryXml::Status load(const std::string& path) { return m_file.load(path); }
-    RepositoryXml::Status loadStatus() const { return m_file.loadStatus(); }
 
     // What filling a page found that the user is told of.
     struct Filled {
