@@ -29,7 +29,7 @@ void DataBasePanel::loadDataBaseList(int showDefault)
 
 void DataBasePanel::createPages()
 {
-    m_repositoryXml.load(m_state.home.confFile("repository.xml"));
+    m_trees.load(m_state.home.confFile("repository.xml"));
     for (int i = 0; i < dataBaseCount(); ++i)
         createDataBaseTab(i);
 }
@@ -68,37 +68,20 @@ int DataBasePanel::createDataBaseTab(int index, bool listStores)
 
 void DataBasePanel::fillRepositoryTrees(CMyTabCtrl* page, bool listStores)
 {
-    const bool defaultDatabase = page->databaseIndex() == 0;
-    const std::string& folder = page->databasePath();
-    std::vector<RepoNode> trees[2];
-    const RepositoryKind kinds[2] = {RepositoryKind::Version, RepositoryKind::Baseline};
-    const RepositoryXml::Status status = m_repositoryXml.loadStatus();
-    if (status == RepositoryXml::Status::Invalid && !m_invalidConfigShown) {
+    const int index = page->databaseIndex();
+    const RepositoryTrees::Filled filled = m_trees.setPage(index, page->databaseName().toStdString(),
+                                                           page->databasePath(), index == 0,
+                                                           m_state.firstStart != 0, listStores);
+    // Each message once per run, not once per page or tree.
+    if (filled.invalidFile && !m_invalidConfigShown) {
         m_invalidConfigShown = true;
         Prompt::error(m_window, QString::fromLatin1(RepositoryXml::kInvalidConfigText));
     }
-    for (int k = 0; k < 2; ++k) {
-        // Without a readable file the stores themselves are listed, so that no repository
-        // disappears from the trees; only the nesting of a broken file is lost.
-        if (m_state.firstStart || status != RepositoryXml::Status::Ok) {
-            trees[k] = RepositoryXml::fromStores(folder, kinds[k], defaultDatabase);
-            continue;
-        }
-        RepositoryXml::Tree tree = m_repositoryXml.tree(page->databaseName().toStdString(), kinds[k]);
-        if (tree.status == RepositoryXml::Status::BadEntry && !m_invalidProjectShown) {
-            m_invalidProjectShown = true;
-            Prompt::error(m_window, QString::fromLatin1(RepositoryXml::kInvalidProjectText));
-        }
-        trees[k] = std::move(tree.repositories);
-        RepositoryXml::addUncarriedStores(trees[k], folder, kinds[k]);
+    if (filled.badEntry && !m_invalidProjectShown) {
+        m_invalidProjectShown = true;
+        Prompt::error(m_window, QString::fromLatin1(RepositoryXml::kInvalidProjectText));
     }
-    // A database added while the program runs has no arrangement of its own yet, and its
-    // repositories must not stay out of sight.
-    if (listStores && trees[0].empty() && trees[1].empty()) {
-        for (int k = 0; k < 2; ++k)
-            trees[k] = RepositoryXml::fromStores(folder, kinds[k], defaultDatabase);
-    }
-    page->setTrees(trees[0], trees[1]);
+    page->setTreeModels(m_trees.tree(index, RepositoryKind::Version), m_trees.tree(index, RepositoryKind::Baseline));
 }
 
 void DataBasePanel::connectPage(CMyTabCtrl* page)
@@ -250,16 +233,12 @@ void DataBasePanel::clearCurrentRepository()
 RepositoryXml::Status DataBasePanel::writeRepositoryTrees(int* error) const
 {
     // The default database is always written, even while its group is hidden.
-    std::vector<RepositoryXmlDatabase> databases;
+    std::vector<bool> written(m_pages.size(), false);
     for (size_t i = 0; i < m_pages.size(); ++i) {
-        const CMyTabCtrl* page = m_pages[i];
-        if (!page)
-            continue;
         const CTaskPanelGroup* group = m_taskPanel->group(static_cast<int>(i));
-        if (i == 0 || (group && group->isShown()))
-            databases.push_back(page->xmlDatabase());
+        written[i] = m_pages[i] && (i == 0 || (group && group->isShown()));
     }
-    return RepositoryXml::write(m_state.home.confFile("repository.xml"), databases, error);
+    return m_trees.write(m_state.home.confFile("repository.xml"), written, error);
 }
 
 void DataBasePanel::saveRepositoryTrees()

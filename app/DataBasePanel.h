@@ -5,7 +5,7 @@
 #include "DataBaseList.h"
 #include "DataBasePages.h"
 #include "Home.h"
-#include "RepositoryXml.h"
+#include "RepositoryTrees.h"
 #include "CMoveFile.h"
 
 #include <QObject>
@@ -101,7 +101,7 @@ private:
     CTaskPanel* m_taskPanel = nullptr;        // owned through Qt parents
     std::vector<DataBaseEntry> m_dataBases;
     std::vector<CMyTabCtrl*> m_pages;         // one per database, owned through Qt parents
-    RepositoryXml m_repositoryXml;            // read once at start
+    RepositoryTrees m_trees;                  // every page's trees; the file is read once at start
     bool m_invalidConfigShown = false;
     bool m_invalidProjectShown = false;
 };

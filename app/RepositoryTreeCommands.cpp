@@ -49,7 +49,7 @@ void RepositoryTreeCommands::createRepository()
         return;
     }
     // The new repository goes below the selected one (the root when none); the open one stays.
-    tree->addRepository(tree->currentItem(), name);
+    tree->treeModel().add(tree->idOf(tree->currentItem()), name.toStdString());
     m_panel.saveRepositoryTrees();
     m_host.statesChanged();
     // A new baseline's pre-defined list is filled at once.
@@ -104,7 +104,7 @@ void RepositoryTreeCommands::renameRepository()
         m_host.statesChanged();
         return;
     }
-    tree->renameRepository(selected, newName);
+    tree->treeModel().rename(tree->idOf(selected), newName.toStdString());
     m_current.load(page, tree, selected);   // decides the command states as well
     m_panel.saveRepositoryTrees();
 }
@@ -127,7 +127,7 @@ void RepositoryTreeCommands::deleteRepository()
     if (m_current.is(folder, kind, name))
         m_current.clear();
     // Removing the selected item moves the selection, which opens the neighbouring repository.
-    tree->removeRepository(selected);
+    tree->treeModel().remove(tree->idOf(selected));
     // The neighbour may be another item of the same name, whose store is the one going away.
     if (m_current.is(folder, kind, name))
         m_current.clear();

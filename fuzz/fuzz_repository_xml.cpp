@@ -1,49 +1,21 @@
-// Fuzz target of the repository.xml reader: whatever trees a fuzzed file gives are written
-// and read back, which must give the same trees and the same text again.
+// Fuzz target of the repository.xml reader: a fuzzed file fills the pages of every database it
+// names, the trees are written and read back, which must give the same trees with the same kept
+// content, the same unreadable parts, and the same text again.
 #include "FuzzSupport.h"
-#include "RepositoryXml.h"
-#include "xcfg.h"
-
-#include <set>
+#include "RepositoryTrees.h"
 
 namespace {
 
-// The database names the top-level elements carry, in order of first appearance.
-std::vector<std::string> databaseNames(const std::string& path)
+// Fills a page for each name from the file at `path`; which pages found part of a tree unreadable.
+std::vector<bool> fillPages(RepositoryTrees& trees, const std::vector<std::string>& names, const std::string& folder)
 {
-    std::vector<std::string> names;
-    std::set<std::string> seen;
-    xcfg_doc doc;
-    if (xcfg_load(&doc, path.c_str()) != 0 || !doc.root) {
-        xcfg_free(&doc);
-        return names;
+    std::vector<bool> badEntries;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const RepositoryTrees::Filled filled = trees.setPage(static_cast<int>(i), names[i], folder, i == 0, false, false);
+        FUZZ_CHECK(!filled.invalidFile, "a page of a readable file was listed from the stores");
+        badEntries.push_back(filled.badEntry);
     }
-    for (const xcfg_node* element = doc.root->child.get(); element; element = element->next.get()) {
-        char value[XCFG_MAX_TEXT + 1];
-        if (xcfg_get_string(element, "database_name", value, sizeof value) == 0 && seen.insert(value).second)
-            names.emplace_back(value);
-    }
-    xcfg_free(&doc);
-    return names;
-}
-
-std::vector<RepositoryXmlDatabase> treesOf(const RepositoryXml& xml, const std::vector<std::string>& names,
-                                           bool wholeTrees)
-{
-    std::vector<RepositoryXmlDatabase> databases;
-    for (const std::string& name : names) {
-        RepositoryXmlDatabase db;
-        db.name = name;
-        const RepositoryXml::Tree version = xml.tree(name, RepositoryKind::Version);
-        const RepositoryXml::Tree baseline = xml.tree(name, RepositoryKind::Baseline);
-        if (wholeTrees)
-            FUZZ_CHECK(version.status == RepositoryXml::Status::Ok && baseline.status == RepositoryXml::Status::Ok,
-                       "a file this program wrote reads back with an error");
-        db.version = version.repositories;
-        db.baseline = baseline.repositories;
-        databases.push_back(std::move(db));
-    }
-    return databases;
+    return badEntries;
 }
 
 }  // namespace
@@ -62,6 +34,12 @@ void fuzz::writeSeeds(const SeedSink& add)
         RepositoryXml::toText(databases, text);
         add(text);
     }
+    // What the reader keeps without reading it, and entries it stops at.
+    add("<?xml version=\"1.0\"?>\r\n<database v=\"2\">\r\n<note a=\"1\">text<!-- c --></note>\r\n"
+        "<repository database_name=\"D\" name=\"a\" flag=\"0\" color=\"red\" >\r\n"
+        "<label>x</label>\r\n<repository name=\"b\" >\r\n</repository>\r\n<repository >\r\n</repository>\r\n"
+        "</repository>\r\n<repository name=\"lost\" flag=\"0\" >\r\n</repository>\r\n"
+        "<repository database_name=\"D\" name=\"s\" flag=\"7\" >\r\n</repository>\r\n</database>");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -69,33 +47,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::Sandbox& box = fuzz::Sandbox::get();
     box.reset();
     box.write("repository.xml", data, size);
+    box.mkdir("db");
+    const std::string folder = box.path("db");
 
-    RepositoryXml first;
+    RepositoryTrees first;
     const RepositoryXml::Status status = first.load(box.path("repository.xml"));
     FUZZ_CHECK(status == RepositoryXml::Status::Ok || status == RepositoryXml::Status::Invalid,
                "a readable file loaded with an unexpected status");
     if (status != RepositoryXml::Status::Ok) {
-        FUZZ_CHECK(first.tree("Default DataBase", RepositoryKind::Version).repositories.empty(),
+        const RepositoryTrees::Filled filled = first.setPage(0, "Default DataBase", folder, false, false, false);
+        FUZZ_CHECK(filled.invalidFile && first.tree(0, RepositoryKind::Version)->repositories().empty(),
                    "a file that failed to load gave a tree");
         return 0;
     }
-    const std::vector<std::string> names = databaseNames(box.path("repository.xml"));
-    const std::vector<RepositoryXmlDatabase> read = treesOf(first, names, false);
+    RepositoryXml names;
+    names.load(box.path("repository.xml"));
+    const std::vector<std::string> databases = names.databaseNames();
+    const std::vector<bool> firstBad = fillPages(first, databases, folder);
+    const std::vector<bool> all(databases.size(), true);
 
-    // Written through the program's own writer into a fresh file, then read again.
+    // Written from the model into a fresh file, then read again.
     int error = 0;
-    FUZZ_CHECK(RepositoryXml::write(box.path("again.xml"), read, &error) == RepositoryXml::Status::Ok,
+    FUZZ_CHECK(first.write(box.path("again.xml"), all, &error) == RepositoryXml::Status::Ok,
                "the trees read from a file could not be written (error " + std::to_string(error) + ")");
-    RepositoryXml second;
+    RepositoryTrees second;
     FUZZ_CHECK(second.load(box.path("again.xml")) == RepositoryXml::Status::Ok, "a written file does not load");
-    const std::vector<RepositoryXmlDatabase> reread = treesOf(second, names, true);
-    for (size_t i = 0; i < read.size(); ++i) {
-        FUZZ_CHECK(reread[i].version == read[i].version && reread[i].baseline == read[i].baseline,
-                   "the trees of \"" + read[i].name + "\" changed on the way through the file");
+    FUZZ_CHECK(fillPages(second, databases, folder) == firstBad,
+               "a part that could not be read became readable, or the other way round");
+    for (size_t i = 0; i < databases.size(); ++i) {
+        for (RepositoryKind kind : {RepositoryKind::Version, RepositoryKind::Baseline})
+            FUZZ_CHECK(RepoNode::sameWithKept(second.tree(static_cast<int>(i), kind)->repositories(),
+                                    first.tree(static_cast<int>(i), kind)->repositories()),
+                       "the trees of \"" + databases[i] + "\" changed on the way through the file");
     }
     std::string text;
-    FUZZ_CHECK(RepositoryXml::toText(reread, text) == RepositoryXml::Status::Ok && text == box.read("again.xml"),
+    FUZZ_CHECK(second.toText(all, text) == RepositoryXml::Status::Ok && text == box.read("again.xml"),
                "writing the trees read back does not give the same text");
-    box.expectOnly({"repository.xml", "again.xml"});
+    box.expectOnly({"repository.xml", "again.xml", "db/"});
     return 0;
 }

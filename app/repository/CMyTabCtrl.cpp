@@ -39,6 +39,12 @@ RepositoryKind CMyTabCtrl::currentKind() const
     return currentIndex() == 1 ? RepositoryKind::Baseline : RepositoryKind::Version;
 }
 
+void CMyTabCtrl::setTreeModels(std::shared_ptr<RepositoryTree> version, std::shared_ptr<RepositoryTree> baseline)
+{
+    m_versionTree->setTreeModel(std::move(version));
+    m_baselineTree->setTreeModel(std::move(baseline));
+}
+
 void CMyTabCtrl::setTrees(const std::vector<RepoNode>& version, const std::vector<RepoNode>& baseline)
 {
     m_versionTree->setRepositories(version);

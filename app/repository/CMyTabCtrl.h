@@ -4,6 +4,7 @@
 #include "RepositoryXml.h"
 
 #include <QTabWidget>
+#include <memory>
 #include <string>
 
 class CMyTabCtrl : public QTabWidget {
@@ -23,6 +24,8 @@ public:
     RepositoryKind currentKind() const;
     CVersionTreeView* currentTree() const { return tree(currentKind()); }
 
+    // Shows these trees from now on.
+    void setTreeModels(std::shared_ptr<RepositoryTree> version, std::shared_ptr<RepositoryTree> baseline);
     void setTrees(const std::vector<RepoNode>& version, const std::vector<RepoNode>& baseline);
     // The page as repository.xml keeps it.
     RepositoryXmlDatabase xmlDatabase() const;

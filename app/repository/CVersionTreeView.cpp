@@ -14,8 +14,8 @@
 namespace {
 
 constexpr int kLockedRole = Qt::UserRole + 1;
-// The name as the bytes of the store files, which the shown text may not give back.
-constexpr int kNameRole = Qt::UserRole + 2;
+// The id of the repository the item shows.
+constexpr int kIdRole = Qt::UserRole + 2;
 
 QPixmap folderPixmap(bool open)
 {
@@ -72,19 +72,10 @@ const QIcon& iconFor(CVersionTreeView::Image image)
     }
 }
 
-void appendNodes(const QTreeWidgetItem* parent, std::vector<RepoNode>& out)
-{
-    for (int i = 0; i < parent->childCount(); ++i) {
-        const QTreeWidgetItem* child = parent->child(i);
-        RepoNode node{CVersionTreeView::nameOf(child), {}};
-        appendNodes(child, node.children);
-        out.push_back(std::move(node));
-    }
-}
-
 }  // namespace
 
-CVersionTreeView::CVersionTreeView(RepositoryKind kind, QWidget* parent) : QTreeWidget(parent), m_kind(kind)
+CVersionTreeView::CVersionTreeView(RepositoryKind kind, QWidget* parent)
+    : QTreeWidget(parent), m_model(std::make_shared<RepositoryTree>()), m_kind(kind)
 {
     setColumnCount(1);
     setHeaderHidden(true);
@@ -94,8 +85,39 @@ CVersionTreeView::CVersionTreeView(RepositoryKind kind, QWidget* parent) : QTree
     setIconSize(QSize(16, 16));
     m_root = new QTreeWidgetItem(this, QStringList{QString::fromLatin1(kRootText)});
     m_root->setIcon(0, iconFor(Image::Closed));
+    m_root->setData(0, kIdRole, RepositoryTree::kRoot);
     m_root->setExpanded(true);
+    m_items[RepositoryTree::kRoot] = m_root;
+    m_model->addObserver(this);
     connect(this, &QTreeWidget::currentItemChanged, this, &CVersionTreeView::onCurrentItemChanged);
+}
+
+CVersionTreeView::~CVersionTreeView()
+{
+    m_model->removeObserver(this);
+}
+
+void CVersionTreeView::setTreeModel(std::shared_ptr<RepositoryTree> tree)
+{
+    if (!tree || tree == m_model)
+        return;
+    m_model->removeObserver(this);
+    m_model = std::move(tree);
+    m_model->addObserver(this);
+    treeReset();
+}
+
+RepositoryTree::Id CVersionTreeView::idOf(const QTreeWidgetItem* item) const
+{
+    if (!item || !contains(item))
+        return RepositoryTree::kRoot;
+    return item->data(0, kIdRole).value<RepositoryTree::Id>();
+}
+
+QTreeWidgetItem* CVersionTreeView::itemOf(RepositoryTree::Id id) const
+{
+    const auto it = m_items.find(id);
+    return it == m_items.end() ? nullptr : it->second;
 }
 
 void CVersionTreeView::setDatabase(const std::string& folder, bool defaultDatabase)
@@ -131,72 +153,77 @@ int CVersionTreeView::menuId(ItemKind itemKind, RepositoryKind treeKind)
 
 void CVersionTreeView::setRepositories(const std::vector<RepoNode>& repositories)
 {
-    // Removing a selected item moves the selection to the root once, rather than through each item.
-    if (currentItem() && !isRoot(currentItem()))
-        setCurrentItem(m_root);
-    m_open = nullptr;
-    m_lastSelected = nullptr;
-    qDeleteAll(m_root->takeChildren());
-    struct Pending {
-        const std::vector<RepoNode>* nodes;
-        QTreeWidgetItem* parent;
-    };
-    std::vector<Pending> pending{{&repositories, m_root}};
-    while (!pending.empty()) {
-        const Pending next = pending.back();
-        pending.pop_back();
-        for (const RepoNode& node : *next.nodes) {
-            QTreeWidgetItem* item = makeItem(node.name, next.parent);
-            if (!node.children.empty())
-                pending.push_back({&node.children, item});
-        }
-    }
-    m_root->setExpanded(true);
+    m_model->assign(repositories);
 }
 
 std::vector<RepoNode> CVersionTreeView::repositories() const
 {
-    std::vector<RepoNode> nodes;
-    appendNodes(m_root, nodes);
-    return nodes;
-}
-
-void CVersionTreeView::setName(QTreeWidgetItem* item, const std::string& name)
-{
-    item->setText(0, repository_display_name(name));
-    item->setData(0, kNameRole, QByteArray::fromStdString(name));
-}
-
-QTreeWidgetItem* CVersionTreeView::makeItem(const std::string& name, QTreeWidgetItem* parent)
-{
-    auto* item = new QTreeWidgetItem(parent);
-    setName(item, name);
-    refreshLock(item);
-    return item;
+    return m_model->repositories();
 }
 
 QTreeWidgetItem* CVersionTreeView::addRepository(QTreeWidgetItem* parent, const QString& name)
 {
-    if (!parent || !contains(parent))
-        parent = m_root;
-    QTreeWidgetItem* item = makeItem(name.toStdString(), parent);
-    parent->setExpanded(true);
-    return item;
-}
-
-bool CVersionTreeView::contains(const QTreeWidgetItem* item) const
-{
-    for (const QTreeWidgetItem* it = item; it; it = it->parent()) {
-        if (it == m_root)
-            return true;
-    }
-    return false;
+    return itemOf(m_model->add(idOf(parent), name.toStdString()));
 }
 
 bool CVersionTreeView::removeRepository(QTreeWidgetItem* item)
 {
     if (!item || isRoot(item) || !contains(item))
         return false;
+    return m_model->remove(idOf(item));
+}
+
+void CVersionTreeView::renameRepository(QTreeWidgetItem* item, const QString& name)
+{
+    if (!item || isRoot(item) || !contains(item))
+        return;
+    m_model->rename(idOf(item), name.toStdString());
+}
+
+void CVersionTreeView::treeReset()
+{
+    // Removing a selected item moves the selection to the root once, rather than through each item.
+    if (currentItem() && !isRoot(currentItem()))
+        setCurrentItem(m_root);
+    m_open = nullptr;
+    m_lastSelected = nullptr;
+    qDeleteAll(m_root->takeChildren());
+    m_items.clear();
+    m_items[RepositoryTree::kRoot] = m_root;
+    std::vector<RepositoryTree::Id> pending{RepositoryTree::kRoot};
+    while (!pending.empty()) {
+        const RepositoryTree::Id parent = pending.back();
+        pending.pop_back();
+        QTreeWidgetItem* parentItem = m_items.at(parent);
+        for (const RepositoryTree::Id id : m_model->children(parent)) {
+            makeItem(id, parentItem);
+            pending.push_back(id);
+        }
+    }
+    m_root->setExpanded(true);
+}
+
+void CVersionTreeView::repositoryAdded(RepositoryTree::Id id)
+{
+    QTreeWidgetItem* parent = itemOf(m_model->parent(id));
+    makeItem(id, parent);
+    parent->setExpanded(true);
+}
+
+void CVersionTreeView::repositoryRenamed(RepositoryTree::Id id)
+{
+    if (QTreeWidgetItem* item = itemOf(id)) {
+        item->setText(0, repository_display_name(m_model->name(id)));
+        refreshLock(item);
+    }
+}
+
+void CVersionTreeView::repositoryRemoved(RepositoryTree::Id id, RepositoryTree::Id, std::size_t)
+{
+    QTreeWidgetItem* item = itemOf(id);
+    if (!item)
+        return;
+    m_items.erase(id);
     QTreeWidgetItem* parent = item->parent();
     const int index = parent->indexOfChild(item);
     const bool wasExpanded = item->isExpanded();
@@ -210,21 +237,31 @@ bool CVersionTreeView::removeRepository(QTreeWidgetItem* item)
         m_lastSelected = nullptr;
     // Taking the selected item moves the selection, which is reported like any other move.
     delete parent->takeChild(parent->indexOfChild(item));
-    return true;
 }
 
-void CVersionTreeView::renameRepository(QTreeWidgetItem* item, const QString& name)
+QTreeWidgetItem* CVersionTreeView::makeItem(RepositoryTree::Id id, QTreeWidgetItem* parent)
 {
-    if (!item || isRoot(item) || !contains(item))
-        return;
-    setName(item, name.toStdString());
+    auto* item = new QTreeWidgetItem(parent);
+    item->setData(0, kIdRole, id);
+    item->setText(0, repository_display_name(m_model->name(id)));
+    m_items[id] = item;
     refreshLock(item);
+    return item;
+}
+
+bool CVersionTreeView::contains(const QTreeWidgetItem* item) const
+{
+    for (const QTreeWidgetItem* it = item; it; it = it->parent()) {
+        if (it == m_root)
+            return true;
+    }
+    return false;
 }
 
 bool CVersionTreeView::hasTopLevelName(const QString& name, Qt::CaseSensitivity cs) const
 {
-    for (int i = 0; i < m_root->childCount(); ++i) {
-        if (m_root->child(i)->text(0).compare(name, cs) == 0)
+    for (const RepositoryTree::Id id : m_model->children(RepositoryTree::kRoot)) {
+        if (repository_display_name(m_model->name(id)).compare(name, cs) == 0)
             return true;
     }
     return false;
@@ -234,8 +271,10 @@ std::string CVersionTreeView::nameOf(const QTreeWidgetItem* item)
 {
     if (!item)
         return {};
-    const QVariant bytes = item->data(0, kNameRole);
-    return bytes.isValid() ? bytes.toByteArray().toStdString() : item->text(0).toStdString();
+    const auto* view = qobject_cast<const CVersionTreeView*>(item->treeWidget());
+    if (!view || view->isRoot(item) || !view->contains(item))
+        return item->text(0).toStdString();
+    return view->m_model->name(view->idOf(item));
 }
 
 QString CVersionTreeView::selectedName() const

@@ -2,12 +2,17 @@
 #pragma once
 #include "RepoNode.h"
 #include "Repositories.h"
+#include "RepositoryTree.h"
 
 #include <QTreeWidget>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-class CVersionTreeView : public QTreeWidget {
+// The view of a RepositoryTree: it builds its items from the tree and follows each change of
+// it; the names, the nesting and the order live in the tree alone.
+class CVersionTreeView : public QTreeWidget, private RepositoryTree::Observer {
     Q_OBJECT
 public:
     // What the popup menu is chosen by: the selected item.
@@ -16,7 +21,17 @@ public:
 
     static constexpr const char* kRootText = "Repository";
 
+    // Shows a tree of its own until setTreeModel gives it another.
     explicit CVersionTreeView(RepositoryKind kind, QWidget* parent = nullptr);
+    ~CVersionTreeView() override;
+
+    // Shows `tree` from now on (its items are built again; nothing is selected or open).
+    void setTreeModel(std::shared_ptr<RepositoryTree> tree);
+    RepositoryTree& treeModel() const { return *m_model; }
+    // The repository an item shows (kRoot for the root and for an item of no repository), and
+    // the item that shows a repository (null when none does).
+    RepositoryTree::Id idOf(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* itemOf(RepositoryTree::Id id) const;
 
     RepositoryKind kind() const { return m_kind; }
     // The database the tree shows: its folder (where the lock files are looked for) and whether
@@ -32,21 +47,21 @@ public:
     // The popup menu (a `popup_menu` id) for an item kind on a tab; 0 for none.
     static int menuId(ItemKind itemKind, RepositoryKind treeKind);
 
-    // Replaces every repository item by the given trees; the root stays.
+    // The changes of the tree, by item: each is made in the tree, and the items follow it.
+    // Replaces every repository by the given trees; the root stays.
     void setRepositories(const std::vector<RepoNode>& repositories);
-    // The repositories below the root, in tree order, for repository.xml.
+    // The repositories below the root, in tree order.
     std::vector<RepoNode> repositories() const;
-
     // Adds a repository as the last child of `parent` (the root when null); not selected.
     QTreeWidgetItem* addRepository(QTreeWidgetItem* parent, const QString& name);
-    // Removes a repository item. Its child repositories take its place under its parent, since
+    // Removes a repository. Its child repositories take its place under its parent, since
     // their stores stay on disk. Returns false for the root or an item of another tree.
     bool removeRepository(QTreeWidgetItem* item);
     void renameRepository(QTreeWidgetItem* item, const QString& name);
     // Whether a top-level repository carries the name.
     bool hasTopLevelName(const QString& name, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
-    // The repository's name as the bytes of its store files: an item keeps them apart from the
-    // text it shows, so a name that is not UTF-8 still names its own files.
+    // The repository's name as the bytes of its store files, which the text shown may not give
+    // back: a name that is not UTF-8 still names its own files.
     static std::string nameOf(const QTreeWidgetItem* item);
 
     // The repository item selected last (the root never counts); null before any or after it was removed.
@@ -78,12 +93,18 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void treeReset() override;
+    void repositoryAdded(RepositoryTree::Id id) override;
+    void repositoryRenamed(RepositoryTree::Id id) override;
+    void repositoryRemoved(RepositoryTree::Id id, RepositoryTree::Id parent, std::size_t index) override;
+
     void onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void updateImage(QTreeWidgetItem* item);
-    QTreeWidgetItem* makeItem(const std::string& name, QTreeWidgetItem* parent);
-    static void setName(QTreeWidgetItem* item, const std::string& name);
+    QTreeWidgetItem* makeItem(RepositoryTree::Id id, QTreeWidgetItem* parent);
     bool contains(const QTreeWidgetItem* item) const;
 
+    std::shared_ptr<RepositoryTree> m_model;
+    std::unordered_map<RepositoryTree::Id, QTreeWidgetItem*> m_items;   // owned by the tree widget
     RepositoryKind m_kind;
     std::string m_folder;
     bool m_defaultDatabase = false;

@@ -14,12 +14,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+constexpr const char* kDatabase = "database";
+constexpr const char* kRepository = "repository";
 constexpr const char* kLineEnd = "\r\n";
 
 // Longest prefix of s of at most max bytes that ends on a UTF-8 character boundary; the reader
@@ -34,85 +37,18 @@ std::string cutUtf8(const std::string& s, std::size_t max)
     return s.substr(0, n);
 }
 
-// Decodes one UTF-8 character at s[i]; false for any byte sequence that is not a character an
-// XML document may hold.
-bool nextXmlChar(const std::string& s, std::size_t& i, unsigned& cp)
+// A repository as the element that carries it: the attributes the program writes, then the kept
+// ones; its child repositories, then the kept content.
+XmlNode elementOf(const RepoNode& node, std::vector<XmlAttribute> attributes)
 {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    int extra = 0;
-    if (b0 < 0x80) {
-        cp = b0;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-        cp = b0 & 0x1F;
-        extra = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        cp = b0 & 0x0F;
-        extra = 2;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        cp = b0 & 0x07;
-        extra = 3;
-    } else {
-        return false;
-    }
-    if (i + static_cast<std::size_t>(extra) >= s.size() && extra > 0)
-        return false;
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return false;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr unsigned kMinForLength[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMinForLength[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ||
-        cp == 0xFFFE || cp == 0xFFFF)
-        return false;
-    i += static_cast<std::size_t>(extra) + 1;
-    return true;
-}
-
-// Appends a name as an attribute value. Tab, line feed and carriage return become character
-// references because a parser turns them into blanks otherwise; other control characters and
-// broken UTF-8 cannot be carried at all.
-bool appendEscaped(std::string& out, const std::string& name)
-{
-    std::size_t i = 0;
-    while (i < name.size()) {
-        const std::size_t start = i;
-        unsigned cp = 0;
-        if (!nextXmlChar(name, i, cp))
-            return false;
-        switch (cp) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        case '\t': out += "&#9;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        default:
-            if (cp < 0x20)
-                return false;
-            out.append(name, start, i - start);
-        }
-    }
-    return true;
-}
-
-bool appendChildren(std::string& out, const std::vector<RepoNode>& children)
-{
-    for (const RepoNode& child : children) {
-        out += "<repository name=\"";
-        if (!appendEscaped(out, child.name))
-            return false;
-        out += "\" >";
-        out += kLineEnd;
-        if (!appendChildren(out, child.children))
-            return false;
-        out += "</repository>";
-        out += kLineEnd;
-    }
-    return true;
+    XmlNode element;
+    element.name = kRepository;
+    element.attributes = std::move(attributes);
+    element.attributes.insert(element.attributes.end(), node.kept.attributes.begin(), node.kept.attributes.end());
+    for (const RepoNode& child : node.children)
+        element.children.push_back(elementOf(child, {{"name", child.name}}));
+    element.children.insert(element.children.end(), node.kept.content.begin(), node.kept.content.end());
+    return element;
 }
 
 void collectNames(const std::vector<RepoNode>& nodes, std::set<std::string>& names)
@@ -170,25 +106,64 @@ int writeAll(int fd, const std::string& text)
     return 0;
 }
 
-// Reads the nested elements of `element` into `node`; false when one lacked its name (its later
-// siblings are then not read, as the outer levels go on).
-bool readChildren(const xcfg_node* element, RepoNode& node, int depth)
+bool isRepositoryElement(const XmlNode& node)
 {
-    const xcfg_node* first = element->child.get();
-    if (!first)
-        return true;
-    if (depth >= RepositoryXml::kMaxDepth)
+    return node.kind == XmlNode::Kind::Element && node.name == kRepository;
+}
+
+// The value of an attribute, or null when the element has none of that name.
+const std::string* attributeValue(const XmlNode& element, const char* name)
+{
+    for (const XmlAttribute& attribute : element.attributes) {
+        if (attribute.name == name)
+            return &attribute.value;
+    }
+    return nullptr;
+}
+
+// The attributes the program does not read, in their order.
+std::vector<XmlAttribute> otherAttributes(const XmlNode& element, std::initializer_list<const char*> known)
+{
+    std::vector<XmlAttribute> others;
+    for (const XmlAttribute& attribute : element.attributes) {
+        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return attribute.name == k; }))
+            others.push_back(attribute);
+    }
+    return others;
+}
+
+// A flag is a decimal number of at most 2147483647, as the file's readers have always taken it.
+bool readFlag(const std::string* value, int& flag)
+{
+    static constexpr std::string_view kMax = "2147483647";
+    if (!value || value->empty() || value->size() > kMax.size() ||
+        !std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        (value->size() == kMax.size() && *value > kMax))
         return false;
+    flag = std::stoi(*value);
+    return true;
+}
+
+// Reads the nested repositories of `element` into `node`, and keeps the rest of its content
+// there. False when one lacked its name or nested too deep: that one and everything after it
+// are then only kept, while the outer levels go on.
+bool readChildren(const XmlNode& element, RepoNode& node, int depth)
+{
     bool ok = true;
-    for (const xcfg_node* child = first; child; child = child->next.get()) {
-        if (std::strcmp(child->name, first->name) != 0)
-            continue;
-        char name[XCFG_MAX_TEXT + 1];
-        if (xcfg_get_string(child, "name", name, sizeof name) != 0 || name[0] == '\0')
-            return false;
-        node.children.push_back(RepoNode{name, {}});
-        if (!readChildren(child, node.children.back(), depth + 1))
+    for (const XmlNode& child : element.children) {
+        if (ok && isRepositoryElement(child)) {
+            const std::string* name = attributeValue(child, "name");
+            if (depth < RepositoryXml::kMaxDepth && name && !name->empty()) {
+                RepoNode repository{*name, {}};
+                repository.kept.attributes = otherAttributes(child, {"name"});
+                if (!readChildren(child, repository, depth + 1))
+                    ok = false;
+                node.children.push_back(std::move(repository));
+                continue;
+            }
             ok = false;
+        }
+        XmlNode::addTo(node.kept.content, child);
     }
     return ok;
 }
@@ -200,7 +175,7 @@ std::vector<RepoNode> carriedNodes(const std::vector<RepoNode>& nodes)
     for (const RepoNode& node : nodes) {
         std::vector<RepoNode> children = carriedNodes(node.children);
         if (RepositoryXml::canCarry(node.name)) {
-            out.push_back(RepoNode{node.name, std::move(children)});
+            out.push_back(RepoNode{node.name, std::move(children), node.kept});
         } else {
             for (RepoNode& child : children)
                 out.push_back(std::move(child));
@@ -214,7 +189,7 @@ std::vector<RepoNode> carriedNodes(const std::vector<RepoNode>& nodes)
 bool RepositoryXml::canCarry(const std::string& name)
 {
     std::string scratch;
-    return appendEscaped(scratch, name);
+    return XmlNode::appendEscaped(scratch, name);
 }
 
 void RepositoryXml::addUncarriedStores(std::vector<RepoNode>& tree, const std::string& dbFolder, RepositoryKind kind)
@@ -228,7 +203,8 @@ void RepositoryXml::addUncarriedStores(std::vector<RepoNode>& tree, const std::s
     }
 }
 
-RepositoryXml::Status RepositoryXml::toText(const std::vector<RepositoryXmlDatabase>& given, std::string& text)
+RepositoryXml::Status RepositoryXml::toText(const std::vector<RepositoryXmlDatabase>& given, std::string& text,
+                                            const Aside& aside)
 {
     std::vector<RepositoryXmlDatabase> databases = given;
     for (RepositoryXmlDatabase& db : databases) {
@@ -238,27 +214,24 @@ RepositoryXml::Status RepositoryXml::toText(const std::vector<RepositoryXmlDatab
     const std::vector<MergedDatabase> merged = mergeByName(databases);
     std::string out = kDeclaration;
     out += kLineEnd;
-    out += "<database>";
+    if (aside.rootAttributes.empty())
+        out += "<database>";
+    else if (!XmlNode::appendStartTag(out, kDatabase, aside.rootAttributes))
+        return Status::BadName;
     out += kLineEnd;
     for (int kind = 0; kind < 2; ++kind) {
         for (const MergedDatabase& db : merged) {
             for (const RepoNode& top : db.trees[kind]) {
-                out += "<repository database_name=\"";
-                if (!appendEscaped(out, db.name))
+                const XmlNode element =
+                    elementOf(top, {{"database_name", db.name}, {"name", top.name}, {"flag", std::to_string(kind)}});
+                if (!XmlNode::appendElement(out, element))
                     return Status::BadName;
-                out += "\" name=\"";
-                if (!appendEscaped(out, top.name))
-                    return Status::BadName;
-                out += "\" flag=\"";
-                out += std::to_string(kind);
-                out += "\" >";
-                out += kLineEnd;
-                if (!appendChildren(out, top.children))
-                    return Status::BadName;
-                out += "</repository>";
-                out += kLineEnd;
             }
         }
+    }
+    for (const XmlNode& content : aside.content) {
+        if (!XmlNode::appendContent(out, content))
+            return Status::BadName;
     }
     out += "</database>";
     text = std::move(out);
@@ -266,12 +239,13 @@ RepositoryXml::Status RepositoryXml::toText(const std::vector<RepositoryXmlDatab
 }
 
 RepositoryXml::Status RepositoryXml::write(const std::string& path,
-                                           const std::vector<RepositoryXmlDatabase>& databases, int* error)
+                                           const std::vector<RepositoryXmlDatabase>& databases, int* error,
+                                           const Aside& aside)
 {
     if (error)
         *error = 0;
     std::string text;
-    const Status status = toText(databases, text);
+    const Status status = toText(databases, text, aside);
     if (status != Status::Ok)
         return status;
 
@@ -336,40 +310,71 @@ RepositoryXml::Status RepositoryXml::load(const std::string& path)
     // program starts, so every such file is stale now.
     removeStaleWorkFiles(path);
     m_entries.clear();
-    xcfg_doc doc;
-    const int rc = xcfg_load(&doc, path.c_str());
-    if (rc == ENOENT) {
-        m_status = Status::Missing;
-        return m_status;
+    m_rootAttributes.clear();
+    XmlNode root;
+    switch (XmlNode::readFile(path, root, kMaxDocumentDepth)) {
+    case XmlNode::ReadStatus::Missing: m_status = Status::Missing; return m_status;
+    case XmlNode::ReadStatus::Invalid: m_status = Status::Invalid; return m_status;
+    case XmlNode::ReadStatus::Ok: break;
     }
-    if (rc != 0 || xcfg_check_root(&doc, "database") != 0) {
-        xcfg_free(&doc);
+    if (root.name != kDatabase) {
         m_status = Status::Invalid;
         return m_status;
     }
-    xcfg_node* first = nullptr;
-    if (xcfg_find_child(&first, doc.root->child.get(), 0, {"repository"}) == 0) {
-        for (const xcfg_node* element = first; element; element = element->next.get()) {
-            if (std::strcmp(element->name, first->name) != 0)
-                continue;
-            Entry entry;
-            char value[XCFG_MAX_TEXT + 1];
-            if (xcfg_get_string(element, "database_name", value, sizeof value) == 0) {
+    m_rootAttributes = std::move(root.attributes);
+    for (XmlNode& content : root.children) {
+        Entry entry;
+        if (isRepositoryElement(content)) {
+            entry.isRepository = true;
+            if (const std::string* database = attributeValue(content, "database_name")) {
                 entry.hasDatabase = true;
-                entry.database = value;
+                entry.database = *database;
             }
-            entry.flagResult = xcfg_get_int(element, "flag", &entry.flag);
-            if (xcfg_get_string(element, "name", value, sizeof value) == 0 && value[0] != '\0') {
+            entry.flagOk = readFlag(attributeValue(content, "flag"), entry.flag);
+            const std::string* name = attributeValue(content, "name");
+            if (name && !name->empty()) {
                 entry.hasName = true;
-                entry.node.name = value;
-                entry.nestedError = !readChildren(element, entry.node, 1);
+                entry.node.name = *name;
+                entry.node.kept.attributes = otherAttributes(content, {"database_name", "name", "flag"});
+                entry.nestedError = !readChildren(content, entry.node, 1);
             }
-            m_entries.push_back(std::move(entry));
         }
+        entry.content = std::move(content);
+        m_entries.push_back(std::move(entry));
     }
-    xcfg_free(&doc);
+    markTaken();
     m_status = Status::Ok;
     return m_status;
+}
+
+void RepositoryXml::markTaken()
+{
+    // The same steps as tree() takes for every database and kind at once: an entry without a
+    // database stops every tree, one without a number as its flag the trees of its database,
+    // one without a name the tree of its database and kind.
+    bool allStopped = false;
+    std::set<std::pair<std::string, int>> stopped;
+    for (Entry& entry : m_entries) {
+        if (!entry.isRepository || allStopped)
+            continue;
+        if (!entry.hasDatabase) {
+            allStopped = true;
+            continue;
+        }
+        const std::string key = cutUtf8(entry.database, XCFG_MAX_TEXT);
+        if (!entry.flagOk) {
+            stopped.insert({key, 0});
+            stopped.insert({key, 1});
+            continue;
+        }
+        if ((entry.flag != 0 && entry.flag != 1) || stopped.count({key, entry.flag}))
+            continue;
+        if (!entry.hasName) {
+            stopped.insert({key, entry.flag});
+            continue;
+        }
+        entry.taken = true;
+    }
 }
 
 RepositoryXml::Tree RepositoryXml::tree(const std::string& databaseName, RepositoryKind kind) const
@@ -381,13 +386,15 @@ RepositoryXml::Tree RepositoryXml::tree(const std::string& databaseName, Reposit
     }
     const std::string wanted = cutUtf8(databaseName, XCFG_MAX_TEXT);
     for (const Entry& entry : m_entries) {
+        if (!entry.isRepository)
+            continue;
         if (!entry.hasDatabase) {
             result.status = Status::BadEntry;
             break;
         }
-        if (entry.database != wanted)
+        if (cutUtf8(entry.database, XCFG_MAX_TEXT) != wanted)
             continue;
-        if (entry.flagResult != 0) {
+        if (!entry.flagOk) {
             result.status = Status::BadEntry;
             break;
         }
@@ -400,6 +407,41 @@ RepositoryXml::Tree RepositoryXml::tree(const std::string& databaseName, Reposit
         result.repositories.push_back(entry.node);
         if (entry.nestedError)
             result.status = Status::BadEntry;
+    }
+    return result;
+}
+
+std::vector<std::string> RepositoryXml::databaseNames() const
+{
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    for (const Entry& entry : m_entries) {
+        if (entry.isRepository && entry.hasDatabase && seen.insert(entry.database).second)
+            names.push_back(entry.database);
+    }
+    return names;
+}
+
+RepositoryXml::Aside RepositoryXml::aside(const std::vector<std::string>& pages,
+                                          const std::vector<std::string>& written) const
+{
+    std::set<std::string> pageKeys, writtenKeys;
+    for (const std::string& name : pages)
+        pageKeys.insert(cutUtf8(name, XCFG_MAX_TEXT));
+    for (const std::string& name : written)
+        writtenKeys.insert(cutUtf8(name, XCFG_MAX_TEXT));
+    Aside result;
+    result.rootAttributes = m_rootAttributes;
+    for (const Entry& entry : m_entries) {
+        bool keep = true;
+        if (entry.isRepository && entry.hasDatabase) {
+            const std::string key = cutUtf8(entry.database, XCFG_MAX_TEXT);
+            // A page holds what was taken into its tree; what it did not take stays beside it.
+            if (pageKeys.count(key))
+                keep = !entry.taken && writtenKeys.count(key);
+        }
+        if (keep)
+            XmlNode::addTo(result.content, entry.content);
     }
     return result;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include "RepoNode.h"
 #include "Repositories.h"
+#include "XmlNode.h"
 
 #include <string>
 #include <vector>
@@ -27,20 +28,35 @@ public:
     // The texts of the "ERROR!" boxes for Invalid and BadEntry.
     static constexpr const char* kInvalidConfigText = "invalid config file!";
     static constexpr const char* kInvalidProjectText = "invalid project file!";
-    // Nesting deeper than this is not read back (it would only come from a damaged file).
+    // Repositories nested deeper than this are not read (they would only come from a damaged
+    // file); they are kept as they are.
     static constexpr int kMaxDepth = 256;
+    // A file whose elements nest deeper than this is not read at all.
+    static constexpr int kMaxDocumentDepth = 10000;
+
+    // What a file held that no tree written takes: the attributes of <database>, and the
+    // elements, texts and comments below it that are not repositories of a tree, or that the
+    // reader did not take into one (after an entry it could not read, or of a database that has
+    // no page). Written after the trees, in the order read, so that nothing is lost.
+    struct Aside {
+        std::vector<XmlAttribute> rootAttributes;
+        std::vector<XmlNode> content;
+    };
 
     // The whole document: every Version tree, then every BaseLine tree, each in the order of
     // `databases` (the caller passes the default database and every shown one), without the
-    // repositories whose names it cannot carry (see canCarry). Databases that
+    // repositories whose names it cannot carry (see canCarry), then `aside`. Databases that
     // share a name are written as one: the first one's tree, then the top-level repositories of
     // the others that it does not hold yet, so that reading the file back gives every such page
-    // the same tree instead of doubling it at each run. Returns Ok or BadName.
-    static Status toText(const std::vector<RepositoryXmlDatabase>& databases, std::string& text);
+    // the same tree instead of doubling it at each run. Each repository's kept attributes follow
+    // the ones the program writes, its kept content follows its child repositories. Returns Ok
+    // or BadName.
+    static Status toText(const std::vector<RepositoryXmlDatabase>& databases, std::string& text,
+                         const Aside& aside = {});
     // Writes the document through a synced temporary file renamed over `path`. Returns Ok,
     // BadName or WriteFailed (then *error holds the errno value).
     static Status write(const std::string& path, const std::vector<RepositoryXmlDatabase>& databases,
-                        int* error = nullptr);
+                        int* error = nullptr, const Aside& aside = {});
 
     // Removes the work files that a write cut short left beside `path`.
     static void removeStaleWorkFiles(const std::string& path);
@@ -54,9 +70,16 @@ public:
         Status status = Status::Ok;
         std::vector<RepoNode> repositories;
     };
-    // The top-level repositories that the loaded file holds for a database and kind. The name is
-    // compared as the reader keeps it (cut to 128 bytes), so a long database name still finds them.
+    // The top-level repositories that the loaded file holds for a database and kind. The
+    // database name is compared cut to 128 bytes, as the file's readers always have, so a long
+    // database name still finds them.
     Tree tree(const std::string& databaseName, RepositoryKind kind) const;
+    // The database names the top-level repositories carry, in the order they first appear.
+    std::vector<std::string> databaseNames() const;
+    // What the loaded file holds besides the trees of the databases `written`; `pages` names
+    // every database that has a page, written or not. The trees of a page that is not written
+    // (a database removed from the list) are left out.
+    Aside aside(const std::vector<std::string>& pages, const std::vector<std::string>& written) const;
 
     // The tree listed from the store files of a database folder: for the default database
     // "default" first, then every other store in name order.
@@ -73,16 +96,22 @@ public:
     static void addUncarriedStores(std::vector<RepoNode>& tree, const std::string& dbFolder, RepositoryKind kind);
 
 private:
-    // A top-level element as it was read.
+    // A piece of content below <database> as it was read.
     struct Entry {
+        XmlNode content;              // as it was, for writing it back when no tree takes it
+        bool isRepository = false;    // an element named repository; the rest is only kept
         bool hasDatabase = false;
         std::string database;
-        int flagResult = 0;   // 0, or the reader's code for a missing or non-numeric flag
+        bool flagOk = false;          // a decimal number
         int flag = 0;
         bool hasName = false;
         RepoNode node;
-        bool nestedError = false;   // a nested element lacked its name
+        bool nestedError = false;     // a nested element lacked its name, or nested too deep
+        bool taken = false;           // read into the tree of its database and kind
     };
+    void markTaken();
+
     std::vector<Entry> m_entries;
+    std::vector<XmlAttribute> m_rootAttributes;
     Status m_status = Status::Missing;
 };

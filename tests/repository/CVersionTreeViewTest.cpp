@@ -4,6 +4,7 @@
 
 #include "BaselineFiles.h"
 #include "PopupMenuIds.h"
+#include "RepositoryName.h"
 #include "TempDir.h"
 
 #include <QSignalSpy>
@@ -100,6 +101,50 @@ TEST(RepositoryTree, RepositoriesRoundTripAndDeleteMovesChildrenUp)
     EXPECT_TRUE(tree.hasTopLevelName("D"));
     EXPECT_FALSE(tree.hasTopLevelName("D", Qt::CaseSensitive));
     EXPECT_FALSE(tree.hasTopLevelName("e"));
+}
+
+TEST(RepositoryTree, TheViewShowsItsTreeAndFollowsEveryChangeMadeThere)
+{
+    auto model = std::make_shared<RepositoryTree>();
+    model->assign({node("a", {node("b")}), node("c")});
+    const RepositoryTree::Id a = model->children(RepositoryTree::kRoot).at(0);
+    const RepositoryTree::Id b = model->children(a).at(0);
+    const RepositoryTree::Id c = model->children(RepositoryTree::kRoot).at(1);
+    CVersionTreeView tree(RepositoryKind::Version);
+    tree.setRepositories({node("own")});
+    tree.setTreeModel(model);
+    ASSERT_EQ(tree.rootItem()->childCount(), 2);
+    EXPECT_EQ(find(tree, "own"), nullptr);
+    EXPECT_EQ(tree.itemOf(b)->parent(), tree.itemOf(a));
+    EXPECT_EQ(tree.idOf(find(tree, "c")), c);
+    EXPECT_EQ(tree.idOf(tree.rootItem()), RepositoryTree::kRoot);
+
+    // A second view of the same tree follows it as well, and its end leaves the first one working.
+    auto other = std::make_unique<CVersionTreeView>(RepositoryKind::Version);
+    other->setTreeModel(model);
+    const RepositoryTree::Id d = model->add(a, "d");
+    EXPECT_EQ(tree.itemOf(d)->parent(), tree.itemOf(a));
+    EXPECT_EQ(tree.itemOf(a)->indexOfChild(tree.itemOf(d)), 1);
+    EXPECT_TRUE(tree.itemOf(a)->isExpanded());
+    EXPECT_NE(other->itemOf(d), nullptr);
+    other.reset();
+
+    // A name that is not UTF-8 is shown readably and still names its own store.
+    ASSERT_TRUE(model->rename(c, "caf\xe9"));
+    EXPECT_EQ(CVersionTreeView::nameOf(tree.itemOf(c)), "caf\xe9");
+    EXPECT_EQ(tree.itemOf(c)->text(0), repository_display_name("caf\xe9"));
+
+    // Removing the selected repository in the tree moves its children up, and the selection
+    // with them, which the view reports.
+    tree.setCurrentItem(tree.itemOf(a));
+    QSignalSpy moved(&tree, &CVersionTreeView::repositorySelectionChanged);
+    ASSERT_TRUE(model->remove(a));
+    EXPECT_EQ(tree.itemOf(a), nullptr);
+    EXPECT_EQ(tree.itemOf(b)->parent(), tree.rootItem());
+    EXPECT_EQ(tree.rootItem()->indexOfChild(tree.itemOf(d)), 1);
+    ASSERT_GE(moved.count(), 1);
+    EXPECT_EQ(moved.last().at(0).value<QTreeWidgetItem*>(), tree.currentItem());
+    EXPECT_EQ(tree.repositories(), (std::vector<RepoNode>{node("b"), node("d"), node("caf\xe9")}));
 }
 
 TEST(RepositoryTree, DeletingTheSelectedItemReportsTheNewSelection)
