@@ -281,6 +281,9 @@ std::vector<CustomProperty> column_properties(const QSqlQuery& q, std::vector<in
     const DecodeResult r = decode_custom_properties_xml(xml, properties);
     if (!r.ok)
         throw RowRefusal{"CustomPropertiesXMLData cannot be read: " + r.error};
+    // A part not understood would be lost when the row is next written; the row stays as it is.
+    if (!r.refused.empty())
+        throw RowRefusal{"CustomPropertiesXMLData holds " + r.refused.front()};
     if (icons) {
         for (auto it = properties.begin(); it != properties.end(); ++it)
             if (it->name == IconsProperty) {
