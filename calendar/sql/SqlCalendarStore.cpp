@@ -87,6 +87,13 @@ const char* const TableDefinitions[][2] = {
 ))"},
 };
 
+// Indexes on the columns the queries look up: a series' exceptions, and one day's events by
+// their start. An index changes no stored value.
+const char* const IndexDefinitions[] = {
+    "CREATE INDEX IF NOT EXISTS EventByPattern ON Event (RecurrencePatternID, RecurrenceState)",
+    "CREATE INDEX IF NOT EXISTS EventByStart ON Event (StartDateTime)",
+};
+
 constexpr const char* EventColumns =
     "StartDateTime, EndDateTime, RecurrenceState, IsAllDayEvent, Subject, Location, RemainderSoundFile, Body, "
     "Created, Modified, BusyStatus, ImportanceLevel, LabelID, RecurrencePatternID, ScheduleID, "
@@ -99,6 +106,28 @@ constexpr const char* PatternColumns =
     "OccurrenceInterval, DayOfWeekMask, DayOfMonth, MonthOfYear, IsEveryWeekDay, DayOccurrenceTypeID, DayMask, "
     "MasterEventID, CustomPropertiesXMLData";
 constexpr int PatternColumnCount = 16;
+
+// The columns each table of the calendar has, by which a database is known as this calendar's.
+const char* const TableColumns[][2] = {
+    {"Event", "EventID"},
+    {"RecurrencePattern", "RecurrencePatternID"},
+    {"Schedules", "ScheduleID, Name, CustomPropertiesXMLData, Modified"},
+    {"Options", "OptionsID, SaveDateTime, XMLData"},
+};
+
+QStringList table_columns(const char* table)
+{
+    const QString name = QString::fromLatin1(table);
+    QString columns;
+    for (const auto& [t, c] : TableColumns)
+        if (name == QLatin1String(t))
+            columns = QString::fromLatin1(c);
+    if (name == QLatin1String("Event"))
+        columns += QStringLiteral(", ") + QString::fromLatin1(EventColumns);
+    if (name == QLatin1String("RecurrencePattern"))
+        columns += QStringLiteral(", ") + QString::fromLatin1(PatternColumns);
+    return columns.split(QStringLiteral(", "));
+}
 
 QString placeholders(int n)
 {
@@ -121,6 +150,14 @@ QVariant db_time(Minutes t)
     const Date d = date_from_day(day_of(t));
     const int m = minute_of_day(t);
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:00", d.year, d.month, d.day, m / 60, m % 60);
+}
+
+// A day alone, "YYYY-MM-DD": compared as text it sorts before every time of that day, however
+// the time is written.
+QVariant db_day(Day day)
+{
+    const Date d = date_from_day(day);
+    return QString::asprintf("%04d-%02d-%02d", d.year, d.month, d.day);
 }
 
 // Reads "YYYY-MM-DD[ HH:MM[:SS]]"; false for NULL and for anything out of range.
@@ -184,6 +221,20 @@ StoreResult run(QSqlQuery& q, const char* what)
     if (!q.exec())
         return sql_failure(QString::fromLatin1(what), q.lastError());
     return {};
+}
+
+// A pattern goes with every exception row it still has, read or not.
+StoreResult remove_pattern(QSqlDatabase& db, std::uint32_t patternId)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM RecurrencePattern WHERE RecurrencePatternID = ?"));
+    q.addBindValue(static_cast<qint64>(patternId));
+    if (StoreResult r = run(q, "removing a recurrence pattern"); !r)
+        return r;
+    QSqlQuery e(db);
+    e.prepare(QStringLiteral("DELETE FROM Event WHERE RecurrencePatternID = ? AND RecurrenceState = 3"));
+    e.addBindValue(static_cast<qint64>(patternId));
+    return run(e, "removing the exceptions of a series");
 }
 
 void bind_event(QSqlQuery& q, const CalendarEvent& e, std::uint32_t patternId)
@@ -464,8 +515,62 @@ StoreResult SqlCalendarStore::addMissingTables()
             if (!q.exec(QString::fromLatin1(definition)))
                 return sql_failure(QStringLiteral("creating the table %1").arg(QString::fromLatin1(name)), q.lastError());
         }
+        for (const char* index : IndexDefinitions) {
+            QSqlQuery q(db);
+            if (!q.exec(QString::fromLatin1(index)))
+                return sql_failure(QStringLiteral("creating an index"), q.lastError());
+        }
         return {};
     });
+}
+
+StoreResult SqlCalendarStore::recognise()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    QSqlQuery guard(db);
+    // Nothing may be written before the file is known to be ours.
+    if (!guard.exec(QStringLiteral("PRAGMA query_only = 1")))
+        return sql_failure(QStringLiteral("reading ") + QString::fromStdString(m_path), guard.lastError());
+    const auto refuse = [&](const std::string& why) {
+        return StoreResult::fail(m_path + " is not a calendar database: " + why, StoreFailure::NotAStore);
+    };
+    QSqlQuery tables(db);
+    if (!tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        return refuse(tables.lastError().text().toStdString());
+    QStringList present;
+    while (tables.next())
+        present << tables.value(0).toString();
+    StoreResult verdict;
+    // A database without any table is what a creation cut short leaves; it holds nothing to keep.
+    if (!present.isEmpty()) {
+        bool hasEvents = false;
+        for (const auto& [table, columns] : TableColumns) {
+            const QString name = QString::fromLatin1(table);
+            auto it = std::find_if(present.begin(), present.end(),
+                                   [&](const QString& p) { return p.compare(name, Qt::CaseInsensitive) == 0; });
+            if (it == present.end())
+                continue;
+            hasEvents = hasEvents || name == QLatin1String("Event");
+            QSqlQuery info(db);
+            if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(*it)))
+                return refuse(info.lastError().text().toStdString());
+            QStringList has;
+            while (info.next())
+                has << info.value(1).toString().toLower();
+            for (const QString& column : table_columns(table))
+                if (!has.contains(column.toLower())) {
+                    verdict = refuse("its table " + it->toStdString() + " has no column " + column.toStdString());
+                    break;
+                }
+            if (!verdict)
+                break;
+        }
+        if (verdict && !hasEvents)
+            verdict = refuse("it has no table Event");
+    }
+    if (verdict && !guard.exec(QStringLiteral("PRAGMA query_only = 0")))
+        return sql_failure(QStringLiteral("opening ") + QString::fromStdString(m_path), guard.lastError());
+    return verdict;
 }
 
 StoreResult SqlCalendarStore::open()
@@ -474,7 +579,9 @@ StoreResult SqlCalendarStore::open()
         return StoreResult::fail(m_path + ": no such file", StoreFailure::NotFound);
     if (StoreResult r = connect(false); !r)
         return r;
-    StoreResult r = addMissingTables();
+    StoreResult r = recognise();
+    if (r)
+        r = addMissingTables();
     if (r)
         r = load();
     if (!r) {
@@ -579,9 +686,15 @@ StoreResult SqlCalendarStore::load()
     }
 
     clearEvents();
+    m_exceptionRows.clear();
+    m_longestSpanDays = 0;
     for (StoredEvent& stored : events) {
+        widenSpan(stored.event);
         if (stored.pattern) {
+            ExceptionRows& rows = m_exceptionRows[stored.event.id];
             for (CalendarEvent& ex : exceptions[stored.pattern->id]) {
+                // In memory an exception carries its master's number; its row keeps its own.
+                rows.emplace(ex.originalStart, ex.id);
                 ex.id = stored.event.id;
                 stored.pattern->exceptions.push_back(std::move(ex));
             }
@@ -668,9 +781,14 @@ std::vector<CalendarEvent> SqlCalendarStore::dayEvents(Day day) const
     std::vector<CalendarEvent> out;
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT EventID FROM Event WHERE date(StartDateTime) <= date(?) AND date(?) <= date(EndDateTime) "
+    // The day rule as it stands, narrowed by the start index to the starts that can reach the
+    // day: none starts after it, and none earlier than the longest span before it.
+    q.prepare(QStringLiteral("SELECT EventID FROM Event WHERE StartDateTime >= ? AND StartDateTime < ? "
+                             "AND date(StartDateTime) <= date(?) AND date(?) <= date(EndDateTime) "
                              "AND RecurrenceState IN (0, 1) ORDER BY StartDateTime"));
     const QVariant dayText = db_time(start_of(day));
+    q.addBindValue(db_day(day - m_longestSpanDays));
+    q.addBindValue(db_day(day + 1));
     q.addBindValue(dayText);
     q.addBindValue(dayText);
     if (!q.exec())
@@ -683,11 +801,17 @@ std::vector<CalendarEvent> SqlCalendarStore::dayEvents(Day day) const
     return out;
 }
 
+void SqlCalendarStore::widenSpan(const CalendarEvent& event)
+{
+    m_longestSpanDays = std::max(m_longestSpanDays, static_cast<int>(day_of(event.end) - day_of(event.start)));
+}
+
 StoreResult SqlCalendarStore::addEvent(StoredEvent& stored)
 {
     if (stored.event.end < stored.event.start)
         return StoreResult::fail("the event ends before it starts");
     StoredEvent added = stored;
+    ExceptionRows rows;
     StoreResult r = transaction([&](QSqlDatabase& db) -> StoreResult {
         added.event.state = added.pattern ? RecurrenceState::Master : RecurrenceState::Normal;
         QSqlQuery q(db);
@@ -699,38 +823,38 @@ StoreResult SqlCalendarStore::addEvent(StoredEvent& stored)
         added.event.id = static_cast<EventId>(q.lastInsertId().toLongLong());
         added.event.patternId = 0;
         if (added.pattern)
-            return writeSeries(std::nullopt, added);
+            return writeSeries(std::nullopt, added, rows);
         return {};
     });
     if (!r)
         return r;
     stored = added;
+    if (added.pattern)
+        m_exceptionRows[added.event.id] = std::move(rows);
+    widenSpan(added.event);
     restore(added);
     changed();
     return {};
 }
 
-StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& before, StoredEvent& now)
+StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& before, StoredEvent& now, ExceptionRows& rows)
 {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    const auto removeExceptions = [&db](std::uint32_t patternId) -> StoreResult {
+    const auto removeRow = [&db](EventId row) -> StoreResult {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("DELETE FROM Event WHERE RecurrencePatternID = ? AND RecurrenceState = 3"));
-        q.addBindValue(static_cast<qint64>(patternId));
-        return run(q, "removing the exceptions of a series");
-    };
-    const auto removePattern = [&](std::uint32_t patternId) -> StoreResult {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("DELETE FROM RecurrencePattern WHERE RecurrencePatternID = ?"));
-        q.addBindValue(static_cast<qint64>(patternId));
-        if (StoreResult r = run(q, "removing a recurrence pattern"); !r)
-            return r;
-        return removeExceptions(patternId);
+        q.prepare(QStringLiteral("DELETE FROM Event WHERE EventID = ?"));
+        q.addBindValue(static_cast<qint64>(row));
+        return run(q, "removing an exception of a series");
     };
 
+    ExceptionRows old;
+    if (auto it = m_exceptionRows.find(now.event.id); before && it != m_exceptionRows.end())
+        old = it->second;
+    rows.clear();
     const bool hadPattern = before && before->pattern;
     if (now.pattern) {
-        if (hadPattern && before->pattern->id == now.pattern->id) {
+        const bool samePattern = hadPattern && before->pattern->id == now.pattern->id;
+        if (samePattern) {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("UPDATE RecurrencePattern SET %1 WHERE RecurrencePatternID = ?").arg(assignments(PatternColumns)));
             bind_pattern(q, *now.pattern, now.event.id);
@@ -738,9 +862,6 @@ StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& befo
             if (StoreResult r = run(q, "changing a recurrence pattern"); !r)
                 return r;
         } else {
-            if (hadPattern)
-                if (StoreResult r = removePattern(before->pattern->id); !r)
-                    return r;
             QSqlQuery q(db);
             q.prepare(QStringLiteral("INSERT INTO RecurrencePattern (%1) VALUES (%2)")
                           .arg(QString::fromLatin1(PatternColumns), placeholders(PatternColumnCount)));
@@ -752,21 +873,43 @@ StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& befo
         now.pattern->masterId = now.event.id;
         now.event.state = RecurrenceState::Master;
         now.event.patternId = now.pattern->id;
-        if (StoreResult r = removeExceptions(now.pattern->id); !r)
-            return r;
+        // An exception that replaces the same occurrence as before is written over its own row.
         for (CalendarEvent& ex : now.pattern->exceptions) {
             ex.state = RecurrenceState::Exception;
             ex.patternId = now.pattern->id;
             ex.id = now.event.id;
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO Event (%1) VALUES (%2)").arg(QString::fromLatin1(EventColumns), placeholders(EventColumnCount)));
-            bind_event(q, ex, now.pattern->id);
-            if (StoreResult r = run(q, "adding an exception of a series"); !r)
-                return r;
+            bool written = false;
+            if (auto kept = old.find(ex.originalStart); kept != old.end()) {
+                const EventId row = kept->second;
+                old.erase(kept);
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("UPDATE Event SET %1 WHERE EventID = ?").arg(assignments(EventColumns)));
+                bind_event(q, ex, now.pattern->id);
+                q.addBindValue(static_cast<qint64>(row));
+                if (StoreResult r = run(q, "changing an exception of a series"); !r)
+                    return r;
+                written = q.numRowsAffected() > 0;
+                if (written)
+                    rows.emplace(ex.originalStart, row);
+            }
+            if (!written) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("INSERT INTO Event (%1) VALUES (%2)").arg(QString::fromLatin1(EventColumns), placeholders(EventColumnCount)));
+                bind_event(q, ex, now.pattern->id);
+                if (StoreResult r = run(q, "adding an exception of a series"); !r)
+                    return r;
+                rows.emplace(ex.originalStart, static_cast<EventId>(q.lastInsertId().toLongLong()));
+            }
         }
+        for (const auto& [originalStart, row] : old)
+            if (StoreResult r = removeRow(row); !r)
+                return r;
+        if (hadPattern && !samePattern)
+            if (StoreResult r = remove_pattern(db, before->pattern->id); !r)
+                return r;
     } else {
         if (hadPattern)
-            if (StoreResult r = removePattern(before->pattern->id); !r)
+            if (StoreResult r = remove_pattern(db, before->pattern->id); !r)
                 return r;
         now.event.state = RecurrenceState::Normal;
         now.event.patternId = 0;
@@ -782,6 +925,24 @@ StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& befo
     return {};
 }
 
+StoreResult SqlCalendarStore::rewrite(EventId key, const StoredEvent& before)
+{
+    StoredEvent now = m_events[key];
+    ExceptionRows rows;
+    StoreResult r = transaction([&](QSqlDatabase&) { return writeSeries(before, now, rows); });
+    if (!r) {
+        m_events[key] = before;
+        return r;
+    }
+    m_events[key] = now;
+    widenSpan(now.event);
+    if (now.pattern)
+        m_exceptionRows[key] = std::move(rows);
+    else
+        m_exceptionRows.erase(key);
+    return r;
+}
+
 StoreResult SqlCalendarStore::changeEvent(const CalendarEvent& event)
 {
     StoredEvent* series = event.state == RecurrenceState::Normal || event.state == RecurrenceState::Master
@@ -793,10 +954,7 @@ StoreResult SqlCalendarStore::changeEvent(const CalendarEvent& event)
     const StoredEvent before = *series;
     if (StoreResult r = MemoryProvider::changeEvent(event); !r)
         return r;
-    StoredEvent now = m_events[key];
-    StoreResult r = transaction([&](QSqlDatabase&) { return writeSeries(before, now); });
-    m_events[key] = r ? now : before;
-    return r;
+    return rewrite(key, before);
 }
 
 StoreResult SqlCalendarStore::changeSeries(const StoredEvent& stored)
@@ -807,10 +965,7 @@ StoreResult SqlCalendarStore::changeSeries(const StoredEvent& stored)
     const StoredEvent before = it->second;
     if (StoreResult r = MemoryProvider::changeSeries(stored); !r)
         return r;
-    StoredEvent now = m_events[stored.event.id];
-    StoreResult r = transaction([&](QSqlDatabase&) { return writeSeries(before, now); });
-    m_events[stored.event.id] = r ? now : before;
-    return r;
+    return rewrite(stored.event.id, before);
 }
 
 StoreResult SqlCalendarStore::deleteEvent(const CalendarEvent& event)
@@ -827,22 +982,13 @@ StoreResult SqlCalendarStore::deleteEvent(const CalendarEvent& event)
         q.addBindValue(static_cast<qint64>(before.event.id));
         if (StoreResult r = run(q, "removing the event"); !r)
             return r;
-        if (before.pattern) {
-            QSqlQuery p(db);
-            p.prepare(QStringLiteral("DELETE FROM RecurrencePattern WHERE RecurrencePatternID = ?"));
-            p.addBindValue(static_cast<qint64>(before.pattern->id));
-            if (StoreResult r = run(p, "removing a recurrence pattern"); !r)
-                return r;
-            QSqlQuery e(db);
-            e.prepare(QStringLiteral("DELETE FROM Event WHERE RecurrencePatternID = ? AND RecurrenceState = 3"));
-            e.addBindValue(static_cast<qint64>(before.pattern->id));
-            if (StoreResult r = run(e, "removing the exceptions of a series"); !r)
-                return r;
-        }
+        if (before.pattern)
+            return remove_pattern(db, before.pattern->id);
         return {};
     });
     if (!r)
         return r;
+    m_exceptionRows.erase(before.event.id);
     return MemoryProvider::deleteEvent(event);
 }
 
