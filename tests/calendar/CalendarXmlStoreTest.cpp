@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 using namespace cal;
@@ -515,6 +519,53 @@ TEST(CalendarStoreChoice, WithoutADatabaseTheXmlFileIsUsedOrMade)
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(readFileBytes(dir.file(names[1])), "<Calendar><Events><Event");
     EXPECT_NE(c.messages[0].find(names[1]), std::string::npos);
+}
+
+// Temporary files of saves cut short are removed at start: those of processes that are gone, of
+// an earlier process with this one's number, and old ones; a running process's recent one stays.
+TEST(CalendarStoreChoice, TemporaryFilesLeftBehindAreRemovedAtStart)
+{
+    TempDir dir;
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const pid_t running = fork();
+    if (running == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(running, 0);
+    struct Case {
+        std::string name;
+        bool old;
+        bool removed;
+    };
+    const std::string temp = "tesmar.xtp_cal.tmp-";
+    const Case cases[] = {
+        {temp + std::to_string(gone), false, true},
+        {temp + std::to_string(getpid()), false, true},
+        {temp + std::to_string(running), false, false},
+        {temp + std::to_string(getppid()), true, true},   // running, but long ago: its number was reused
+        {temp + "12x", true, false},
+        {"other.tmp-" + std::to_string(gone), true, false},
+        {"tesmar.xtp_cal.bad-20240101-000000", true, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(writeFileBytes(dir.file(c.name), "<Calendar"));
+        if (c.old) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - StaleTemporaryAge - 60, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, dir.file(c.name).c_str(), times, 0), 0);
+        }
+    }
+    StoreChoice choice = choose_calendar_store(dir.path(), DatabaseStoreMaker{});
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+    ASSERT_TRUE(choice.store);
+    for (const Case& c : cases)
+        EXPECT_EQ(fileExists(dir.file(c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(fileExists(dir.file("tesmar.xtp_cal")));
 }
 
 TEST(CalendarStoreChoice, FailureTexts)
