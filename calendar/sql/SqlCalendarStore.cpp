@@ -931,10 +931,10 @@ StoreResult SqlCalendarStore::rewrite(EventId key, const StoredEvent& before)
     ExceptionRows rows;
     StoreResult r = transaction([&](QSqlDatabase&) { return writeSeries(before, now, rows); });
     if (!r) {
-        m_events[key] = before;
+        put(before);
         return r;
     }
-    m_events[key] = now;
+    put(now);
     widenSpan(now.event);
     if (now.pattern)
         m_exceptionRows[key] = std::move(rows);
