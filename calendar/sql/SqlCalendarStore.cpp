@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QVariant>
 
@@ -303,9 +304,29 @@ struct RowRefusal {
     std::string why;
 };
 
-int column_int(const QSqlQuery& q, const char* column, int lo, int hi)
+// The current row of a query, its columns looked up by name once per query rather than per value.
+class Row {
+public:
+    explicit Row(const QSqlQuery& q) : m_query(q), m_record(q.record()) {}
+    QVariant value(const char* column) const
+    {
+        for (const auto& [name, index] : m_indexes)
+            if (name == column)
+                return m_query.value(index);
+        const int index = m_record.indexOf(QString::fromLatin1(column));
+        m_indexes.emplace_back(column, index);
+        return m_query.value(index);
+    }
+
+private:
+    const QSqlQuery& m_query;
+    QSqlRecord m_record;
+    mutable std::vector<std::pair<const char*, int>> m_indexes;
+};
+
+int column_int(const Row& q, const char* column, int lo, int hi)
 {
-    const QVariant v = q.value(QString::fromLatin1(column));
+    const QVariant v = q.value(column);
     if (v.isNull())
         return std::max(lo, std::min(0, hi));
     bool ok = false;
@@ -315,19 +336,21 @@ int column_int(const QSqlQuery& q, const char* column, int lo, int hi)
     return static_cast<int>(n);
 }
 
-Minutes column_time(const QSqlQuery& q, const char* column)
+Minutes column_time(const Row& q, const char* column)
 {
     Minutes t = 0;
-    if (!read_db_time(q.value(QString::fromLatin1(column)), t))
-        throw RowRefusal{std::string(column) + " is not a valid date: " + std_of(q.value(QString::fromLatin1(column)))};
+    if (!read_db_time(q.value(column), t))
+        throw RowRefusal{std::string(column) + " is not a valid date: " + std_of(q.value(column))};
     return t;
 }
 
-std::vector<CustomProperty> column_properties(const QSqlQuery& q, std::vector<int>* icons)
+std::vector<CustomProperty> column_properties(const Row& q, std::vector<int>* icons)
 {
-    const std::string xml = std_of(q.value(QStringLiteral("CustomPropertiesXMLData")));
+    const std::string xml = std_of(q.value("CustomPropertiesXMLData"));
     std::vector<CustomProperty> properties;
-    if (xml.empty())
+    // Most rows hold no properties: the text written for none is not parsed again.
+    static const std::string none = encode_custom_properties_xml({});
+    if (xml.empty() || xml == none)
         return properties;
     const DecodeResult r = decode_custom_properties_xml(xml, properties);
     if (!r.ok)
@@ -350,7 +373,7 @@ std::vector<CustomProperty> column_properties(const QSqlQuery& q, std::vector<in
 constexpr int MaxId = 0x7FFFFFFF;
 constexpr int MinInt = -0x7FFFFFFF - 1;
 
-CalendarEvent read_event_row(const QSqlQuery& q)
+CalendarEvent read_event_row(const Row& q)
 {
     CalendarEvent e;
     e.id = static_cast<EventId>(column_int(q, "EventID", 1, MaxId));
@@ -363,13 +386,13 @@ CalendarEvent read_event_row(const QSqlQuery& q)
         throw RowRefusal{"an occurrence is never stored"};
     e.state = static_cast<RecurrenceState>(state);
     e.allDay = column_int(q, "IsAllDayEvent", MinInt, MaxId) != 0;
-    e.subject = std_of(q.value(QStringLiteral("Subject")));
-    e.location = std_of(q.value(QStringLiteral("Location")));
-    e.reminderSound = std_of(q.value(QStringLiteral("RemainderSoundFile")));
-    e.body = std_of(q.value(QStringLiteral("Body")));
+    e.subject = std_of(q.value("Subject"));
+    e.location = std_of(q.value("Location"));
+    e.reminderSound = std_of(q.value("RemainderSoundFile"));
+    e.body = std_of(q.value("Body"));
     Minutes t = 0;
-    e.created = read_db_time(q.value(QStringLiteral("Created")), t) ? t : 0;
-    e.modified = read_db_time(q.value(QStringLiteral("Modified")), t) ? t : 0;
+    e.created = read_db_time(q.value("Created"), t) ? t : 0;
+    e.modified = read_db_time(q.value("Modified"), t) ? t : 0;
     e.busyStatus = column_int(q, "BusyStatus", MinInt, MaxId);
     e.importance = column_int(q, "ImportanceLevel", MinInt, MaxId);
     e.label = column_int(q, "LabelID", MinInt, MaxId);
@@ -388,7 +411,7 @@ CalendarEvent read_event_row(const QSqlQuery& q)
     return e;
 }
 
-RecurrencePattern read_pattern_row(const QSqlQuery& q)
+RecurrencePattern read_pattern_row(const Row& q)
 {
     RecurrencePattern p;
     p.id = static_cast<std::uint32_t>(column_int(q, "RecurrencePatternID", 1, MaxId));
@@ -476,9 +499,8 @@ StoreResult SqlCalendarStore::connect(bool create)
     return {};
 }
 
-void SqlCalendarStore::close()
+void SqlCalendarStore::disconnect()
 {
-    MemoryProvider::close();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -486,6 +508,28 @@ void SqlCalendarStore::close()
         db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+}
+
+void SqlCalendarStore::close()
+{
+    MemoryProvider::close();
+    disconnect();
+}
+
+void SqlCalendarStore::releaseThread() { disconnect(); }
+
+StoreResult SqlCalendarStore::adoptThread()
+{
+    if (!m_open || QSqlDatabase::contains(m_name))
+        return {};
+    StoreResult r = connect(false);
+    if (r)
+        r = recognise();
+    if (!r) {
+        disconnect();
+        m_open = false;
+    }
+    return r;
 }
 
 template <typename Work>
@@ -645,9 +689,10 @@ StoreResult SqlCalendarStore::load()
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT RecurrencePatternID, %1 FROM RecurrencePattern").arg(QString::fromLatin1(PatternColumns))))
             return sql_failure(QStringLiteral("reading the recurrence patterns"), q.lastError());
+        const Row row(q);
         while (q.next()) {
             try {
-                RecurrencePattern p = read_pattern_row(q);
+                RecurrencePattern p = read_pattern_row(row);
                 patterns[p.id] = std::move(p);
             } catch (const RowRefusal& r) {
                 refused.push_back("pattern " + std_of(q.value(0)) + " left out: " + r.why);
@@ -655,15 +700,21 @@ StoreResult SqlCalendarStore::load()
         }
     }
     std::vector<StoredEvent> events;
+    {
+        QSqlQuery count(db);
+        if (count.exec(QStringLiteral("SELECT count(*) FROM Event")) && count.next())
+            events.reserve(static_cast<std::size_t>(count.value(0).toLongLong()));
+    }
     std::map<std::uint32_t, std::vector<CalendarEvent>> exceptions;
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT EventID, %1 FROM Event ORDER BY EventID").arg(QString::fromLatin1(EventColumns))))
             return sql_failure(QStringLiteral("reading the events"), q.lastError());
+        const Row row(q);
         while (q.next()) {
             try {
-                CalendarEvent e = read_event_row(q);
+                CalendarEvent e = read_event_row(row);
                 if (e.state == RecurrenceState::Exception) {
                     exceptions[e.patternId].push_back(std::move(e));
                     continue;
@@ -679,7 +730,7 @@ StoreResult SqlCalendarStore::load()
                 stored.event = std::move(e);
                 events.push_back(std::move(stored));
             } catch (const RowRefusal& r) {
-                refused.push_back("event " + std_of(q.value(0)) + " \"" + std_of(q.value(QStringLiteral("Subject"))) +
+                refused.push_back("event " + std_of(q.value(0)) + " \"" + std_of(row.value("Subject")) +
                                   "\" left out: " + r.why);
             }
         }

@@ -32,6 +32,10 @@ public:
     // Adds an options row only when the options changed since the last one.
     cal::StoreResult flush() override;
     void close() override;
+    // The database connection belongs to the thread that made it: it is closed here and made
+    // again (the file checked once more to be this calendar's) where the store goes.
+    void releaseThread() override;
+    cal::StoreResult adoptThread() override;
 
     void setOptions(const cal::CalendarOptions& options) override;
 
@@ -48,6 +52,7 @@ public:
 
 private:
     cal::StoreResult connect(bool create);
+    void disconnect();
     // Whether the open file is this calendar's, decided by reading only.
     cal::StoreResult recognise();
     cal::StoreResult addMissingTables();

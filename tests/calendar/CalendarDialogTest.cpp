@@ -125,15 +125,17 @@ TEST(EventDialog, FieldsStayInsideAndLabelsShowTheirMnemonics)
         dialog.show();
         QApplication::processEvents();
         for (QWidget* w : dialog.findChildren<QWidget*>()) {
-            if (!w->isVisible() || w->parentWidget() != w->window() && !w->parentWidget()->inherits("QDialog"))
+            if (!w->isVisible() || w->parentWidget() != &dialog)
                 continue;
             const QRect r(w->mapTo(&dialog, QPoint(0, 0)), w->size());
             EXPECT_TRUE(dialog.rect().contains(r)) << points << "pt " << w->objectName().toStdString() << " at " << r.x() << "+"
                                                    << r.width() << " in " << dialog.width();
         }
-        for (QLabel* label : dialog.findChildren<QLabel*>())
-            if (label->text().contains(QLatin1Char('&')))
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text().contains(QLatin1Char('&'))) {
                 EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+            }
+        }
         EXPECT_EQ(dialog.findChild<QComboBox*>("ReminderLead")->currentText(), "1 minute");
     }
     QApplication::setFont(before);
