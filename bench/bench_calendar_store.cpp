@@ -3,6 +3,25 @@
 // file; loading the database next to the sqlite3 program selecting the same rows (both as
 // processes); the XML file saved and loaded next to a plain durable write and a plain read of
 // the same bytes; and Quillet's time to its window next to Quillet with an empty calendar.
+#include "CalendarStoreFactory.h"
+#include "SqlCalendarStore.h"
+
+#include <QCoreApplication>
+
+#ifdef CALENDAR_STORE_LOAD_ONLY
+
+// The load-only program: loads the database store of the configuration folder it is given.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2)
+        return 2;
+    calsql::SqlCalendarStore store(cal::database_store_connection(argv[1]));
+    return store.open().ok ? 0 : 1;
+}
+
+#else
+
 #include "BenchTable.h"
 #include "CCalendarDemoView.h"
 #include "CChildView.h"
@@ -32,16 +51,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace cal;
+using cal::seconds_of;
 namespace fs = std::filesystem;
 
 constexpr int Runs = 5;
-
-double seconds_of(const std::function<void()>& work)
-{
-    const auto begin = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - begin).count();
-}
 
 std::string self_path()
 {
@@ -107,13 +120,6 @@ std::string day_text(Day day)
 
 // ---------------------------------------------------------------- child processes
 
-// Loads the database store of a configuration folder and ends: what the load costs a process.
-int load_only(const char* conf)
-{
-    calsql::SqlCalendarStore store(database_store_connection(conf));
-    return store.open().ok ? 0 : 1;
-}
-
 // Starts Quillet on the home folder in FENNIMO_HOME and ends as soon as its window is up (or,
 // with `untilLoaded`, once the calendar has been filled in too).
 int quillet_window(int argc, char** argv, bool untilLoaded)
@@ -170,10 +176,10 @@ void measure(const Size& size, const std::string& root, const std::string& fillR
 
     // Load, both as processes reading the same file.
     {
-        const std::string self = self_path();
+        const std::string loader = (fs::path(self_path()).parent_path() / "calendar_store_load").string();
         bench::Spread ours, peer;
         bench::alternate(
-            Runs, [&] { return bench::time_process({self, "--load", conf}); },
+            Runs, [&] { return bench::time_process({loader, conf}); },
             [&] {
                 return bench::time_process({"sqlite3", dbPath,
                                             "SELECT * FROM Event ORDER BY EventID; SELECT * FROM RecurrencePattern; "
@@ -350,10 +356,6 @@ void measure(const Size& size, const std::string& root, const std::string& fillR
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--load") {
-        QCoreApplication app(argc, argv);
-        return load_only(argv[2]);
-    }
     if (argc == 2 && (std::string(argv[1]) == "--window" || std::string(argv[1]) == "--window-loaded"))
         return quillet_window(argc, argv, std::string(argv[1]) == "--window-loaded");
 
@@ -379,3 +381,5 @@ int main(int argc, char** argv)
         fs::remove_all(fillRoot, ec);
     return 0;
 }
+
+#endif

@@ -24,6 +24,19 @@ void append_escaped(std::string& out, std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size()) {
+        // Plain text goes in whole runs.
+        std::size_t run = i;
+        while (run < text.size()) {
+            const auto c = static_cast<unsigned char>(text[run]);
+            if (c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>' || c == '"')
+                break;
+            ++run;
+        }
+        if (run > i) {
+            out.append(text.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
             switch (b) {
@@ -637,16 +650,30 @@ bool compact_mode(const Node& root)
 
 std::string encode_calendar_xml(const CalendarDocument& doc)
 {
-    std::string out = Declaration;
+    std::vector<const StoredEvent*> events;
+    events.reserve(doc.events.size());
+    for (const StoredEvent& e : doc.events)
+        events.push_back(&e);
+    return encode_calendar_xml(doc.options, events, doc.schedules);
+}
+
+std::string encode_calendar_xml(const CalendarOptions& options, const std::vector<const StoredEvent*>& events,
+                                const std::vector<Schedule>& schedules)
+{
+    // About what an event takes, so the text grows in few steps.
+    constexpr std::size_t BytesPerEvent = 400;
+    std::string out;
+    out.reserve(1024 + events.size() * BytesPerEvent);
+    out = Declaration;
     XmlWriter w(out);
     start_root(w);
-    write_options(w, doc.options);
+    write_options(w, options);
     w.start("Events");
-    for (const StoredEvent& e : doc.events)
-        write_event(w, e);
+    for (const StoredEvent* e : events)
+        write_event(w, *e);
     w.end();
     w.start("EventsSchedules");
-    for (const Schedule& s : doc.schedules) {
+    for (const Schedule& s : schedules) {
         w.start("Schedule");
         w.attr("ID", static_cast<int>(s.id));
         w.attr("Name", s.name);
