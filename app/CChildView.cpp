@@ -59,7 +59,8 @@ CChildView::CChildView(int viewCalendar, int viewOnlineUser, int frameClientHeig
     m_wndSplitterCalendar = new QSplitter(Qt::Horizontal, m_wndTab);
     m_wndSplitterCalendar->setObjectName(QStringLiteral("CalendarSplitter"));
     m_wndSplitterCalendar->addWidget(new CDummy_FormView(m_wndSplitterCalendar));
-    auto* calendar = new CCalendarDemoView(calendarConf, m_wndSplitterCalendar);
+    // The window does not wait for a large calendar: it fills in once read.
+    auto* calendar = new CCalendarDemoView(calendarConf, m_wndSplitterCalendar, CCalendarDemoView::StoreLoading::InBackground);
     m_wndSplitterCalendar->addWidget(calendar);
     m_wndSplitterCalendar->setSizes({200, 400});
     set_splitter_look(m_wndSplitterCalendar);

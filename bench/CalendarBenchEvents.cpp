@@ -1,22 +1,16 @@
 // The calendar the calendar benchmarks measure: the same events for the views and the stores.
 #include "CalendarBenchEvents.h"
 
-#include <algorithm>
 #include <chrono>
 #include <random>
 
 namespace cal {
 
-double median_ms(int runs, const std::function<void()>& work)
+double seconds_of(const std::function<void()>& work)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto begin = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
 std::vector<StoredEvent> bench_calendar_events(int singles, int recurring)

@@ -1,4 +1,4 @@
-// The calendar the calendar benchmarks measure, and their timing.
+// The calendar the calendar benchmarks measure, and the timing of one run.
 #pragma once
 #include "CalendarEvent.h"
 
@@ -7,8 +7,8 @@
 
 namespace cal {
 
-// The median of `runs` timings of `work`, in milliseconds.
-double median_ms(int runs, const std::function<void()>& work);
+// The seconds `work` takes, for the runs bench::alternate compares.
+double seconds_of(const std::function<void()>& work);
 
 // `singles` events over two years from 1 January 2024 (every third with a reminder) and
 // `recurring` series of every pattern type, each with one moved occurrence; the same every run.

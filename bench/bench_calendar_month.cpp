@@ -1,5 +1,8 @@
-// The month view with 10,000 events (500 of them recurring): one frame laid out and painted, and one
-// year of occurrences expanded, next to a plain painter drawing the same boxes and a plain scan.
+// The month view at 1,000, 10,000 and 100,000 events (one in twenty a series): one frame painted
+// as the control paints it, and the view filled again (read from the store, laid out, painted) as
+// after a change, each next to a plain painter drawing the same boxes; all in this process, in
+// alternating order.
+#include "BenchTable.h"
 #include "CalendarBenchEvents.h"
 #include "CalendarControl.h"
 #include "CalendarPainter.h"
@@ -10,15 +13,15 @@
 #include <QImage>
 #include <QPainter>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
-using cal::median_ms;
+using cal::seconds_of;
 
 std::unique_ptr<cal::MemoryProvider> make_store(int singles, int recurring)
 {
@@ -28,6 +31,61 @@ std::unique_ptr<cal::MemoryProvider> make_store(int singles, int recurring)
     return store;
 }
 
+void measure(int events, int series)
+{
+    constexpr int Runs = 15;
+    calui::CalendarControl control;
+    control.resize(1200, 800);
+    control.setDataProvider(make_store(events - series, series));
+    control.setTheme(cal::ThemedLook);
+    control.switchActiveView(cal::ViewType::Month);
+    control.showDays(cal::day_from_date(2024, 6, 12));
+    QImage image(control.size(), QImage::Format_RGB32);
+    const calui::ViewGeometry shown = control.geometryFor(control.rect());
+
+    // A plain painter filling and labelling the same boxes.
+    const auto plain = [&] {
+        return seconds_of([&] {
+            QPainter p(&image);
+            p.fillRect(image.rect(), Qt::white);
+            for (const auto& b : shown.boxes) {
+                p.fillRect(b.rect, QColor(255, 148, 132));
+                p.drawText(b.rect, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Event"));
+            }
+        });
+    };
+    // A frame as the control paints one: the shown events and their layout as they stand.
+    bench::Spread frame, peer;
+    bench::alternate(
+        Runs,
+        [&] {
+            return seconds_of([&] {
+                QPainter p(&image);
+                calui::paint_view(p, control.content(), shown, control.font(), control.drawHook());
+            });
+        },
+        plain, frame, peer);
+    // The view filled again, as after a change or a move to another month: the events read from
+    // the store, laid out and painted.
+    bench::Spread refill, peer2;
+    bench::alternate(
+        Runs,
+        [&] {
+            return seconds_of([&] {
+                control.populate();
+                const calui::ViewGeometry g = control.geometryFor(control.rect());
+                QPainter p(&image);
+                calui::paint_view(p, control.content(), g, control.font(), control.drawHook());
+            });
+        },
+        plain, refill, peer2);
+    const std::string tag = std::to_string(events / 1000) + "k";
+    std::printf("month view, %s events (%d series), %dx%d: %zu boxes shown, %zu events in the six weeks\n", tag.c_str(), series,
+                control.width(), control.height(), shown.boxes.size(), control.content().events.size());
+    bench::table_row("calendar month frame, " + tag + " events", frame, "plain painter, same boxes", peer);
+    bench::table_row("calendar month view filled again, " + tag + " events", refill, "plain painter, same boxes", peer2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -35,57 +93,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    constexpr int Singles = 9500, Recurring = 500, Runs = 30;
-
-    calui::CalendarControl control;
-    control.resize(1200, 800);
-    control.setDataProvider(make_store(Singles, Recurring));
-    control.setTheme(cal::ThemedLook);
-    control.switchActiveView(cal::ViewType::Month);
-    control.showDays(cal::day_from_date(2024, 6, 12));
-    QImage image(control.size(), QImage::Format_RGB32);
-
-    const double frame = median_ms(Runs, [&] {
-        control.populate();
-        const calui::ViewGeometry g = control.geometryFor(control.rect());
-        QPainter p(&image);
-        calui::paint_view(p, control.content(), g, control.font(), control.drawHook());
-    });
-    const calui::ViewGeometry g = control.geometryFor(control.rect());
-    const std::size_t boxes = g.boxes.size();
-    const double populateOnly = median_ms(Runs, [&] { control.populate(); });
-    const double layoutOnly = median_ms(Runs, [&] { (void)control.geometryFor(control.rect()); });
-
-    // Peer: a plain painter filling and labelling the same number of boxes.
-    const double plain = median_ms(Runs, [&] {
-        QPainter p(&image);
-        p.fillRect(image.rect(), Qt::white);
-        for (const auto& b : g.boxes) {
-            p.fillRect(b.rect, QColor(255, 148, 132));
-            p.drawText(b.rect, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Event"));
-        }
-    });
-
-    cal::CalendarStore& store = *control.dataProvider();
-    const cal::Minutes from = cal::at(2025, 1, 1), to = cal::at(2026, 1, 1);
-    std::size_t occurrences = 0;
-    const double year = median_ms(10, [&] { occurrences = store.events(from, to).size(); });
-    // Peer: one pass over the stored events, testing each against the year.
-    std::size_t inYear = 0;
-    const auto stored = store.storedEvents();
-    const double scan = median_ms(10, [&] {
-        inYear = static_cast<std::size_t>(std::count_if(stored.begin(), stored.end(), [&](const cal::StoredEvent& s) {
-            return s.event.start < to && s.event.end > from;
-        }));
-    });
-
-    std::printf("calendar month view, %d events (%d recurring), %dx%d\n", Singles + Recurring, Recurring,
-                control.width(), control.height());
-    std::printf("  one frame (populate, lay out, paint): %8.2f ms  (target under 16 ms: %s), %zu boxes shown\n",
-                frame, frame < 16.0 ? "met" : "MISSED", boxes);
-    std::printf("    of which reading the store:         %8.2f ms, laying out: %.2f ms\n", populateOnly, layoutOnly);
-    std::printf("  plain painter, same boxes:           %8.2f ms\n", plain);
-    std::printf("  one year of occurrences expanded:    %8.2f ms  (%zu shown events)\n", year, occurrences);
-    std::printf("  plain scan of the stored events:     %8.2f ms  (%zu single events in the year)\n", scan, inYear);
+    for (const int events : {1000, 10000, 100000})
+        measure(events, events / 20);
     return 0;
 }

@@ -1,24 +1,49 @@
-// The calendar stores with 10,000 events (500 of them recurring): the XML store saved and loaded
-// next to a plain write of the same bytes, and the SQLite store filled change by change, loaded
-// and asked for one day's events, next to plain SQLite inserting the same number of rows.
-#include "CalendarBenchEvents.h"
-#include "CalendarFiles.h"
+// The calendar stores at 1,000, 10,000 and 100,000 events (one in twenty a series), on disk: a
+// series change and one day's query next to plain SQLite doing the same on a copy of the same
+// file; loading the database next to the sqlite3 program selecting the same rows (both as
+// processes); the XML file saved and loaded next to a plain durable write and a plain read of
+// the same bytes; and Quillet's time to its window next to Quillet with an empty calendar.
 #include "CalendarStoreFactory.h"
-#include "CalendarXml.h"
 #include "SqlCalendarStore.h"
-#include "XmlCalendarStore.h"
 
 #include <QCoreApplication>
 
+#ifdef CALENDAR_STORE_LOAD_ONLY
+
+// The load-only program: loads the database store of the configuration folder it is given.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2)
+        return 2;
+    calsql::SqlCalendarStore store(cal::database_store_connection(argv[1]));
+    return store.open().ok ? 0 : 1;
+}
+
+#else
+
+#include "BenchTable.h"
+#include "CCalendarDemoView.h"
+#include "CChildView.h"
+#include "CMainFrame.h"
+#include "CQuilletApp.h"
+#include "CalendarBenchEvents.h"
+#include "CalendarFiles.h"
+#include "CalendarStoreFactory.h"
+#include "SqlCalendarStore.h"
+#include "XmlCalendarStore.h"
+
+#include <QApplication>
+#include <QWindow>
+
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -26,136 +51,335 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace cal;
+using cal::seconds_of;
+namespace fs = std::filesystem;
 
-double ms_since(Clock::time_point begin) { return std::chrono::duration<double, std::milli>(Clock::now() - begin).count(); }
+constexpr int Runs = 5;
 
-// Plain SQLite: the same number of rows of the same width in one transaction.
-double plain_sqlite_ms(const std::string& path, int rows)
+std::string self_path()
 {
-    ::unlink(path.c_str());
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    const auto begin = Clock::now();
-    sqlite3_exec(db, "CREATE TABLE e (id INTEGER PRIMARY KEY, start TEXT, finish TEXT, subject TEXT, location TEXT, body TEXT)",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO e (start, finish, subject, location, body) VALUES (?, ?, ?, ?, ?)", -1, &st, nullptr);
-    for (int i = 0; i < rows; ++i) {
-        const std::string subject = "Event " + std::to_string(i);
-        sqlite3_bind_text(st, 1, "2024-03-05 09:00:00", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, "2024-03-05 10:00:00", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 3, subject.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, "Room 1", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 5, "Notes for the event\nsecond line", -1, SQLITE_STATIC);
-        sqlite3_step(st);
-        sqlite3_reset(st);
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).string();
+}
+
+bool copy_file(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+void sync_folder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double ms = ms_since(begin);
-    sqlite3_close(db);
-    return ms;
+}
+
+// The peer of a save: the same bytes written as durably as the store writes them (a temporary
+// file synced, renamed over the old one, the folder synced).
+void plain_durable_write(const std::string& path, const std::string& bytes)
+{
+    const std::string temp = path + ".plain";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        std::perror("plain write");
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(temp.c_str(), path.c_str());
+    sync_folder(fs::path(path).parent_path().string());
+}
+
+// Plain SQLite on its own connection, with the library's default durability (as the store's).
+class PlainDb {
+public:
+    explicit PlainDb(const std::string& path) { sqlite3_open(path.c_str(), &m_db); }
+    ~PlainDb() { sqlite3_close(m_db); }
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "plain SQLite: %s\n", sqlite3_errmsg(m_db));
+        return st;
+    }
+    void exec(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+std::string day_text(Day day)
+{
+    const Date d = date_from_day(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+// ---------------------------------------------------------------- child processes
+
+// Starts Quillet on the home folder in FENNIMO_HOME and ends as soon as its window is up (or,
+// with `untilLoaded`, once the calendar has been filled in too).
+int quillet_window(int argc, char** argv, bool untilLoaded)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qtApp(argc, argv);
+    CQuilletApp app(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")));
+    if (app.initInstance() != CQuilletApp::StartResult::Run)
+        return 1;
+    CMainFrame* frame = app.mainFrame();
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    const auto ready = [&] {
+        if (!frame->windowHandle() || !frame->windowHandle()->isExposed())
+            return false;
+        CCalendarDemoView* view = frame->childView()->calendarDemoView();
+        return !untilLoaded || (view && !view->storeLoading());
+    };
+    while (!ready() && Clock::now() < deadline)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::fflush(stdout);
+    // Timed to here; the program's orderly end (saving the calendar) is not part of it.
+    std::_Exit(ready() ? 0 : 1);
+}
+
+// ---------------------------------------------------------------- one size
+
+struct Size {
+    int events;
+    int series;
+};
+
+void measure(const Size& size, const std::string& root, const std::string& fillRoot)
+{
+    const std::string tag = std::to_string(size.events / 1000) + "k";
+    const std::vector<StoredEvent> events = bench_calendar_events(size.events - size.series, size.series);
+    const std::string home = root + "/" + tag + "/home";
+    const std::string conf = home + "/conf";
+    const std::string fillConf = fillRoot + "/" + tag;
+    for (const std::string& f : {conf, home + "/bin", home + "/data/baseline", fillConf})
+        fs::create_directories(f);
+
+    // The database filled change by change where syncing is cheap, then put on disk.
+    const double fill = seconds_of([&] {
+        calsql::SqlCalendarStore fillStore(database_store_connection(fillConf));
+        fillStore.create();
+        for (StoredEvent e : events)
+            fillStore.addEvent(e);
+    });
+    const std::string dbPath = conf + "/tesmar.db";
+    copy_file(fillConf + "/tesmar.db", dbPath);
+    fs::remove(fillConf + "/tesmar.db");
+    std::printf("%s: %d events (%d series) added one by one in %.1f s in %s\n", tag.c_str(), size.events, size.series, fill,
+                fillConf.c_str());
+
+    // Load, both as processes reading the same file.
+    {
+        const std::string loader = (fs::path(self_path()).parent_path() / "calendar_store_load").string();
+        bench::Spread ours, peer;
+        bench::alternate(
+            Runs, [&] { return bench::time_process({loader, conf}); },
+            [&] {
+                return bench::time_process({"sqlite3", dbPath,
+                                            "SELECT * FROM Event ORDER BY EventID; SELECT * FROM RecurrencePattern; "
+                                            "SELECT * FROM Options ORDER BY OptionsID DESC LIMIT 1;"});
+            },
+            ours, peer);
+        bench::table_row("calendar database load, " + tag + " events (process)", ours, "sqlite3 selecting the same rows", peer);
+    }
+
+    calsql::SqlCalendarStore store(database_store_connection(conf));
+    if (StoreResult r = store.open(); !r) {
+        std::fprintf(stderr, "cannot open %s: %s\n", dbPath.c_str(), r.error.c_str());
+        return;
+    }
+    const std::vector<StoredEvent> stored = store.storedEvents();
+    std::vector<StoredEvent> masters;
+    for (const StoredEvent& s : stored)
+        if (s.pattern)
+            masters.push_back(s);
+
+    // A series change: the master's subject, the pattern and its exception written in one
+    // synced transaction; the peer does the same three updates on a copy of the file.
+    {
+        const std::string peerPath = root + "/" + tag + "/peer.db";
+        copy_file(dbPath, peerPath);
+        PlainDb plain(peerPath);
+        sqlite3_stmt* event = plain.prepare("UPDATE Event SET Subject = ?, Modified = ? WHERE EventID = ?");
+        sqlite3_stmt* pattern = plain.prepare("UPDATE RecurrencePattern SET EndAfterOccurrence = ? WHERE RecurrencePatternID = ?");
+        sqlite3_stmt* exception = plain.prepare(
+            "UPDATE Event SET Subject = ? WHERE RecurrencePatternID = ? AND RecurrenceState = 3");
+        int round = 0;
+        bench::Spread ours, peer;
+        bench::alternate(
+            7,
+            [&] {
+                StoredEvent s = masters[static_cast<std::size_t>(round * 37) % masters.size()];
+                s.event.subject += " (changed)";
+                return seconds_of([&] { store.changeSeries(s); });
+            },
+            [&] {
+                const StoredEvent& s = masters[static_cast<std::size_t>(round++ * 37) % masters.size()];
+                const std::string subject = s.event.subject + " (changed)";
+                return seconds_of([&] {
+                    plain.exec("BEGIN");
+                    sqlite3_bind_text(event, 1, subject.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_text(event, 2, "2024-03-05 09:00:00", -1, SQLITE_STATIC);
+                    sqlite3_bind_int64(event, 3, s.event.id);
+                    sqlite3_step(event);
+                    sqlite3_reset(event);
+                    sqlite3_bind_int(pattern, 1, 25);
+                    sqlite3_bind_int64(pattern, 2, s.pattern->id);
+                    sqlite3_step(pattern);
+                    sqlite3_reset(pattern);
+                    sqlite3_bind_text(exception, 1, subject.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_int64(exception, 2, s.pattern->id);
+                    sqlite3_step(exception);
+                    sqlite3_reset(exception);
+                    plain.exec("COMMIT");
+                });
+            },
+            ours, peer);
+        sqlite3_finalize(event);
+        sqlite3_finalize(pattern);
+        sqlite3_finalize(exception);
+        bench::table_row("calendar series change, " + tag + " events (synced)", ours, "plain SQLite, same updates", peer);
+    }
+
+    // One day's events, 20 days a run, through the store and through plain SQLite.
+    {
+        PlainDb plain(dbPath);
+        sqlite3_stmt* q = plain.prepare("SELECT EventID FROM Event WHERE StartDateTime >= ? AND StartDateTime < ? "
+                                        "AND EndDateTime >= ? AND RecurrenceState IN (0, 1) ORDER BY StartDateTime");
+        const Day first = day_from_date(2024, 3, 1);
+        constexpr int Days = 20;
+        std::size_t found = 0;
+        bench::Spread ours, peer;
+        bench::alternate(
+            7,
+            [&] {
+                return seconds_of([&] {
+                           for (int i = 0; i < Days; ++i)
+                               found += store.dayEvents(first + i * 17).size();
+                       }) /
+                       Days;
+            },
+            [&] {
+                return seconds_of([&] {
+                           for (int i = 0; i < Days; ++i) {
+                               const std::string from = day_text(first + i * 17), to = day_text(first + i * 17 + 1),
+                                                 day = day_text(first + i * 17);
+                               sqlite3_bind_text(q, 1, from.c_str(), -1, SQLITE_TRANSIENT);
+                               sqlite3_bind_text(q, 2, to.c_str(), -1, SQLITE_TRANSIENT);
+                               sqlite3_bind_text(q, 3, day.c_str(), -1, SQLITE_TRANSIENT);
+                               while (sqlite3_step(q) == SQLITE_ROW)
+                                   ++found;
+                               sqlite3_reset(q);
+                           }
+                       }) /
+                       Days;
+            },
+            ours, peer);
+        sqlite3_finalize(q);
+        bench::table_row("calendar day query, " + tag + " events", ours, "plain SQLite on the start index", peer);
+        if (found == 0)
+            std::printf("  (no events found on the days asked)\n");
+    }
+    store.close();
+
+    // Quillet's window: with this calendar, and with an empty one, both as processes.
+    {
+        const std::string emptyHome = root + "/" + tag + "/empty-home";
+        for (const char* sub : {"/conf", "/bin", "/data/baseline"})
+            fs::create_directories(emptyHome + sub);
+        const std::string self = self_path();
+        const auto quillet = [&](const std::string& which, const char* mode) {
+            const std::string runtime = root + "/" + tag + "/runtime";
+            fs::remove_all(runtime);
+            fs::create_directories(runtime);
+            fs::remove(which + "/conf/tesmar.xtp_cal");
+            ::setenv("FENNIMO_HOME", which.c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            return bench::time_process({self, mode});
+        };
+        bench::Spread ours, peer;
+        bench::alternate(
+            Runs, [&] { return quillet(home, "--window"); }, [&] { return quillet(emptyHome, "--window"); }, ours, peer);
+        bench::table_row("Quillet to its window, " + tag + " events (process)", ours, "Quillet, empty calendar", peer);
+        bench::Spread filled, empty;
+        bench::alternate(
+            3, [&] { return quillet(home, "--window-loaded"); }, [&] { return quillet(emptyHome, "--window-loaded"); }, filled,
+            empty);
+        std::printf("  Quillet until the calendar is filled in: %s (empty calendar: %s)\n", bench::describe_ms(filled).c_str(),
+                    bench::describe_ms(empty).c_str());
+    }
+
+    // XML: saved atomically next to a plain durable write, loaded next to a plain read.
+    {
+        const std::string xmlConf = root + "/" + tag + "/xml";
+        fs::create_directories(xmlConf);
+        XmlCalendarStore xml(xml_store_connection(xmlConf));
+        xml.create();
+        for (StoredEvent e : events)
+            xml.addEvent(e);
+        xml.save();
+        std::string bytes;
+        read_whole_file(xml.path(), bytes);
+        const std::string plainPath = xmlConf + "/plain.xml";
+        bench::Spread ours, peer;
+        bench::alternate(
+            Runs, [&] { return seconds_of([&] { xml.save(); }); },
+            [&] { return seconds_of([&] { plain_durable_write(plainPath, bytes); }); }, ours, peer);
+        bench::table_row("calendar XML save, " + tag + " events (" + std::to_string(bytes.size() / 1024) + " KiB)", ours,
+                         "plain durable write, same bytes", peer);
+        bench::alternate(
+            Runs,
+            [&] {
+                return seconds_of([&] {
+                    XmlCalendarStore again(xml_store_connection(xmlConf));
+                    again.open();
+                });
+            },
+            [&] {
+                return seconds_of([&] {
+                    std::string back;
+                    read_whole_file(plainPath, back);
+                });
+            },
+            ours, peer);
+        bench::table_row("calendar XML load, " + tag + " events", ours, "plain read, same bytes", peer);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::string(argv[1]) == "--window" || std::string(argv[1]) == "--window-loaded"))
+        return quillet_window(argc, argv, std::string(argv[1]) == "--window-loaded");
+
     QCoreApplication app(argc, argv);
-    constexpr int Singles = 9500, Recurring = 500;
-    const char* tmp = std::getenv("TMPDIR");
-    char folder[256];
-    std::snprintf(folder, sizeof folder, "%s/bench-calendar-store.XXXXXX", tmp && *tmp ? tmp : "/tmp");
-    if (!::mkdtemp(folder)) {
+    // Both sides of every comparison on the same disk file system.
+    char root[] = "/var/tmp/bench-calendar-store.XXXXXX";
+    if (!::mkdtemp(root)) {
         std::perror("mkdtemp");
         return 1;
     }
-    const std::string conf = folder;
-    const std::vector<StoredEvent> events = bench_calendar_events(Singles, Recurring);
-    std::printf("calendar stores, %d events (%d recurring), in %s\n", Singles + Recurring, Recurring, folder);
-
-    // XML: the whole file written atomically, against a plain write of the same bytes.
-    XmlCalendarStore xml(xml_store_connection(conf));
-    xml.create();
-    for (StoredEvent e : events)
-        xml.addEvent(e);
-    const double xmlSave = median_ms(5, [&] { xml.save(); });
-    std::string bytes;
-    read_whole_file(xml.path(), bytes);
-    const std::string plainPath = conf + "/plain.xml";
-    const double plainWrite = median_ms(5, [&] {
-        const int fd = ::open(plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (::write(fd, bytes.data(), bytes.size()) < 0)
-            std::perror("write");
-        ::fsync(fd);
-        ::close(fd);
-    });
-    const double xmlLoad = median_ms(5, [&] {
-        XmlCalendarStore again(xml_store_connection(conf));
-        again.open();
-    });
-    const double xmlDecode = median_ms(5, [&] {
-        CalendarDocument doc;
-        decode_calendar_xml(bytes, doc);
-    });
-    std::printf("  XML store: save %.1f ms (plain write of the same %zu bytes with fsync: %.1f ms)\n", xmlSave, bytes.size(),
-                plainWrite);
-    std::printf("  XML store: load %.1f ms (of it parsing and checking %.1f ms)\n", xmlLoad, xmlDecode);
-
-    // SQLite: events added as the program adds them, each in its own transaction synced to disk:
-    // the cost of one change timed on the first few hundred in the folder above, and the whole
-    // calendar filled in a folder in memory where the file system has one (/dev/shm), so the run
-    // stays short.
-    double perChange = 0;
-    {
-        calsql::SqlCalendarStore disk(database_store_connection(conf));
-        disk.create();
-        constexpr int Sample = 200;
-        const auto begin = Clock::now();
-        for (int i = 0; i < Sample; ++i) {
-            StoredEvent e = events[static_cast<std::size_t>(i)];
-            disk.addEvent(e);
-        }
-        perChange = ms_since(begin) / Sample;
-        disk.close();
-        ::unlink((conf + "/tesmar.db").c_str());
-    }
-    std::string memoryConf = conf;
-    char memoryFolder[] = "/dev/shm/bench-calendar-store.XXXXXX";
-    if (::access("/dev/shm", W_OK) == 0 && ::mkdtemp(memoryFolder))
-        memoryConf = memoryFolder;
-    calsql::SqlCalendarStore db(database_store_connection(memoryConf));
-    db.create();
-    const auto addBegin = Clock::now();
-    for (StoredEvent e : events)
-        db.addEvent(e);
-    const double sqlAdd = ms_since(addBegin);
-    db.save();
-    const double plainSql = plain_sqlite_ms(conf + "/plain.db", Singles + Recurring);
-    const double sqlLoad = median_ms(3, [&] {
-        calsql::SqlCalendarStore again(database_store_connection(memoryConf));
-        again.open();
-    });
-    std::size_t found = 0;
-    const Day first = day_from_date(2024, 1, 1);
-    const double dayQuery = median_ms(50, [&] { found += db.dayEvents(first + static_cast<Day>(found % 700)).size(); });
-    std::printf("  SQLite store: one event added in its own transaction, synced: %.2f ms\n", perChange);
-    std::printf("  SQLite store: %d events added one by one in %s: %.0f ms (%.2f ms each)\n", Singles + Recurring,
-                memoryConf.c_str(), sqlAdd, sqlAdd / (Singles + Recurring));
-    std::printf("  plain SQLite: the same number of rows in one transaction: %.1f ms\n", plainSql);
-    std::printf("  SQLite store: load %.1f ms; the events of one day: %.2f ms (target under 100 ms)\n", sqlLoad, dayQuery);
-    std::printf("  XML load target under 200 ms: %s\n", xmlLoad < 200 ? "met" : "missed");
-
-    const std::string cleanup[] = {"tesmar.xtp_cal", "tesmar.db", "plain.xml", "plain.db", "tesmar.db-journal"};
-    for (const std::string& name : cleanup)
-        ::unlink((conf + "/" + name).c_str());
-    ::rmdir(folder);
-    db.close();
-    if (memoryConf != conf) {
-        for (const std::string& name : cleanup)
-            ::unlink((memoryConf + "/" + name).c_str());
-        ::rmdir(memoryConf.c_str());
-    }
+    // The database is filled where a synced change is cheap, so the run stays short; it is
+    // measured only after it has been copied to the disk.
+    std::string fillRoot = root;
+    char memory[] = "/dev/shm/bench-calendar-fill.XXXXXX";
+    if (::access("/dev/shm", W_OK) == 0 && ::mkdtemp(memory))
+        fillRoot = memory;
+    std::printf("calendar stores on disk in %s\n", root);
+    for (const Size& size : {Size{1000, 50}, Size{10000, 500}, Size{100000, 5000}})
+        measure(size, root, fillRoot);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    if (fillRoot != root)
+        fs::remove_all(fillRoot, ec);
     return 0;
 }
+
+#endif

@@ -2,7 +2,9 @@
 #include "CalendarFiles.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +44,9 @@ void sync_folder(const std::string& path)
         ::close(fd);
     }
 }
+
+// The temporary file an atomic write of `path` by process `pid` goes through.
+std::string temporary_name(const std::string& path, pid_t pid) { return path + ".tmp-" + std::to_string(pid); }
 
 }  // namespace
 
@@ -100,9 +105,40 @@ StoreResult read_whole_file(const std::string& path, std::string& out)
     return {};
 }
 
+std::vector<std::string> remove_stale_temporaries(const std::string& path, std::time_t now)
+{
+    std::vector<std::string> removed;
+    const auto slash = path.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+    const std::string folder = folder_of(path);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return removed;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 || name.size() - prefix.size() > 9)
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        const std::string full = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const bool running = pid > 0 && pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM);
+        if (running && now - st.st_mtime < StaleTemporaryAge)
+            continue;
+        if (::unlink(full.c_str()) == 0)
+            removed.push_back(full);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 StoreResult write_file_atomically(const std::string& path, const std::string& bytes)
 {
-    const std::string temp = path + ".tmp-" + std::to_string(::getpid());
+    const std::string temp = temporary_name(path, ::getpid());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return StoreResult::fail(temp + ": " + reason(errno));

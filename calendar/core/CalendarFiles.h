@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace cal {
 
@@ -17,6 +18,14 @@ StoreResult read_whole_file(const std::string& path, std::string& out);
 // Writes a temporary file beside `path`, flushes it to disk and renames it over `path`, so the
 // file is either the old one or the new one whole.
 StoreResult write_file_atomically(const std::string& path, const std::string& bytes);
+
+// How old a temporary file must be to count as left behind whoever made it: a save writes its
+// temporary file within seconds, and a process number may be reused.
+constexpr std::time_t StaleTemporaryAge = 10 * 60;
+// Removes the temporary files that interrupted atomic writes left beside `path`
+// ("<path>.tmp-<pid>"): those of processes that no longer run (or of an earlier process with
+// this one's number), and any older than StaleTemporaryAge. Returns the names removed.
+std::vector<std::string> remove_stale_temporaries(const std::string& path, std::time_t now);
 
 // "<path>.bad-<YYYYMMDD-HHMMSS>" (with "-2", "-3"... when that is taken), for `when`.
 std::string set_aside_name(const std::string& path, std::time_t when);

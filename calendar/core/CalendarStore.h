@@ -81,6 +81,12 @@ public:
     // its series only.
     virtual StoreResult deleteEvent(const CalendarEvent& event) = 0;
 
+    // Hands an open store over to another thread: releaseThread() lets go, in the thread that
+    // opened it, of what ties the store to that thread; adoptThread() takes it up again in the
+    // thread that uses the store from then on. A store with no such ties does nothing.
+    virtual void releaseThread() {}
+    virtual StoreResult adoptThread() { return {}; }
+
     // Called after every change of events, options or schedules that the store took.
     void setChangeListener(std::function<void()> listener) { m_changeListener = std::move(listener); }
 

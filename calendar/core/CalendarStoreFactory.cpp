@@ -6,6 +6,7 @@
 #include "XmlCalendarStore.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace cal {
 
@@ -56,6 +57,8 @@ StoreChoice choose_calendar_store(const std::string& confFolder, const DatabaseS
     const std::string dbConnection = database_store_connection(confFolder);
     const std::string xmlConnection = xml_store_connection(confFolder);
     const std::string dbPath = connection_data_source(dbConnection);
+    // A save cut short leaves its temporary file; it never holds more than the file itself.
+    remove_stale_temporaries(connection_data_source(xmlConnection), std::time(nullptr));
 
     // 1. The database, when it opens.
     std::unique_ptr<CalendarStore> db = makeDatabase ? makeDatabase(dbConnection) : nullptr;

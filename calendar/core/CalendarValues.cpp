@@ -2,7 +2,9 @@
 #include "CalendarValues.h"
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace cal {
 
@@ -26,12 +28,30 @@ std::string format_stored_time(Minutes t)
     if (day == time_only_day())
         return format_time_of_day(minute);
     const Date d = date_from_day(day);
-    char buf[48];
+    // Written digit by digit: a save writes four of these per event.
+    char buf[20];
+    const auto digits = [&buf](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            buf[at + i] = static_cast<char>('0' + value % 10);
+    };
+    if (d.year < 0 || d.year > 9999) {
+        char wide[48];
+        std::snprintf(wide, sizeof wide, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.day, d.month, minute / 60, minute % 60, 0);
+        return minute == 0 ? std::string(wide, std::string_view(wide).find('T')) : std::string(wide);
+    }
+    digits(0, d.year, 4);
+    buf[4] = '-';
+    digits(5, d.day, 2);
+    buf[7] = '-';
+    digits(8, d.month, 2);
     if (minute == 0)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.day, d.month);
-    else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.day, d.month, minute / 60, minute % 60, 0);
-    return buf;
+        return std::string(buf, 10);
+    buf[10] = 'T';
+    digits(11, minute / 60, 2);
+    buf[13] = ':';
+    digits(14, minute % 60, 2);
+    std::memcpy(buf + 16, ":00", 3);
+    return std::string(buf, 19);
 }
 
 namespace {

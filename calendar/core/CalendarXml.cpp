@@ -24,6 +24,19 @@ void append_escaped(std::string& out, std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size()) {
+        // Plain text goes in whole runs.
+        std::size_t run = i;
+        while (run < text.size()) {
+            const auto c = static_cast<unsigned char>(text[run]);
+            if (c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>' || c == '"')
+                break;
+            ++run;
+        }
+        if (run > i) {
+            out.append(text.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
             switch (b) {
@@ -356,21 +369,33 @@ struct Refuse : std::runtime_error {
 
 class Reader {
 public:
-    explicit Reader(bool compact) : m_compact(compact) {}
+    // Elements that are read past (not understood) are named in `leftOut`, so that the file is
+    // kept aside and the user told before a save rewrites it without them.
+    Reader(bool compact, std::vector<std::string>& leftOut) : m_compact(compact), m_leftOut(leftOut) {}
 
+    bool compact() const { return m_compact; }
+
+    static const std::string* attribute(const Node& n, std::string_view name)
+    {
+        for (const auto& [k, v] : n.attrs)
+            if (k == name)
+                return &v;
+        return nullptr;
+    }
+
+    // A value from its attribute, or with CompactMode 0 from the child element of its name; a
+    // file that mixes both forms still has its attributes read.
     const std::string* value(const Node& n, std::string_view name) const
     {
-        if (m_compact) {
-            for (const auto& [k, v] : n.attrs)
-                if (k == name)
-                    return &v;
-            return nullptr;
-        }
+        if (m_compact)
+            return attribute(n, name);
         for (const Node& c : n.children)
             if (c.name == name)
                 return &c.text;
-        return nullptr;
+        return attribute(n, name);
     }
+
+    void leftOut(std::string line) const { m_leftOut.push_back(std::move(line)); }
 
     int integer(const Node& n, std::string_view name, int def) const
     {
@@ -411,23 +436,33 @@ public:
     }
 
     // The items of a list: children named `item`, or in the older form, with a "Count" on the
-    // list, children named `item` followed by their index.
-    std::vector<const Node*> items(const Node& list, std::string_view item) const
+    // list (an attribute, or with CompactMode 0 a child element), children named `item`
+    // followed by their index. Any other child is named as left out of `where`.
+    template <typename Where>
+    std::vector<const Node*> items(const Node& list, std::string_view item, const Where& where) const
     {
         const bool counted = value(list, "Count") != nullptr;
         std::vector<const Node*> out;
+        out.reserve(list.children.size());
         for (const Node& c : list.children) {
-            if (c.name == item) {
+            if (c.name == item || (counted && numbered(c.name, item))) {
                 out.push_back(&c);
                 continue;
             }
-            if (!counted || c.name.size() <= item.size() || c.name.compare(0, item.size(), item) != 0)
+            // With CompactMode 0 the list's own values are child elements.
+            if (!m_compact && (c.name == "Count" || c.name == "Version"))
                 continue;
-            const std::string_view rest = std::string_view(c.name).substr(item.size());
-            if (std::all_of(rest.begin(), rest.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-                out.push_back(&c);
+            leftOut("an element <" + clip(c.name) + "> in " + where() + " left out: it is not a <" + std::string(item) + ">");
         }
         return out;
+    }
+
+    static bool numbered(const std::string& name, std::string_view item)
+    {
+        if (name.size() <= item.size() || name.compare(0, item.size(), item) != 0)
+            return false;
+        const std::string_view rest = std::string_view(name).substr(item.size());
+        return std::all_of(rest.begin(), rest.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
     }
 
     static const Node* child(const Node& n, std::string_view name)
@@ -442,24 +477,38 @@ public:
 
 private:
     bool m_compact;
+    std::vector<std::string>& m_leftOut;
 };
 
-std::vector<CustomProperty> read_custom_properties(const Reader& r, const Node* list)
+std::string event_name(const Node& n, const Reader& r)
+{
+    std::string name = "event";
+    if (const std::string* id = r.value(n, "EventID"))
+        name += " " + Reader::clip(*id);
+    if (const std::string* subject = r.value(n, "Subject"))
+        name += " \"" + Reader::clip(*subject) + "\"";
+    return name;
+}
+
+// `owner` is the event or pattern the list belongs to, named only when something is left out.
+std::vector<CustomProperty> read_custom_properties(const Reader& r, const Node* list, const Node* owner)
 {
     std::vector<CustomProperty> out;
     if (!list)
         return out;
-    for (const Node* p : r.items(*list, "CustomProperty"))
+    const auto where = [&] { return "the custom properties of " + (owner ? event_name(*owner, r) : std::string("the calendar")); };
+    for (const Node* p : r.items(*list, "CustomProperty", where))
         out.push_back({r.text(*p, "Name"), r.text(*p, "Value"), r.integer(*p, "VariantType", 8)});
     return out;
 }
 
-std::vector<int> read_custom_icons(const Reader& r, const Node* list)
+std::vector<int> read_custom_icons(const Reader& r, const Node* list, const Node& owner)
 {
     std::vector<int> out;
     if (!list)
         return out;
-    for (const Node* i : r.items(*list, "IconID"))
+    const auto where = [&] { return "the custom icons of " + event_name(owner, r); };
+    for (const Node* i : r.items(*list, "IconID", where))
         out.push_back(r.integer(*i, "Value", 0));
     return out;
 }
@@ -500,8 +549,8 @@ CalendarEvent read_event(const Reader& r, const Node& n)
         e.originalStart = r.time(n, "RException_StartTimeOrig", true);
         e.originalEnd = r.time(n, "RException_EndTimeOrig", true);
     }
-    e.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"));
-    e.customIcons = read_custom_icons(r, Reader::child(n, "CustomIcons"));
+    e.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"), &n);
+    e.customIcons = read_custom_icons(r, Reader::child(n, "CustomIcons"), n);
     return e;
 }
 
@@ -522,7 +571,7 @@ RecurrencePattern read_pattern(const Reader& r, const Node& n)
     if (p.endKind == EndKind::AfterCount)
         p.occurrences = r.ranged(n, "EndAfterOccurrences", 1, 1, MaxId);
     p.masterId = static_cast<EventId>(r.ranged(n, "MasterEventID", 0, 0, MaxId));
-    p.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"));
+    p.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"), &n);
     return p;
 }
 
@@ -565,14 +614,16 @@ void read_options(const Reader& r, const Node& n, CalendarOptions& o, std::vecto
     boolean("WeekView_ShowTimeAsClocks", o.weekViewShowTimeAsClocks);
 }
 
-std::string event_name(const Node& n, const Reader& r)
+
+// In the compact form an event holds only these elements; anything else is named, since a save
+// would write the event without it.
+void note_unknown_event_children(const Reader& r, const Node& event)
 {
-    std::string name = "event";
-    if (const std::string* id = r.value(n, "EventID"))
-        name += " " + Reader::clip(*id);
-    if (const std::string* subject = r.value(n, "Subject"))
-        name += " \"" + Reader::clip(*subject) + "\"";
-    return name;
+    for (const Node& c : event.children) {
+        if (c.name == "CustomProperties" || c.name == "CustomIcons" || c.name == "Pattern" || c.name == "Exception")
+            continue;
+        r.leftOut("an element <" + Reader::clip(c.name) + "> in " + event_name(event, r) + " left out: it is not a part of an event");
+    }
 }
 
 // A parsed text whose root is `Calendar`, with the reader its "CompactMode" asks for.
@@ -599,16 +650,30 @@ bool compact_mode(const Node& root)
 
 std::string encode_calendar_xml(const CalendarDocument& doc)
 {
-    std::string out = Declaration;
+    std::vector<const StoredEvent*> events;
+    events.reserve(doc.events.size());
+    for (const StoredEvent& e : doc.events)
+        events.push_back(&e);
+    return encode_calendar_xml(doc.options, events, doc.schedules);
+}
+
+std::string encode_calendar_xml(const CalendarOptions& options, const std::vector<const StoredEvent*>& events,
+                                const std::vector<Schedule>& schedules)
+{
+    // About what an event takes, so the text grows in few steps.
+    constexpr std::size_t BytesPerEvent = 400;
+    std::string out;
+    out.reserve(1024 + events.size() * BytesPerEvent);
+    out = Declaration;
     XmlWriter w(out);
     start_root(w);
-    write_options(w, doc.options);
+    write_options(w, options);
     w.start("Events");
-    for (const StoredEvent& e : doc.events)
-        write_event(w, e);
+    for (const StoredEvent* e : events)
+        write_event(w, *e);
     w.end();
     w.start("EventsSchedules");
-    for (const Schedule& s : doc.schedules) {
+    for (const Schedule& s : schedules) {
         w.start("Schedule");
         w.attr("ID", static_cast<int>(s.id));
         w.attr("Name", s.name);
@@ -625,7 +690,7 @@ DecodeResult decode_calendar_xml(std::string_view text, CalendarDocument& doc)
     Node root;
     if (!open_document(text, root, result))
         return result;
-    const Reader r(compact_mode(root));
+    const Reader r(compact_mode(root), result.refused);
     CalendarDocument read;
     if (const Node* options = Reader::child(root, "Options"))
         read_options(r, *options, read.options, result.refused);
@@ -633,8 +698,10 @@ DecodeResult decode_calendar_xml(std::string_view text, CalendarDocument& doc)
     std::set<EventId> ids;
     std::set<std::uint32_t> patternIds;
     if (const Node* events = Reader::child(root, "Events")) {
-        for (const Node* n : r.items(*events, "Event")) {
+        for (const Node* n : r.items(*events, "Event", [] { return std::string("the event list"); })) {
             try {
+                if (r.compact())
+                    note_unknown_event_children(r, *n);
                 StoredEvent stored;
                 stored.event = read_event(r, *n);
                 if (stored.event.id == 0)
@@ -675,7 +742,7 @@ DecodeResult decode_calendar_xml(std::string_view text, CalendarDocument& doc)
         }
     }
     if (const Node* schedules = Reader::child(root, "EventsSchedules")) {
-        for (const Node* s : r.items(*schedules, "Schedule")) {
+        for (const Node* s : r.items(*schedules, "Schedule", [] { return std::string("the schedule list"); })) {
             try {
                 read.schedules.push_back(
                     {static_cast<std::uint32_t>(r.ranged(*s, "ID", 0, 0, MaxId)), r.text(*s, "Name")});
@@ -705,9 +772,9 @@ DecodeResult decode_custom_properties_xml(std::string_view text, std::vector<Cus
     Node root;
     if (!open_document(text, root, result))
         return result;
-    const Reader r(compact_mode(root));
+    const Reader r(compact_mode(root), result.refused);
     try {
-        properties = read_custom_properties(r, Reader::child(root, "CustomProperties"));
+        properties = read_custom_properties(r, Reader::child(root, "CustomProperties"), nullptr);
     } catch (const Refuse& why) {
         result.error = why.what();
         return result;
@@ -732,7 +799,7 @@ DecodeResult decode_options_xml(std::string_view text, CalendarOptions& options)
     Node root;
     if (!open_document(text, root, result))
         return result;
-    const Reader r(compact_mode(root));
+    const Reader r(compact_mode(root), result.refused);
     CalendarOptions read;
     if (const Node* n = Reader::child(root, "Options"))
         read_options(r, *n, read, result.refused);

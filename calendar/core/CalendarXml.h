@@ -24,6 +24,9 @@ struct DecodeResult {
 
 // The whole file: declaration, `Calendar` with `Options`, `Events` and `EventsSchedules`.
 std::string encode_calendar_xml(const CalendarDocument& doc);
+// The same from the parts, the events in the given order (a store writes its own without a copy).
+std::string encode_calendar_xml(const CalendarOptions& options, const std::vector<const StoredEvent*>& events,
+                                const std::vector<Schedule>& schedules);
 // Reads a file in the form above, in the older "Count" list form, and with CompactMode 0
 // (values in child elements). A text that is not such a document is refused whole; an
 // event with a value out of range is left out and named in `refused`.

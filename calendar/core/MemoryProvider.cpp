@@ -66,6 +66,9 @@ void MemoryProvider::changed()
 void MemoryProvider::clearEvents()
 {
     m_events.clear();
+    m_singlesByStart.clear();
+    m_series.clear();
+    m_longestSingle = 0;
     m_nextEventId = 1;
     m_nextPatternId = 1;
 }
@@ -76,7 +79,47 @@ void MemoryProvider::restore(StoredEvent stored)
     m_nextEventId = std::max(m_nextEventId, id + 1);
     if (stored.pattern)
         m_nextPatternId = std::max(m_nextPatternId, stored.pattern->id + 1);
-    m_events[id] = std::move(stored);
+    put(std::move(stored));
+}
+
+void MemoryProvider::index(const StoredEvent& stored)
+{
+    if (stored.pattern) {
+        m_series.insert(stored.event.id);
+        return;
+    }
+    m_singlesByStart.emplace(stored.event.start, stored.event.id);
+    m_longestSingle = std::max(m_longestSingle, stored.event.end - stored.event.start);
+}
+
+void MemoryProvider::unindex(const StoredEvent& stored)
+{
+    if (stored.pattern)
+        m_series.erase(stored.event.id);
+    else
+        m_singlesByStart.erase({stored.event.start, stored.event.id});
+}
+
+void MemoryProvider::put(StoredEvent stored)
+{
+    const EventId id = stored.event.id;
+    auto it = m_events.find(id);
+    if (it != m_events.end()) {
+        unindex(it->second);
+        it->second = std::move(stored);
+    } else {
+        it = m_events.emplace(id, std::move(stored)).first;
+    }
+    index(it->second);
+}
+
+void MemoryProvider::erase(EventId id)
+{
+    auto it = m_events.find(id);
+    if (it == m_events.end())
+        return;
+    unindex(it->second);
+    m_events.erase(it);
 }
 
 std::vector<StoredEvent> MemoryProvider::storedEvents() const
@@ -99,17 +142,21 @@ std::optional<StoredEvent> MemoryProvider::storedEvent(EventId id) const
 std::vector<CalendarEvent> MemoryProvider::events(Minutes from, Minutes to) const
 {
     std::vector<CalendarEvent> out;
-    for (const auto& [id, stored] : m_events) {
-        if (!stored.pattern) {
-            if (overlaps(stored.event.start, stored.event.end, from, to))
-                out.push_back(stored.event);
-            continue;
-        }
-        auto shown = expand(stored, from, to);
+    // A single event that meets the range starts before its end, and no earlier than the
+    // longest one before its start.
+    for (auto it = m_singlesByStart.lower_bound({from - m_longestSingle, 0}); it != m_singlesByStart.end() && it->first < to; ++it) {
+        const CalendarEvent& e = m_events.find(it->second)->second.event;
+        if (overlaps(e.start, e.end, from, to))
+            out.push_back(e);
+    }
+    for (EventId id : m_series) {
+        auto shown = expand(m_events.find(id)->second, from, to);
         out.insert(out.end(), std::make_move_iterator(shown.begin()), std::make_move_iterator(shown.end()));
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
+    // By start, and in store order among equal starts.
+    std::stable_sort(out.begin(), out.end(), [](const CalendarEvent& a, const CalendarEvent& b) {
+        return a.start != b.start ? a.start < b.start : a.id < b.id;
+    });
     return out;
 }
 
@@ -131,7 +178,7 @@ StoreResult MemoryProvider::addEvent(StoredEvent& stored)
         stored.event.state = RecurrenceState::Normal;
         stored.event.patternId = 0;
     }
-    m_events[stored.event.id] = stored;
+    put(stored);
     changed();
     return {};
 }
@@ -155,10 +202,11 @@ StoreResult MemoryProvider::changeEvent(const CalendarEvent& event)
         auto it = m_events.find(event.id);
         if (it == m_events.end())
             return StoreResult::fail("the event is no longer in the calendar");
-        CalendarEvent kept = event;
-        kept.state = it->second.event.state;
-        kept.patternId = it->second.event.patternId;
-        it->second.event = kept;
+        StoredEvent kept = it->second;
+        kept.event = event;
+        kept.event.state = it->second.event.state;
+        kept.event.patternId = it->second.event.patternId;
+        put(std::move(kept));
         changed();
         return {};
     }
@@ -196,7 +244,7 @@ StoreResult MemoryProvider::changeSeries(const StoredEvent& stored)
         next.event.state = RecurrenceState::Normal;
         next.event.patternId = 0;
     }
-    it->second = std::move(next);
+    put(std::move(next));
     changed();
     return {};
 }
@@ -204,8 +252,9 @@ StoreResult MemoryProvider::changeSeries(const StoredEvent& stored)
 StoreResult MemoryProvider::deleteEvent(const CalendarEvent& event)
 {
     if (event.state == RecurrenceState::Normal || event.state == RecurrenceState::Master) {
-        if (m_events.erase(event.id) == 0)
+        if (m_events.count(event.id) == 0)
             return StoreResult::fail("the event is no longer in the calendar");
+        erase(event.id);
         changed();
         return {};
     }

@@ -3,6 +3,8 @@
 #include "CalendarStore.h"
 
 #include <map>
+#include <set>
+#include <utility>
 
 namespace cal {
 
@@ -36,6 +38,10 @@ protected:
     // Puts a read event back under its own numbers (for stores that load a file).
     void restore(StoredEvent stored);
     void clearEvents();
+    // Every change of m_events goes through these two, which keep the index of what a range
+    // shows in step.
+    void put(StoredEvent stored);
+    void erase(EventId id);
     // Marks the store changed since its last write and tells the listener.
     void changed();
 
@@ -50,6 +56,16 @@ protected:
 
     // The series an occurrence or exception belongs to.
     StoredEvent* master_of(const CalendarEvent& event);
+
+private:
+    void index(const StoredEvent& stored);
+    void unindex(const StoredEvent& stored);
+
+    // What a range shows, found without looking at every event: single events by start, and
+    // the series (each expanded over the range).
+    std::set<std::pair<Minutes, EventId>> m_singlesByStart;
+    std::set<EventId> m_series;
+    Minutes m_longestSingle = 0;   // no single event is longer (an upper bound)
 };
 
 }  // namespace cal

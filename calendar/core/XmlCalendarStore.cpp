@@ -61,11 +61,11 @@ StoreResult XmlCalendarStore::save()
 {
     if (!m_open)
         return StoreResult::fail("the calendar store is not open");
-    CalendarDocument doc;
-    doc.options = m_options;
-    doc.schedules = m_schedules;
-    doc.events = storedEvents();
-    if (StoreResult r = write_file_atomically(m_path, encode_calendar_xml(doc)); !r)
+    std::vector<const StoredEvent*> events;
+    events.reserve(m_events.size());
+    for (const auto& [id, stored] : m_events)
+        events.push_back(&stored);
+    if (StoreResult r = write_file_atomically(m_path, encode_calendar_xml(m_options, events, m_schedules)); !r)
         return r;
     m_dirty = false;
     return {};

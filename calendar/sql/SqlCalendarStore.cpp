@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QVariant>
 
@@ -87,6 +88,13 @@ const char* const TableDefinitions[][2] = {
 ))"},
 };
 
+// Indexes on the columns the queries look up: a series' exceptions, and one day's events by
+// their start. An index changes no stored value.
+const char* const IndexDefinitions[] = {
+    "CREATE INDEX IF NOT EXISTS EventByPattern ON Event (RecurrencePatternID, RecurrenceState)",
+    "CREATE INDEX IF NOT EXISTS EventByStart ON Event (StartDateTime)",
+};
+
 constexpr const char* EventColumns =
     "StartDateTime, EndDateTime, RecurrenceState, IsAllDayEvent, Subject, Location, RemainderSoundFile, Body, "
     "Created, Modified, BusyStatus, ImportanceLevel, LabelID, RecurrencePatternID, ScheduleID, "
@@ -99,6 +107,28 @@ constexpr const char* PatternColumns =
     "OccurrenceInterval, DayOfWeekMask, DayOfMonth, MonthOfYear, IsEveryWeekDay, DayOccurrenceTypeID, DayMask, "
     "MasterEventID, CustomPropertiesXMLData";
 constexpr int PatternColumnCount = 16;
+
+// The columns each table of the calendar has, by which a database is known as this calendar's.
+const char* const TableColumns[][2] = {
+    {"Event", "EventID"},
+    {"RecurrencePattern", "RecurrencePatternID"},
+    {"Schedules", "ScheduleID, Name, CustomPropertiesXMLData, Modified"},
+    {"Options", "OptionsID, SaveDateTime, XMLData"},
+};
+
+QStringList table_columns(const char* table)
+{
+    const QString name = QString::fromLatin1(table);
+    QString columns;
+    for (const auto& [t, c] : TableColumns)
+        if (name == QLatin1String(t))
+            columns = QString::fromLatin1(c);
+    if (name == QLatin1String("Event"))
+        columns += QStringLiteral(", ") + QString::fromLatin1(EventColumns);
+    if (name == QLatin1String("RecurrencePattern"))
+        columns += QStringLiteral(", ") + QString::fromLatin1(PatternColumns);
+    return columns.split(QStringLiteral(", "));
+}
 
 QString placeholders(int n)
 {
@@ -121,6 +151,14 @@ QVariant db_time(Minutes t)
     const Date d = date_from_day(day_of(t));
     const int m = minute_of_day(t);
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:00", d.year, d.month, d.day, m / 60, m % 60);
+}
+
+// A day alone, "YYYY-MM-DD": compared as text it sorts before every time of that day, however
+// the time is written.
+QVariant db_day(Day day)
+{
+    const Date d = date_from_day(day);
+    return QString::asprintf("%04d-%02d-%02d", d.year, d.month, d.day);
 }
 
 // Reads "YYYY-MM-DD[ HH:MM[:SS]]"; false for NULL and for anything out of range.
@@ -189,6 +227,20 @@ StoreResult run(QSqlQuery& q, const char* what)
     return {};
 }
 
+// A pattern goes with every exception row it still has, read or not.
+StoreResult remove_pattern(QSqlDatabase& db, std::uint32_t patternId)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM RecurrencePattern WHERE RecurrencePatternID = ?"));
+    q.addBindValue(static_cast<qint64>(patternId));
+    if (StoreResult r = run(q, "removing a recurrence pattern"); !r)
+        return r;
+    QSqlQuery e(db);
+    e.prepare(QStringLiteral("DELETE FROM Event WHERE RecurrencePatternID = ? AND RecurrenceState = 3"));
+    e.addBindValue(static_cast<qint64>(patternId));
+    return run(e, "removing the exceptions of a series");
+}
+
 void bind_event(QSqlQuery& q, const CalendarEvent& e, std::uint32_t patternId)
 {
     const bool exception = e.state == RecurrenceState::Exception;
@@ -255,9 +307,29 @@ struct RowRefusal {
     std::string why;
 };
 
-int column_int(const QSqlQuery& q, const char* column, int lo, int hi)
+// The current row of a query, its columns looked up by name once per query rather than per value.
+class Row {
+public:
+    explicit Row(const QSqlQuery& q) : m_query(q), m_record(q.record()) {}
+    QVariant value(const char* column) const
+    {
+        for (const auto& [name, index] : m_indexes)
+            if (name == column)
+                return m_query.value(index);
+        const int index = m_record.indexOf(QString::fromLatin1(column));
+        m_indexes.emplace_back(column, index);
+        return m_query.value(index);
+    }
+
+private:
+    const QSqlQuery& m_query;
+    QSqlRecord m_record;
+    mutable std::vector<std::pair<const char*, int>> m_indexes;
+};
+
+int column_int(const Row& q, const char* column, int lo, int hi)
 {
-    const QVariant v = q.value(QString::fromLatin1(column));
+    const QVariant v = q.value(column);
     if (v.isNull())
         return std::max(lo, std::min(0, hi));
     bool ok = false;
@@ -267,23 +339,28 @@ int column_int(const QSqlQuery& q, const char* column, int lo, int hi)
     return static_cast<int>(n);
 }
 
-Minutes column_time(const QSqlQuery& q, const char* column)
+Minutes column_time(const Row& q, const char* column)
 {
     Minutes t = 0;
-    if (!read_db_time(q.value(QString::fromLatin1(column)), t))
-        throw RowRefusal{std::string(column) + " is not a valid date: " + std_of(q.value(QString::fromLatin1(column)))};
+    if (!read_db_time(q.value(column), t))
+        throw RowRefusal{std::string(column) + " is not a valid date: " + std_of(q.value(column))};
     return t;
 }
 
-std::vector<CustomProperty> column_properties(const QSqlQuery& q, std::vector<int>* icons)
+std::vector<CustomProperty> column_properties(const Row& q, std::vector<int>* icons)
 {
-    const std::string xml = std_of(q.value(QStringLiteral("CustomPropertiesXMLData")));
+    const std::string xml = std_of(q.value("CustomPropertiesXMLData"));
     std::vector<CustomProperty> properties;
-    if (xml.empty())
+    // Most rows hold no properties: the text written for none is not parsed again.
+    static const std::string none = encode_custom_properties_xml({});
+    if (xml.empty() || xml == none)
         return properties;
     const DecodeResult r = decode_custom_properties_xml(xml, properties);
     if (!r.ok)
         throw RowRefusal{"CustomPropertiesXMLData cannot be read: " + r.error};
+    // A part not understood would be lost when the row is next written; the row stays as it is.
+    if (!r.refused.empty())
+        throw RowRefusal{"CustomPropertiesXMLData holds " + r.refused.front()};
     if (icons) {
         for (auto it = properties.begin(); it != properties.end(); ++it)
             if (it->name == IconsProperty) {
@@ -299,7 +376,7 @@ std::vector<CustomProperty> column_properties(const QSqlQuery& q, std::vector<in
 constexpr int MaxId = 0x7FFFFFFF;
 constexpr int MinInt = -0x7FFFFFFF - 1;
 
-CalendarEvent read_event_row(const QSqlQuery& q)
+CalendarEvent read_event_row(const Row& q)
 {
     CalendarEvent e;
     e.id = static_cast<EventId>(column_int(q, "EventID", 1, MaxId));
@@ -312,13 +389,13 @@ CalendarEvent read_event_row(const QSqlQuery& q)
         throw RowRefusal{"an occurrence is never stored"};
     e.state = static_cast<RecurrenceState>(state);
     e.allDay = column_int(q, "IsAllDayEvent", MinInt, MaxId) != 0;
-    e.subject = std_of(q.value(QStringLiteral("Subject")));
-    e.location = std_of(q.value(QStringLiteral("Location")));
-    e.reminderSound = std_of(q.value(QStringLiteral("RemainderSoundFile")));
-    e.body = std_of(q.value(QStringLiteral("Body")));
+    e.subject = std_of(q.value("Subject"));
+    e.location = std_of(q.value("Location"));
+    e.reminderSound = std_of(q.value("RemainderSoundFile"));
+    e.body = std_of(q.value("Body"));
     Minutes t = 0;
-    e.created = read_db_time(q.value(QStringLiteral("Created")), t) ? t : 0;
-    e.modified = read_db_time(q.value(QStringLiteral("Modified")), t) ? t : 0;
+    e.created = read_db_time(q.value("Created"), t) ? t : 0;
+    e.modified = read_db_time(q.value("Modified"), t) ? t : 0;
     e.busyStatus = column_int(q, "BusyStatus", MinInt, MaxId);
     e.importance = column_int(q, "ImportanceLevel", MinInt, MaxId);
     e.label = column_int(q, "LabelID", MinInt, MaxId);
@@ -337,7 +414,7 @@ CalendarEvent read_event_row(const QSqlQuery& q)
     return e;
 }
 
-RecurrencePattern read_pattern_row(const QSqlQuery& q)
+RecurrencePattern read_pattern_row(const Row& q)
 {
     RecurrencePattern p;
     p.id = static_cast<std::uint32_t>(column_int(q, "RecurrencePatternID", 1, MaxId));
@@ -425,9 +502,8 @@ StoreResult SqlCalendarStore::connect(bool create)
     return {};
 }
 
-void SqlCalendarStore::close()
+void SqlCalendarStore::disconnect()
 {
-    MemoryProvider::close();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -435,6 +511,28 @@ void SqlCalendarStore::close()
         db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+}
+
+void SqlCalendarStore::close()
+{
+    MemoryProvider::close();
+    disconnect();
+}
+
+void SqlCalendarStore::releaseThread() { disconnect(); }
+
+StoreResult SqlCalendarStore::adoptThread()
+{
+    if (!m_open || QSqlDatabase::contains(m_name))
+        return {};
+    StoreResult r = connect(false);
+    if (r)
+        r = recognise();
+    if (!r) {
+        disconnect();
+        m_open = false;
+    }
+    return r;
 }
 
 template <typename Work>
@@ -464,8 +562,62 @@ StoreResult SqlCalendarStore::addMissingTables()
             if (!q.exec(QString::fromLatin1(definition)))
                 return sql_failure(QStringLiteral("creating the table %1").arg(QString::fromLatin1(name)), q.lastError());
         }
+        for (const char* index : IndexDefinitions) {
+            QSqlQuery q(db);
+            if (!q.exec(QString::fromLatin1(index)))
+                return sql_failure(QStringLiteral("creating an index"), q.lastError());
+        }
         return {};
     });
+}
+
+StoreResult SqlCalendarStore::recognise()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    QSqlQuery guard(db);
+    // Nothing may be written before the file is known to be ours.
+    if (!guard.exec(QStringLiteral("PRAGMA query_only = 1")))
+        return sql_failure(QStringLiteral("reading ") + QString::fromStdString(m_path), guard.lastError());
+    const auto refuse = [&](const std::string& why) {
+        return StoreResult::fail(m_path + " is not a calendar database: " + why, StoreFailure::NotAStore);
+    };
+    QSqlQuery tables(db);
+    if (!tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        return refuse(tables.lastError().text().toStdString());
+    QStringList present;
+    while (tables.next())
+        present << tables.value(0).toString();
+    StoreResult verdict;
+    // A database without any table is what a creation cut short leaves; it holds nothing to keep.
+    if (!present.isEmpty()) {
+        bool hasEvents = false;
+        for (const auto& [table, columns] : TableColumns) {
+            const QString name = QString::fromLatin1(table);
+            auto it = std::find_if(present.begin(), present.end(),
+                                   [&](const QString& p) { return p.compare(name, Qt::CaseInsensitive) == 0; });
+            if (it == present.end())
+                continue;
+            hasEvents = hasEvents || name == QLatin1String("Event");
+            QSqlQuery info(db);
+            if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(*it)))
+                return refuse(info.lastError().text().toStdString());
+            QStringList has;
+            while (info.next())
+                has << info.value(1).toString().toLower();
+            for (const QString& column : table_columns(table))
+                if (!has.contains(column.toLower())) {
+                    verdict = refuse("its table " + it->toStdString() + " has no column " + column.toStdString());
+                    break;
+                }
+            if (!verdict)
+                break;
+        }
+        if (verdict && !hasEvents)
+            verdict = refuse("it has no table Event");
+    }
+    if (verdict && !guard.exec(QStringLiteral("PRAGMA query_only = 0")))
+        return sql_failure(QStringLiteral("opening ") + QString::fromStdString(m_path), guard.lastError());
+    return verdict;
 }
 
 StoreResult SqlCalendarStore::open()
@@ -474,7 +626,9 @@ StoreResult SqlCalendarStore::open()
         return StoreResult::fail(m_path + ": no such file", StoreFailure::NotFound);
     if (StoreResult r = connect(false); !r)
         return r;
-    StoreResult r = addMissingTables();
+    StoreResult r = recognise();
+    if (r)
+        r = addMissingTables();
     if (r)
         r = load();
     if (!r) {
@@ -538,9 +692,10 @@ StoreResult SqlCalendarStore::load()
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT RecurrencePatternID, %1 FROM RecurrencePattern").arg(QString::fromLatin1(PatternColumns))))
             return sql_failure(QStringLiteral("reading the recurrence patterns"), q.lastError());
+        const Row row(q);
         while (q.next()) {
             try {
-                RecurrencePattern p = read_pattern_row(q);
+                RecurrencePattern p = read_pattern_row(row);
                 patterns[p.id] = std::move(p);
             } catch (const RowRefusal& r) {
                 refused.push_back("pattern " + std_of(q.value(0)) + " left out: " + r.why);
@@ -548,15 +703,21 @@ StoreResult SqlCalendarStore::load()
         }
     }
     std::vector<StoredEvent> events;
+    {
+        QSqlQuery count(db);
+        if (count.exec(QStringLiteral("SELECT count(*) FROM Event")) && count.next())
+            events.reserve(static_cast<std::size_t>(count.value(0).toLongLong()));
+    }
     std::map<std::uint32_t, std::vector<CalendarEvent>> exceptions;
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT EventID, %1 FROM Event ORDER BY EventID").arg(QString::fromLatin1(EventColumns))))
             return sql_failure(QStringLiteral("reading the events"), q.lastError());
+        const Row row(q);
         while (q.next()) {
             try {
-                CalendarEvent e = read_event_row(q);
+                CalendarEvent e = read_event_row(row);
                 if (e.state == RecurrenceState::Exception) {
                     exceptions[e.patternId].push_back(std::move(e));
                     continue;
@@ -572,16 +733,22 @@ StoreResult SqlCalendarStore::load()
                 stored.event = std::move(e);
                 events.push_back(std::move(stored));
             } catch (const RowRefusal& r) {
-                refused.push_back("event " + std_of(q.value(0)) + " \"" + std_of(q.value(QStringLiteral("Subject"))) +
+                refused.push_back("event " + std_of(q.value(0)) + " \"" + std_of(row.value("Subject")) +
                                   "\" left out: " + r.why);
             }
         }
     }
 
     clearEvents();
+    m_exceptionRows.clear();
+    m_longestSpanDays = 0;
     for (StoredEvent& stored : events) {
+        widenSpan(stored.event);
         if (stored.pattern) {
+            ExceptionRows& rows = m_exceptionRows[stored.event.id];
             for (CalendarEvent& ex : exceptions[stored.pattern->id]) {
+                // In memory an exception carries its master's number; its row keeps its own.
+                rows.emplace(ex.originalStart, ex.id);
                 ex.id = stored.event.id;
                 stored.pattern->exceptions.push_back(std::move(ex));
             }
@@ -668,9 +835,14 @@ std::vector<CalendarEvent> SqlCalendarStore::dayEvents(Day day) const
     std::vector<CalendarEvent> out;
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT EventID FROM Event WHERE date(StartDateTime) <= date(?) AND date(?) <= date(EndDateTime) "
+    // The day rule as it stands, narrowed by the start index to the starts that can reach the
+    // day: none starts after it, and none earlier than the longest span before it.
+    q.prepare(QStringLiteral("SELECT EventID FROM Event WHERE StartDateTime >= ? AND StartDateTime < ? "
+                             "AND date(StartDateTime) <= date(?) AND date(?) <= date(EndDateTime) "
                              "AND RecurrenceState IN (0, 1) ORDER BY StartDateTime"));
     const QVariant dayText = db_time(start_of(day));
+    q.addBindValue(db_day(day - m_longestSpanDays));
+    q.addBindValue(db_day(day + 1));
     q.addBindValue(dayText);
     q.addBindValue(dayText);
     if (!q.exec())
@@ -683,11 +855,17 @@ std::vector<CalendarEvent> SqlCalendarStore::dayEvents(Day day) const
     return out;
 }
 
+void SqlCalendarStore::widenSpan(const CalendarEvent& event)
+{
+    m_longestSpanDays = std::max(m_longestSpanDays, static_cast<int>(day_of(event.end) - day_of(event.start)));
+}
+
 StoreResult SqlCalendarStore::addEvent(StoredEvent& stored)
 {
     if (stored.event.end < stored.event.start)
         return StoreResult::fail("the event ends before it starts");
     StoredEvent added = stored;
+    ExceptionRows rows;
     StoreResult r = transaction([&](QSqlDatabase& db) -> StoreResult {
         added.event.state = added.pattern ? RecurrenceState::Master : RecurrenceState::Normal;
         QSqlQuery q(db);
@@ -699,38 +877,38 @@ StoreResult SqlCalendarStore::addEvent(StoredEvent& stored)
         added.event.id = static_cast<EventId>(q.lastInsertId().toLongLong());
         added.event.patternId = 0;
         if (added.pattern)
-            return writeSeries(std::nullopt, added);
+            return writeSeries(std::nullopt, added, rows);
         return {};
     });
     if (!r)
         return r;
     stored = added;
+    if (added.pattern)
+        m_exceptionRows[added.event.id] = std::move(rows);
+    widenSpan(added.event);
     restore(added);
     changed();
     return {};
 }
 
-StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& before, StoredEvent& now)
+StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& before, StoredEvent& now, ExceptionRows& rows)
 {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    const auto removeExceptions = [&db](std::uint32_t patternId) -> StoreResult {
+    const auto removeRow = [&db](EventId row) -> StoreResult {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("DELETE FROM Event WHERE RecurrencePatternID = ? AND RecurrenceState = 3"));
-        q.addBindValue(static_cast<qint64>(patternId));
-        return run(q, "removing the exceptions of a series");
-    };
-    const auto removePattern = [&](std::uint32_t patternId) -> StoreResult {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("DELETE FROM RecurrencePattern WHERE RecurrencePatternID = ?"));
-        q.addBindValue(static_cast<qint64>(patternId));
-        if (StoreResult r = run(q, "removing a recurrence pattern"); !r)
-            return r;
-        return removeExceptions(patternId);
+        q.prepare(QStringLiteral("DELETE FROM Event WHERE EventID = ?"));
+        q.addBindValue(static_cast<qint64>(row));
+        return run(q, "removing an exception of a series");
     };
 
+    ExceptionRows old;
+    if (auto it = m_exceptionRows.find(now.event.id); before && it != m_exceptionRows.end())
+        old = it->second;
+    rows.clear();
     const bool hadPattern = before && before->pattern;
     if (now.pattern) {
-        if (hadPattern && before->pattern->id == now.pattern->id) {
+        const bool samePattern = hadPattern && before->pattern->id == now.pattern->id;
+        if (samePattern) {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("UPDATE RecurrencePattern SET %1 WHERE RecurrencePatternID = ?").arg(assignments(PatternColumns)));
             bind_pattern(q, *now.pattern, now.event.id);
@@ -738,9 +916,6 @@ StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& befo
             if (StoreResult r = run(q, "changing a recurrence pattern"); !r)
                 return r;
         } else {
-            if (hadPattern)
-                if (StoreResult r = removePattern(before->pattern->id); !r)
-                    return r;
             QSqlQuery q(db);
             q.prepare(QStringLiteral("INSERT INTO RecurrencePattern (%1) VALUES (%2)")
                           .arg(QString::fromLatin1(PatternColumns), placeholders(PatternColumnCount)));
@@ -752,21 +927,43 @@ StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& befo
         now.pattern->masterId = now.event.id;
         now.event.state = RecurrenceState::Master;
         now.event.patternId = now.pattern->id;
-        if (StoreResult r = removeExceptions(now.pattern->id); !r)
-            return r;
+        // An exception that replaces the same occurrence as before is written over its own row.
         for (CalendarEvent& ex : now.pattern->exceptions) {
             ex.state = RecurrenceState::Exception;
             ex.patternId = now.pattern->id;
             ex.id = now.event.id;
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO Event (%1) VALUES (%2)").arg(QString::fromLatin1(EventColumns), placeholders(EventColumnCount)));
-            bind_event(q, ex, now.pattern->id);
-            if (StoreResult r = run(q, "adding an exception of a series"); !r)
-                return r;
+            bool written = false;
+            if (auto kept = old.find(ex.originalStart); kept != old.end()) {
+                const EventId row = kept->second;
+                old.erase(kept);
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("UPDATE Event SET %1 WHERE EventID = ?").arg(assignments(EventColumns)));
+                bind_event(q, ex, now.pattern->id);
+                q.addBindValue(static_cast<qint64>(row));
+                if (StoreResult r = run(q, "changing an exception of a series"); !r)
+                    return r;
+                written = q.numRowsAffected() > 0;
+                if (written)
+                    rows.emplace(ex.originalStart, row);
+            }
+            if (!written) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("INSERT INTO Event (%1) VALUES (%2)").arg(QString::fromLatin1(EventColumns), placeholders(EventColumnCount)));
+                bind_event(q, ex, now.pattern->id);
+                if (StoreResult r = run(q, "adding an exception of a series"); !r)
+                    return r;
+                rows.emplace(ex.originalStart, static_cast<EventId>(q.lastInsertId().toLongLong()));
+            }
         }
+        for (const auto& [originalStart, row] : old)
+            if (StoreResult r = removeRow(row); !r)
+                return r;
+        if (hadPattern && !samePattern)
+            if (StoreResult r = remove_pattern(db, before->pattern->id); !r)
+                return r;
     } else {
         if (hadPattern)
-            if (StoreResult r = removePattern(before->pattern->id); !r)
+            if (StoreResult r = remove_pattern(db, before->pattern->id); !r)
                 return r;
         now.event.state = RecurrenceState::Normal;
         now.event.patternId = 0;
@@ -782,6 +979,24 @@ StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& befo
     return {};
 }
 
+StoreResult SqlCalendarStore::rewrite(EventId key, const StoredEvent& before)
+{
+    StoredEvent now = m_events[key];
+    ExceptionRows rows;
+    StoreResult r = transaction([&](QSqlDatabase&) { return writeSeries(before, now, rows); });
+    if (!r) {
+        put(before);
+        return r;
+    }
+    put(now);
+    widenSpan(now.event);
+    if (now.pattern)
+        m_exceptionRows[key] = std::move(rows);
+    else
+        m_exceptionRows.erase(key);
+    return r;
+}
+
 StoreResult SqlCalendarStore::changeEvent(const CalendarEvent& event)
 {
     StoredEvent* series = event.state == RecurrenceState::Normal || event.state == RecurrenceState::Master
@@ -793,10 +1008,7 @@ StoreResult SqlCalendarStore::changeEvent(const CalendarEvent& event)
     const StoredEvent before = *series;
     if (StoreResult r = MemoryProvider::changeEvent(event); !r)
         return r;
-    StoredEvent now = m_events[key];
-    StoreResult r = transaction([&](QSqlDatabase&) { return writeSeries(before, now); });
-    m_events[key] = r ? now : before;
-    return r;
+    return rewrite(key, before);
 }
 
 StoreResult SqlCalendarStore::changeSeries(const StoredEvent& stored)
@@ -807,10 +1019,7 @@ StoreResult SqlCalendarStore::changeSeries(const StoredEvent& stored)
     const StoredEvent before = it->second;
     if (StoreResult r = MemoryProvider::changeSeries(stored); !r)
         return r;
-    StoredEvent now = m_events[stored.event.id];
-    StoreResult r = transaction([&](QSqlDatabase&) { return writeSeries(before, now); });
-    m_events[stored.event.id] = r ? now : before;
-    return r;
+    return rewrite(stored.event.id, before);
 }
 
 StoreResult SqlCalendarStore::deleteEvent(const CalendarEvent& event)
@@ -827,22 +1036,13 @@ StoreResult SqlCalendarStore::deleteEvent(const CalendarEvent& event)
         q.addBindValue(static_cast<qint64>(before.event.id));
         if (StoreResult r = run(q, "removing the event"); !r)
             return r;
-        if (before.pattern) {
-            QSqlQuery p(db);
-            p.prepare(QStringLiteral("DELETE FROM RecurrencePattern WHERE RecurrencePatternID = ?"));
-            p.addBindValue(static_cast<qint64>(before.pattern->id));
-            if (StoreResult r = run(p, "removing a recurrence pattern"); !r)
-                return r;
-            QSqlQuery e(db);
-            e.prepare(QStringLiteral("DELETE FROM Event WHERE RecurrencePatternID = ? AND RecurrenceState = 3"));
-            e.addBindValue(static_cast<qint64>(before.pattern->id));
-            if (StoreResult r = run(e, "removing the exceptions of a series"); !r)
-                return r;
-        }
+        if (before.pattern)
+            return remove_pattern(db, before.pattern->id);
         return {};
     });
     if (!r)
         return r;
+    m_exceptionRows.erase(before.event.id);
     return MemoryProvider::deleteEvent(event);
 }
 

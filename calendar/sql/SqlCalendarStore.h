@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <map>
+
 namespace calsql {
 
 class SqlCalendarStore : public cal::MemoryProvider {
@@ -17,9 +19,11 @@ public:
     const std::string& path() const { return m_path; }
 
     // Opens an existing database (never creating one): NotFound for a missing file, NotAStore
-    // for a file that is not an SQLite database. Adds the tables it lacks, then reads the
-    // events, the patterns, the schedules and the newest options row. Rows that cannot be
-    // read are left in the database as they are and named in the result's note.
+    // for a file that is not an SQLite database or holds tables of its own under the
+    // calendar's names; such a file is left byte for byte as it was. A calendar database gets
+    // the tables and indexes it lacks, then the events, the patterns, the schedules and the
+    // newest options row are read. Rows that cannot be read are left in the database as they
+    // are and named in the result's note.
     cal::StoreResult open() override;
     // Makes a new database with the four tables; an existing file is never touched.
     cal::StoreResult create() override;
@@ -28,6 +32,10 @@ public:
     // Adds an options row only when the options changed since the last one.
     cal::StoreResult flush() override;
     void close() override;
+    // The database connection belongs to the thread that made it: it is closed here and made
+    // again (the file checked once more to be this calendar's) where the store goes.
+    void releaseThread() override;
+    cal::StoreResult adoptThread() override;
 
     void setOptions(const cal::CalendarOptions& options) override;
 
@@ -44,11 +52,22 @@ public:
 
 private:
     cal::StoreResult connect(bool create);
+    void disconnect();
+    // Whether the open file is this calendar's, decided by reading only.
+    cal::StoreResult recognise();
     cal::StoreResult addMissingTables();
     cal::StoreResult load();
+    // Rows of a series' exceptions by the start of the occurrence each replaces.
+    using ExceptionRows = std::multimap<cal::Minutes, cal::EventId>;
     // Writes one stored event (a single event, or a master with its pattern and exceptions)
-    // over what the database held for it; `before` is what it was.
-    cal::StoreResult writeSeries(const std::optional<cal::StoredEvent>& before, cal::StoredEvent& now);
+    // over what the database held for it; `before` is what it was. An exception that stays
+    // keeps its row and so its EventID; `rows` comes back with the series' exception rows.
+    cal::StoreResult writeSeries(const std::optional<cal::StoredEvent>& before, cal::StoredEvent& now, ExceptionRows& rows);
+    // The stored event `key` written over `before` in one transaction; the memory goes back to
+    // `before` when the database does not take it.
+    cal::StoreResult rewrite(cal::EventId key, const cal::StoredEvent& before);
+    // Keeps the day query's bound on how many days an event spans.
+    void widenSpan(const cal::CalendarEvent& event);
     cal::StoreResult insertOptionsRow();
     // Runs `work` in a transaction; on failure the memory goes back to `before` of the event.
     template <typename Work>
@@ -57,6 +76,10 @@ private:
     std::string m_path;
     QString m_name;   // the Qt SQL connection's name
     bool m_optionsChanged = false;
+    std::map<cal::EventId, ExceptionRows> m_exceptionRows;   // by master EventID
+    // No stored single event or master spans more days than this (an upper bound; it only
+    // narrows the day query's scan of the start index).
+    int m_longestSpanDays = 0;
 };
 
 // The database store for a connection string, for the store choice.

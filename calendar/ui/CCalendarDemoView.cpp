@@ -12,6 +12,7 @@
 #include "Prompt.h"
 #include "CalendarStoreKeeper.h"
 #include "RemindersManager.h"
+#include "MemoryProvider.h"
 #include "SqlCalendarStore.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 using namespace cal;
@@ -44,6 +46,20 @@ CCalendarDemoView::PopupRunner& popup_runner()
     static CCalendarDemoView::PopupRunner runner;
     return runner;
 }
+
+// The calendar while its store is read: empty, and refusing changes, which would be lost when
+// the store read takes its place.
+class LoadingStore : public MemoryProvider {
+public:
+    LoadingStore() { MemoryProvider::create(); }
+    StoreResult addEvent(StoredEvent&) override { return busy(); }
+    StoreResult changeEvent(const CalendarEvent&) override { return busy(); }
+    StoreResult changeSeries(const StoredEvent&) override { return busy(); }
+    StoreResult deleteEvent(const CalendarEvent&) override { return busy(); }
+
+private:
+    static StoreResult busy() { return StoreResult::fail("the calendar is still being read; try again in a moment"); }
+};
 
 int pack_point(const QPoint& p)
 {
@@ -74,7 +90,7 @@ QAction* add_item(QMenu& menu, int id, const char* caption)
 
 }  // namespace
 
-CCalendarDemoView::CCalendarDemoView(const QString& confFolder, QWidget* parent) : QWidget(parent)
+CCalendarDemoView::CCalendarDemoView(const QString& confFolder, QWidget* parent, StoreLoading loading) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CCalendarDemoView"));
     m_wndCalendar = new CalendarControl(this);
@@ -110,14 +126,42 @@ CCalendarDemoView::CCalendarDemoView(const QString& confFolder, QWidget* parent)
     m_wndCalendar->setScrollBar(m_wndScrollBar);
     m_reminders = new RemindersManager(m_wndCalendar);
 
+    m_keeper = new StoreKeeper(nullptr, this);
+    // A changed event may fall due sooner than the reminders' timer looks again.
+    connect(m_keeper, &StoreKeeper::storeChanged, m_reminders, &RemindersManager::check, Qt::QueuedConnection);
+
     // The store: the database, else the XML file, else a new database, else a new XML file,
     // else memory only. What the user must know (a file set aside, memory only) is told once
     // the window is up.
-    StoreChoice choice = choose_calendar_store(confFolder.toStdString(), database_store_maker());
+    const std::string conf = confFolder.toStdString();
+    if (loading == StoreLoading::Now) {
+        installStore(choose_calendar_store(conf, database_store_maker()));
+        return;
+    }
+    // Until the store is read the calendar shows nothing and takes no change.
+    m_wndCalendar->setDataProvider(std::make_unique<LoadingStore>());
+    m_wndCalendar->enableReminders(true);
+    m_loader = std::thread([this, conf] {
+        auto choice = std::make_shared<StoreChoice>(choose_calendar_store(conf, database_store_maker()));
+        choice->store->releaseThread();
+        // Dropped, with the store, when the view is gone before it arrives.
+        QMetaObject::invokeMethod(
+            this, [this, choice] { installStore(std::move(*choice)); }, Qt::QueuedConnection);
+    });
+}
+
+void CCalendarDemoView::installStore(StoreChoice choice)
+{
+    if (m_loader.joinable())
+        m_loader.join();
+    if (StoreResult r = choice.store->adoptThread(); !r) {
+        choice.messages.push_back("The calendar cannot be used: " + r.error +
+                                  "\nThe calendar is kept in memory only: events added now are lost when the program ends.");
+        choice.store = std::make_unique<MemoryProvider>();
+        choice.store->create();
+    }
     m_wndCalendar->setDataProvider(std::move(choice.store));
-    m_keeper = new StoreKeeper(m_wndCalendar->dataProvider(), this);
-    // A changed event may fall due sooner than the reminders' timer looks again.
-    connect(m_keeper, &StoreKeeper::storeChanged, m_reminders, &RemindersManager::check, Qt::QueuedConnection);
+    m_keeper->rebind(m_wndCalendar->dataProvider());
     for (const std::string& message : choice.messages)
         m_storeMessages << QString::fromStdString(message);
     if (!m_storeMessages.isEmpty())
@@ -126,10 +170,22 @@ CCalendarDemoView::CCalendarDemoView(const QString& confFolder, QWidget* parent)
                 Prompt::error(this, message);
         });
     m_wndCalendar->enableReminders(true);
+    // A store that arrives after the initial update brings its own time scale, and its
+    // reminders are looked at now rather than at the next tick.
+    if (m_initialUpdateDone) {
+        m_nTimeScale = usable_scale_interval(m_wndCalendar->options().dayViewScaleInterval);
+        ApplyTimeScale();
+        emit commandStatesChanged();
+        m_reminders->check();
+    }
+    emit storeLoaded();
 }
 
 CCalendarDemoView::~CCalendarDemoView()
 {
+    // A store still being read is dropped unread: nothing of it was shown or changed.
+    if (m_loader.joinable())
+        m_loader.join();
     SaveDataProvider();
     // The store goes with the control, which may go before the keeper.
     m_keeper->rebind(nullptr);
@@ -193,6 +249,7 @@ void CCalendarDemoView::OnInitialUpdate()
         m_wndCalendar->scrollToWorkDayBegin();
     SetCalendarTheme(ThemedLook);
     ShowRemindersDialog();
+    m_initialUpdateDone = true;
 }
 
 void CCalendarDemoView::ApplyTimeScale()

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class CDummy_FormView;
@@ -27,12 +28,23 @@ class StoreKeeper;
 // update and after the view is gone.
 extern CMyRemindersDialog* g_remindersDlg;
 
+namespace cal {
+struct StoreChoice;
+}
+
 class CCalendarDemoView : public QWidget {
     Q_OBJECT
 public:
+    // When the store is read: before the constructor returns, or on a thread of its own while
+    // the window comes up, the calendar filling in once it is read.
+    enum class StoreLoading { Now, InBackground };
     // `confFolder` is the configuration folder under the home folder, where the store lives.
-    explicit CCalendarDemoView(const QString& confFolder, QWidget* parent = nullptr);
+    explicit CCalendarDemoView(const QString& confFolder, QWidget* parent = nullptr,
+                               StoreLoading loading = StoreLoading::Now);
     ~CCalendarDemoView() override;
+
+    // True while the store is still being read in the background.
+    bool storeLoading() const { return m_loader.joinable(); }
 
     void OnInitialUpdate();
     void ApplyTimeScale();
@@ -81,8 +93,12 @@ public:
 signals:
     // The active view, the scale or the reminders state changed: menu states may differ.
     void commandStatesChanged();
+    // The store read in the background is in place.
+    void storeLoaded();
 
 private:
+    // Puts the chosen store in place and tells what the user must know about it.
+    void installStore(cal::StoreChoice choice);
     void openEvent(const cal::CalendarEvent& event);
     int runPopup(QMenu& menu, const QPoint& globalPos);
     void switchView(cal::ViewType type, bool applyScale);
@@ -97,4 +113,6 @@ private:
     bool m_saved = false;
     calui::StoreKeeper* m_keeper = nullptr;
     QStringList m_storeMessages;   // told once the window is up
+    bool m_initialUpdateDone = false;
+    std::thread m_loader;          // reads the store; joined when its result arrives or at the end
 };

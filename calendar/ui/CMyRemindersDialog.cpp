@@ -42,7 +42,7 @@ CMyRemindersDialog::CMyRemindersDialog() : QDialog(nullptr)
     auto* snoozeRow = new QHBoxLayout;
     m_snooze = new QComboBox;
     for (int m : {5, 10, 15, 30, 60, 120, 240, 1440})
-        m_snooze->addItem(m < 60 ? QStringLiteral("%1 minutes").arg(m) : QStringLiteral("%1 hours").arg(m / 60), m);
+        m_snooze->addItem(m < 60 ? calui::count_text(m, "minute") : calui::count_text(m / 60, "hour"), m);
     auto* snooze = new QPushButton(QStringLiteral("&Snooze"));
     snooze->setObjectName(QStringLiteral("Snooze"));
     m_snooze->setObjectName(QStringLiteral("SnoozeChoice"));
@@ -109,8 +109,8 @@ void CMyRemindersDialog::refresh()
         item->setText(0, QString::fromStdString(e.subject));
         item->setText(1, calui::date_text(day_of(e.start), "d MMM") + QLatin1Char(' ') + calui::time_text(e.start));
         const Minutes left = e.start - m_manager->now();
-        item->setText(2, left > 0   ? QStringLiteral("%1 minutes").arg(left)
-                         : left < 0 ? QStringLiteral("%1 minutes overdue").arg(-left)
+        item->setText(2, left > 0   ? calui::count_text(static_cast<int>(left), "minute")
+                         : left < 0 ? calui::count_text(static_cast<int>(-left), "minute") + QStringLiteral(" overdue")
                                     : QStringLiteral("Now"));
     }
     if (m_list->topLevelItemCount() > 0)

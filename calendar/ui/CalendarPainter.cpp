@@ -190,6 +190,11 @@ QString date_text(Day day, const char* format)
     return QLocale::c().toString(QDate(d.year, d.month, d.day), QString::fromLatin1(format));
 }
 
+QString count_text(int count, const char* unit)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(QString::fromLatin1(unit)).arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
 QColor label_colour(int label)
 {
     const auto& labels = calendar_labels();

@@ -132,6 +132,8 @@ QString time_text(cal::Minutes t);
 // they are not drawn as clocks.
 QString cell_label(const ViewContent& content, const cal::CalendarEvent& event, cal::Day day);
 QString date_text(cal::Day day, const char* format);
+// "1 minute", "2 minutes": a count with its unit, singular for one.
+QString count_text(int count, const char* unit);
 QColor label_colour(int label);
 
 }  // namespace calui

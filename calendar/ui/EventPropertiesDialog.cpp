@@ -2,6 +2,7 @@
 #include "EventPropertiesDialog.h"
 
 #include "CalendarControl.h"
+#include "CalendarPainter.h"
 #include "DialogRunner.h"
 #include "Prompt.h"
 #include "RecurrenceDialog.h"
@@ -81,6 +82,8 @@ EventPropertiesDialog::EventPropertiesDialog(CalendarControl* control, bool add,
                        : QStringLiteral("%1 - Event").arg(QString::fromStdString(m_event.subject)));
 
     auto* form = new QFormLayout;
+    // Fields take the width the dialog has, whatever the style's habit.
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_subject = new QLineEdit(QString::fromStdString(m_event.subject));
     m_subject->setObjectName(QStringLiteral("Subject"));
     m_location = new QLineEdit(QString::fromStdString(m_event.location));
@@ -134,6 +137,9 @@ EventPropertiesDialog::EventPropertiesDialog(CalendarControl* control, bool add,
     recurrence->setEnabled(m_event.state == RecurrenceState::Normal || m_event.state == RecurrenceState::Master);
     auto* recurrenceText = new QLabel;
     recurrenceText->setObjectName(QStringLiteral("RecurrenceText"));
+    // A long description wraps rather than widening the dialog.
+    recurrenceText->setWordWrap(true);
+    recurrenceText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_recurrenceText = recurrenceText;
     recurrenceRow->addWidget(recurrence);
     recurrenceRow->addWidget(recurrenceText, 1);
@@ -146,17 +152,17 @@ EventPropertiesDialog::EventPropertiesDialog(CalendarControl* control, bool add,
     m_reminderLead = new QComboBox;
     m_reminderLead->setObjectName(QStringLiteral("ReminderLead"));
     for (int m : LeadMinutes)
-        m_reminderLead->addItem(m < 60 ? QStringLiteral("%1 minutes").arg(m)
-                                : m < 1440 ? QStringLiteral("%1 hours").arg(m / 60)
-                                : m < 10080 ? QStringLiteral("%1 days").arg(m / 1440)
-                                            : QStringLiteral("1 week"),
+        m_reminderLead->addItem(m < 60     ? count_text(m, "minute")
+                                : m < 1440  ? count_text(m / 60, "hour")
+                                : m < 10080 ? count_text(m / 1440, "day")
+                                            : count_text(m / 10080, "week"),
                                 m);
     {
         const int i = m_reminderLead->findData(m_event.reminderMinutes);
         if (i >= 0)
             m_reminderLead->setCurrentIndex(i);
         else {
-            m_reminderLead->addItem(QStringLiteral("%1 minutes").arg(m_event.reminderMinutes), m_event.reminderMinutes);
+            m_reminderLead->addItem(count_text(m_event.reminderMinutes, "minute"), m_event.reminderMinutes);
             m_reminderLead->setCurrentIndex(m_reminderLead->count() - 1);
         }
     }
@@ -173,7 +179,10 @@ EventPropertiesDialog::EventPropertiesDialog(CalendarControl* control, bool add,
     auto* reminderRow = new QHBoxLayout;
     reminderRow->addWidget(m_reminder);
     reminderRow->addWidget(m_reminderLead);
-    reminderRow->addWidget(new QLabel(QStringLiteral("Show time &as:")));
+    // The "&" of these labels is the mnemonic of the field beside them.
+    auto* busyLabel = new QLabel(QStringLiteral("Show time &as:"));
+    busyLabel->setBuddy(m_busy);
+    reminderRow->addWidget(busyLabel);
     reminderRow->addWidget(m_busy);
     reminderRow->addStretch();
     form->addRow(QString(), reminderRow);
@@ -184,7 +193,9 @@ EventPropertiesDialog::EventPropertiesDialog(CalendarControl* control, bool add,
     m_meeting->setObjectName(QStringLiteral("Meeting"));
     m_meeting->setChecked(m_event.meeting);
     auto* flagsRow = new QHBoxLayout;
-    flagsRow->addWidget(new QLabel(QStringLiteral("&Importance:")));
+    auto* importanceLabel = new QLabel(QStringLiteral("&Importance:"));
+    importanceLabel->setBuddy(m_importance);
+    flagsRow->addWidget(importanceLabel);
     flagsRow->addWidget(m_importance);
     flagsRow->addWidget(m_private);
     flagsRow->addWidget(m_meeting);
@@ -201,7 +212,7 @@ EventPropertiesDialog::EventPropertiesDialog(CalendarControl* control, bool add,
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(520, 440);
+    resize(sizeHint().expandedTo(QSize(520, 440)));
     setPattern(m_pattern);
     showTimes();
 }

@@ -1,10 +1,14 @@
 // The recurrence and event dialogs: every pattern kind round trip, validation, occurrence or series.
 #include "CalendarViewTestSupport.h"
+#include "CalendarPainter.h"
 #include "EventPropertiesDialog.h"
 #include "RecurrenceDialog.h"
 #include "ScriptedPrompt.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -76,6 +80,7 @@ TEST(EventDialog, AddMakesAWeeklySeriesAndRefusesAnEndBeforeTheStart)
 
 TEST(EventDialog, AnOccurrenceOpensAsOccurrenceOrSeries)
 {
+    QFont f = QApplication::font(); f.setPointSize(16); QApplication::setFont(f);
     CalendarPage page;
     page.add("class", at(2024, 2, 26, 18), at(2024, 2, 26, 19), 3, RecurrencePattern::daily(1).endingAfter(5));
     const auto occurrences = page.store().events(at(2024, 2, 28), at(2024, 2, 29));
@@ -99,4 +104,43 @@ TEST(EventDialog, AnOccurrenceOpensAsOccurrenceOrSeries)
     EXPECT_EQ(week[0].subject, "evening class");
     EXPECT_EQ(week[2].subject, "class (room 2)");   // the exception stays
     EXPECT_EQ(page.dialogs[1].event.state, RecurrenceState::Master);
+}
+
+// The dialog's look: every field inside the dialog, also with a long recurrence description and a
+// large font; the labels' "&" shown as a mnemonic of the field beside it; one minute in the
+// singular.
+TEST(EventDialog, FieldsStayInsideAndLabelsShowTheirMnemonics)
+{
+    const QFont before = QApplication::font();
+    for (const int points : {9, 16}) {
+        QFont font = before;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        CalendarPage page;
+        page.add("class", at(2024, 2, 26, 18), at(2024, 2, 26, 19), 3,
+                 RecurrencePattern::weekly(1, AllDaysMask).endingOn(day(2029, 12, 31)));
+        CalendarEvent master = page.store().storedEvents()[0].event;
+        master.reminderMinutes = 1;
+        calui::EventPropertiesDialog dialog(page.control(), false, page.view(), master);
+        dialog.show();
+        QApplication::processEvents();
+        for (QWidget* w : dialog.findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->parentWidget() != &dialog)
+                continue;
+            const QRect r(w->mapTo(&dialog, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(dialog.rect().contains(r)) << points << "pt " << w->objectName().toStdString() << " at " << r.x() << "+"
+                                                   << r.width() << " in " << dialog.width();
+        }
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text().contains(QLatin1Char('&'))) {
+                EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+            }
+        }
+        EXPECT_EQ(dialog.findChild<QComboBox*>("ReminderLead")->currentText(), "1 minute");
+    }
+    QApplication::setFont(before);
+    EXPECT_EQ(calui::count_text(1, "minute"), "1 minute");
+    EXPECT_EQ(calui::count_text(2, "minute"), "2 minutes");
+    EXPECT_EQ(calui::count_text(1, "hour"), "1 hour");
+    EXPECT_EQ(calui::count_text(0, "minute"), "0 minutes");
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -236,12 +237,156 @@ TEST(SqlCalendarStore, TablesKeysOptionsRowsAndTheDayRule)
                                 .toString();
         EXPECT_TRUE(sql.contains(QStringLiteral("CONSTRAINT PK PRIMARY KEY"))) << table;
     }
-    // Tables a database lacks are added when it is opened; the later options row is read.
+    const QString indexes = QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Event' "
+                                           "AND name IN ('EventByPattern', 'EventByStart')");
+    EXPECT_EQ(peek.value(indexes).toInt(), 2);
+    // Tables and indexes a database lacks are added when it is opened; the later options row
+    // is read, and the day rule holds for what was read.
     ASSERT_TRUE(peek.exec(QStringLiteral("DROP TABLE Schedules")));
+    ASSERT_TRUE(peek.exec(QStringLiteral("DROP INDEX EventByStart")));
     SqlCalendarStore again(connection);
     ASSERT_TRUE(again.open().ok);
     EXPECT_EQ(again.options().dayViewScaleInterval, 10);
     EXPECT_EQ(peek.value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'Schedules'")).toInt(), 1);
+    EXPECT_EQ(peek.value(indexes).toInt(), 2);
+    ASSERT_EQ(again.dayEvents(day_of(at(2024, 4, 1))).size(), 1u);
+    EXPECT_EQ(again.dayEvents(day_of(at(2024, 4, 1)))[0].subject, "three days");
+}
+
+// A database that is not this calendar's is only read: it is refused, and not one byte of it
+// changes, whether it is opened alone or met at start. One that is (even one that a cut-short
+// creation left empty) is opened.
+TEST(SqlCalendarStore, AForeignDatabaseIsLeftByteForByte)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> statements;
+        bool ours;
+    };
+    const Case cases[] = {
+        {"its own Event table", {"CREATE TABLE Event (a, b, c)", "INSERT INTO Event VALUES (1, 2, 3)"}, false},
+        {"our Event beside its own RecurrencePattern",
+         {"CREATE TABLE Event (EventID INTEGER PRIMARY KEY, StartDateTime, EndDateTime)", "CREATE TABLE RecurrencePattern (x)"}, false},
+        {"tables of other names only", {"CREATE TABLE notes (t TEXT)", "INSERT INTO notes VALUES ('keep me')"}, false},
+        {"an Options table alone", {"CREATE TABLE Options (k, v)"}, false},
+        {"an empty database", {}, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("tesmar.db");
+        if (c.statements.empty()) {
+            ASSERT_TRUE(writeFileBytes(path, ""));
+        } else {
+            Peek make(path);
+            for (const char* sql : c.statements)
+                ASSERT_TRUE(make.exec(QString::fromLatin1(sql))) << c.name << ": " << sql;
+        }
+        const std::string before = readFileBytes(path);
+        {
+            SqlCalendarStore store(database_store_connection(dir.path()));
+            const StoreResult r = store.open();
+            EXPECT_EQ(r.ok, c.ours) << c.name << ": " << r.error;
+            if (c.ours)
+                continue;
+            EXPECT_EQ(r.failure, StoreFailure::NotAStore) << c.name;
+        }
+        EXPECT_EQ(readFileBytes(path), before) << c.name;
+        EXPECT_FALSE(fileExists(path + "-journal")) << c.name;
+
+        // At start the file is kept (aside when a new calendar must be made), bytes unchanged.
+        StoreChoice choice = choose_calendar_store(dir.path(), calsql::make_database_store);
+        EXPECT_NE(choice.store->kind(), DatabaseStoreKind) << c.name;
+        ASSERT_EQ(choice.messages.size(), 1u) << c.name;
+        const std::string& message = choice.messages[0];
+        const auto at = message.find(path + ".bad-");
+        ASSERT_NE(at, std::string::npos) << message;
+        const std::string kept = message.substr(at, message.find(',', at) - at);
+        EXPECT_EQ(readFileBytes(kept), before) << c.name;
+    }
+}
+
+// An exception keeps its row, and so its EventID, for as long as it exists: through changes of
+// its series, of itself and of its siblings, and across a reopening of the database.
+TEST(SqlCalendarStore, ExceptionRowsKeepTheirNumbers)
+{
+    TempDir dir;
+    const std::string connection = database_store_connection(dir.path());
+    const Minutes first = at(2024, 3, 4, 9);
+    const auto exception_at = [](const StoredEvent& series, int dayOffset) {
+        CalendarEvent ex = series.event;
+        ex.state = RecurrenceState::Exception;
+        ex.originalStart = series.event.start + dayOffset * MinutesPerDay;
+        ex.originalEnd = series.event.end + dayOffset * MinutesPerDay;
+        ex.start = ex.originalStart + 60;
+        ex.end = ex.originalEnd + 60;
+        ex.subject = "moved " + std::to_string(dayOffset);
+        return ex;
+    };
+    StoredEvent series;
+    series.event = event_at(first, first + 60, "daily");
+    series.pattern = RecurrencePattern::daily(1).startingOn(day_of(first));
+    series.pattern->startTime = minute_of_day(first);
+    series.pattern->durationMinutes = 60;
+    series.pattern->exceptions = {exception_at(series, 1), exception_at(series, 2)};
+
+    // Exception rows by the occurrence they replace.
+    const auto rows = [&] {
+        Peek peek(dir.file("tesmar.db"));
+        std::map<std::string, int> out;
+        for (int day = 1; day <= 3; ++day) {
+            const QVariant id = peek.value(QStringLiteral("SELECT EventID FROM Event WHERE RecurrenceState = 3 AND Subject LIKE 'moved %1%'").arg(day));
+            if (id.isValid())
+                out["moved " + std::to_string(day)] = id.toInt();
+        }
+        return out;
+    };
+
+    SqlCalendarStore store(connection);
+    ASSERT_TRUE(store.create().ok);
+    ASSERT_TRUE(store.addEvent(series).ok);
+    const auto added = rows();
+    ASSERT_EQ(added.size(), 2u);
+
+    // The series changes: its subject, then its pattern's end.
+    StoredEvent changed = *store.storedEvent(series.event.id);
+    changed.event.subject = "daily, renamed";
+    ASSERT_TRUE(store.changeSeries(changed).ok);
+    EXPECT_EQ(rows(), added);
+    changed.pattern->endingAfter(30);
+    ASSERT_TRUE(store.changeSeries(changed).ok);
+    EXPECT_EQ(rows(), added);
+
+    // One exception moves again; a third occurrence becomes one.
+    CalendarEvent again = exception_at(series, 2);
+    again.start += 30;
+    again.end += 30;
+    ASSERT_TRUE(store.changeEvent(again).ok);
+    CalendarEvent third = exception_at(series, 3);
+    third.state = RecurrenceState::Occurrence;
+    ASSERT_TRUE(store.changeEvent(third).ok);
+    auto now = rows();
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(now["moved 1"], added.at("moved 1"));
+    EXPECT_EQ(now["moved 2"], added.at("moved 2"));
+    EXPECT_GT(now["moved 3"], added.at("moved 2"));
+    const auto withThird = now;
+    store.close();
+
+    // Reopened: the numbers were read with the rows, and a change keeps them; an exception
+    // taken away takes only its own row.
+    SqlCalendarStore reopened(connection);
+    ASSERT_TRUE(reopened.open().ok);
+    StoredEvent read = *reopened.storedEvent(series.event.id);
+    ASSERT_EQ(read.pattern->exceptions.size(), 3u);
+    read.event.location = "room 2";
+    ASSERT_TRUE(reopened.changeSeries(read).ok);
+    EXPECT_EQ(rows(), withThird);
+    read.pattern->exceptions.erase(read.pattern->exceptions.begin());
+    ASSERT_TRUE(reopened.changeSeries(read).ok);
+    now = rows();
+    EXPECT_EQ(now.count("moved 1"), 0u);
+    EXPECT_EQ(now["moved 2"], withThird.at("moved 2"));
+    EXPECT_EQ(now["moved 3"], withThird.at("moved 3"));
 }
 
 TEST(SqlCalendarStore, RowsThatCannotBeReadAreLeftInTheDatabase)

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 using namespace cal;
@@ -283,6 +287,117 @@ TEST(CalendarXml, BadValuesAreRefusedPerEventWithTheRestKept)
     EXPECT_EQ(doc.options.workWeekMask, 62);
 }
 
+// Every list child is either read or named: a save rewrites the file with only what was read, so
+// nothing may be passed over in silence. Each case has good events beside what it tests.
+TEST(CalendarXml, ListChildrenAreReadOrNamedWithTheGoodEventsKept)
+{
+    const std::string good = R"(<Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="good"/>)";
+    const std::string counted0 = R"(<Event0><EventID>4</EventID><StartTime>2009-05-03T09:00:00</StartTime>)"
+                                 R"(<EndTime>2009-05-03T10:00:00</EndTime><Subject>first</Subject></Event0>)";
+    const std::string counted1 = R"(<Event1><EventID>5</EventID><StartTime>2009-06-03T09:00:00</StartTime>)"
+                                 R"(<EndTime>2009-06-03T10:00:00</EndTime><Subject>second</Subject></Event1>)";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> subjects;   // what is read
+        std::vector<std::string> named;      // what the refusals must name, one line each
+    };
+    const auto compact = [](const std::string& events) {
+        return "<Calendar CompactMode=\"1\" Version=\"1\"><Options/>" + events + "<EventsSchedules/></Calendar>";
+    };
+    const Case cases[] = {
+        {"misspelt item", compact("<Events><Evnt EventID=\"2\" StartTime=\"2009-05-03T09:00:00\"/>" + good + "</Events>"),
+         {"good"}, {"<Evnt>"}},
+        {"counted list, values in child elements, Count attribute",
+         "<Calendar CompactMode=\"0\" Version=\"1\"><Options/><Events Count=\"2\">" + counted0 + counted1 + "</Events></Calendar>",
+         {"first", "second"}, {}},
+        {"counted list, values in child elements, Count element",
+         "<Calendar CompactMode=\"0\" Version=\"1\"><Options/><Events><Count>2</Count><Version>1</Version>" + counted0 + counted1 +
+             "</Events></Calendar>",
+         {"first", "second"}, {}},
+        {"counted list with a stranger",
+         compact(R"(<Events Count="3"><Event0 EventID="4" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="first"/>)"
+                 R"(<Item2 EventID="6"/><Event1 EventID="5" StartTime="2009-06-03T09:00:00" EndTime="2009-06-03T10:00:00" Subject="second"/></Events>)"),
+         {"first", "second"}, {"<Item2>"}},
+        {"numbered items without a Count", compact("<Events><Event7 EventID=\"7\"/>" + good + "</Events>"), {"good"}, {"<Event7>"}},
+        {"unknown custom property element",
+         compact(R"(<Events><Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="good">)"
+                 R"(<CustomProperties><CustomProperty Name="a" Value="b"/><Prop Name="lost"/></CustomProperties></Event></Events>)"),
+         {"good"}, {"<Prop>"}},
+        {"unknown icon element",
+         compact(R"(<Events><Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="good">)"
+                 R"(<CustomIcons><IconID Value="-1"/><Icon Value="-4"/></CustomIcons></Event></Events>)"),
+         {"good"}, {"<Icon>"}},
+        {"unknown part of an event",
+         compact(R"(<Events><Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="good">)"
+                 R"(<Attendees/></Event></Events>)"),
+         {"good"}, {"<Attendees>"}},
+        {"unknown schedule element", compact("<Events>" + good + "</Events>").replace(
+             compact("<Events>" + good + "</Events>").find("<EventsSchedules/>"), 18,
+             "<EventsSchedules><Schedule ID=\"1\" Name=\"a\"/><Owner ID=\"2\"/></EventsSchedules>"),
+         {"good"}, {"<Owner>"}},
+    };
+    for (const Case& c : cases) {
+        CalendarDocument doc;
+        const DecodeResult r = decode_calendar_xml(c.text, doc);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        std::vector<std::string> subjects;
+        for (const StoredEvent& e : doc.events)
+            subjects.push_back(e.event.subject);
+        EXPECT_EQ(subjects, c.subjects) << c.name;
+        ASSERT_EQ(r.refused.size(), c.named.size()) << c.name;
+        for (std::size_t i = 0; i < c.named.size(); ++i)
+            EXPECT_NE(r.refused[i].find(c.named[i]), std::string::npos) << c.name << ": " << r.refused[i];
+    }
+}
+
+// The store: a file with anything left out is copied aside before it can be rewritten, and the
+// message names what was left out; a file read whole is neither copied nor reported.
+TEST(XmlCalendarStore, WhatIsNotUnderstoodIsKeptAsideAndToldBeforeASave)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t events;
+        const char* named;   // empty: nothing left out
+    };
+    const Case cases[] = {
+        {"misspelt item", R"(<Calendar CompactMode="1" Version="1"><Options/><Events><Evnt EventID="2" StartTime="2009-05-03T09:00:00"/>)"
+                          R"(<Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="good"/></Events></Calendar>)",
+         1, "<Evnt>"},
+        {"counted list with CompactMode 0",
+         R"(<Calendar CompactMode="0" Version="1"><Options/><Events Count="2"><Event0><EventID>4</EventID>)"
+         R"(<StartTime>2009-05-03T09:00:00</StartTime><EndTime>2009-05-03T10:00:00</EndTime></Event0><Event1><EventID>5</EventID>)"
+         R"(<StartTime>2009-06-03T09:00:00</StartTime><EndTime>2009-06-03T10:00:00</EndTime></Event1></Events></Calendar>)",
+         2, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_TRUE(writeFileBytes(dir.file("tesmar.xtp_cal"), c.text));
+        {
+            XmlCalendarStore store(xml_store_connection(dir.path()));
+            const StoreResult r = store.open();
+            ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+            EXPECT_EQ(store.storedEvents().size(), c.events) << c.name;
+            ASSERT_TRUE(store.save().ok);
+            const auto names = names_in(dir.path());
+            if (*c.named) {
+                EXPECT_NE(r.note.find(c.named), std::string::npos) << c.name << ": " << r.note;
+                ASSERT_EQ(names.size(), 2u) << c.name;
+                EXPECT_EQ(readFileBytes(dir.file(names[1])), c.text) << c.name;
+                EXPECT_NE(r.note.find(names[1]), std::string::npos) << c.name;
+            } else {
+                EXPECT_TRUE(r.note.empty()) << c.name << ": " << r.note;
+                EXPECT_EQ(names, std::vector<std::string>{"tesmar.xtp_cal"}) << c.name;
+            }
+        }
+        // What was read survives the rewrite.
+        XmlCalendarStore again(xml_store_connection(dir.path()));
+        ASSERT_TRUE(again.open().ok);
+        EXPECT_EQ(again.storedEvents().size(), c.events) << c.name;
+    }
+}
+
 TEST(CalendarXml, DocumentsThatAreNoCalendarAreRefusedWhole)
 {
     const std::string full = encode_calendar_xml(full_calendar());
@@ -404,6 +519,53 @@ TEST(CalendarStoreChoice, WithoutADatabaseTheXmlFileIsUsedOrMade)
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(readFileBytes(dir.file(names[1])), "<Calendar><Events><Event");
     EXPECT_NE(c.messages[0].find(names[1]), std::string::npos);
+}
+
+// Temporary files of saves cut short are removed at start: those of processes that are gone, of
+// an earlier process with this one's number, and old ones; a running process's recent one stays.
+TEST(CalendarStoreChoice, TemporaryFilesLeftBehindAreRemovedAtStart)
+{
+    TempDir dir;
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const pid_t running = fork();
+    if (running == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(running, 0);
+    struct Case {
+        std::string name;
+        bool old;
+        bool removed;
+    };
+    const std::string temp = "tesmar.xtp_cal.tmp-";
+    const Case cases[] = {
+        {temp + std::to_string(gone), false, true},
+        {temp + std::to_string(getpid()), false, true},
+        {temp + std::to_string(running), false, false},
+        {temp + std::to_string(getppid()), true, true},   // running, but long ago: its number was reused
+        {temp + "12x", true, false},
+        {"other.tmp-" + std::to_string(gone), true, false},
+        {"tesmar.xtp_cal.bad-20240101-000000", true, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(writeFileBytes(dir.file(c.name), "<Calendar"));
+        if (c.old) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - StaleTemporaryAge - 60, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, dir.file(c.name).c_str(), times, 0), 0);
+        }
+    }
+    StoreChoice choice = choose_calendar_store(dir.path(), DatabaseStoreMaker{});
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+    ASSERT_TRUE(choice.store);
+    for (const Case& c : cases)
+        EXPECT_EQ(fileExists(dir.file(c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(fileExists(dir.file("tesmar.xtp_cal")));
 }
 
 TEST(CalendarStoreChoice, FailureTexts)
