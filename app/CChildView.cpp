@@ -16,6 +16,7 @@
 
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,8 +94,7 @@ CChildView::CChildView(int viewCalendar, int viewOnlineUser, int frameClientHeig
     connect(m_messaging.get(), &MessagingBridge::onlineChanged, this, &CChildView::setOnline);
     connect(m_messaging.get(), &MessagingBridge::userAdded, m_pOnlineUserView, &COnlineUserView::addUser);
     connect(m_messaging.get(), &MessagingBridge::userRemoved, m_pOnlineUserView, &COnlineUserView::removeUser);
-    connect(m_messaging.get(), &MessagingBridge::chatReceived, this,
-            [this](const QString& name, const QString& ip, const QString& text) { m_chats->incoming(name, ip, text); });
+    connect(m_messaging.get(), &MessagingBridge::chatsReceived, this, &CChildView::showChats);
     connect(m_messaging.get(), &MessagingBridge::failed, this, &CChildView::showMessagingFailure);
     m_messagingRunning = true;
     startMessaging();
@@ -175,6 +175,18 @@ void CChildView::setOnline(bool online)
 void CChildView::showMessagingFailure(const QString& message)
 {
     Prompt::current().message(this, QStringLiteral("ERROR"), message, Prompt::Icon::Error, Prompt::Buttons::Ok);
+}
+
+void CChildView::showChats(const QList<ChatLine>& lines)
+{
+    // Lines still waiting for their windows are taken on the next turn, after the user's events.
+    if (m_chats->incoming(lines) && !m_chatsWaiting) {
+        m_chatsWaiting = true;
+        QTimer::singleShot(0, this, [this] {
+            m_chatsWaiting = false;
+            showChats({});
+        });
+    }
 }
 
 void CChildView::openChat(const QString& name, const QString& ip)

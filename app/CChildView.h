@@ -1,6 +1,9 @@
 // The window inside the main frame: the tab pages "Repository Data", "Calendar and Plan" and "Online User".
 #pragma once
+#include "ChatLine.h"
+
 #include <QFrame>
+#include <QList>
 #include <QString>
 #include <array>
 #include <memory>
@@ -74,6 +77,7 @@ signals:
 private:
     void setOnline(bool online);
     void showMessagingFailure(const QString& message);
+    void showChats(const QList<ChatLine>& lines);
 
     CExcelTabCtrl* m_wndTab = nullptr;
     QSplitter* m_wndSplitterData = nullptr;
@@ -90,5 +94,6 @@ private:
     bool m_messagingRunning = false;
     std::unique_ptr<MessagingBridge> m_messaging;
     std::unique_ptr<ChatWindows> m_chats;
+    bool m_chatsWaiting = false;   // a later turn will go on with lines waiting for their windows
     std::unique_ptr<TransferDialogs> m_transfers;   // versions sent and offers taken
 };

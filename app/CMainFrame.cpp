@@ -569,7 +569,9 @@ void CMainFrame::endProgram()
     m_ending = true;
     shutdown();
     close();
-    QCoreApplication::quit();
+    // Not quit(): that asks every window to close first, and a chat or transfer window, which
+    // only hides when closed, would keep the program running without its main window.
+    QCoreApplication::exit(0);
 }
 
 void CMainFrame::shutdown()

@@ -6,6 +6,8 @@
 StatusPane::StatusPane(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Repository and file names are shown as they are, never as markup.
+    setTextFormat(Qt::PlainText);
 }
 
 void StatusPane::setPaneWidth(int width)

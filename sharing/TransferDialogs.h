@@ -16,7 +16,7 @@ class TransferDialogs : public QObject {
     Q_OBJECT
 public:
     // Open offers one peer address may hold at once; more are refused.
-    static constexpr int MaxOffersPerAddress = 4;
+    static constexpr int MaxOffersPerAddress = im_limits::OpenOffersPerAddress;
 
     explicit TransferDialogs(QObject* parent = nullptr);
     // Ends every transfer at once, without messages, and waits for their threads.

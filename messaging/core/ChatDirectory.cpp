@@ -1,4 +1,4 @@
-// One chat window per peer, and a cap per address so one host cannot open windows without end.
+// One entry per chat window, and the caps that keep peers from opening windows without end.
 #include "ChatDirectory.h"
 
 #include <algorithm>
@@ -13,14 +13,21 @@ int ChatDirectory::find(const std::string& name, const std::string& ip) const
 
 bool ChatDirectory::mayOpen(const std::string& ip) const
 {
+    if (m_entries.size() >= m_cap)
+        return false;
     return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(),
-                                             [&](const Entry& e) { return e.ip == ip; })) < m_cap;
+                                             [&](const Entry& e) { return e.ip == ip; })) < m_capPerAddress;
 }
 
 int ChatDirectory::add(const std::string& name, const std::string& ip)
 {
     if (!mayOpen(ip))
         return -1;
+    return addChosen(name, ip);
+}
+
+int ChatDirectory::addChosen(const std::string& name, const std::string& ip)
+{
     m_entries.push_back({name, ip});
     return static_cast<int>(m_entries.size() - 1);
 }

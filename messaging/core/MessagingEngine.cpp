@@ -87,6 +87,9 @@ bool im_find_local_address(std::string* address, unsigned* interfaceIndex)
 struct MessagingEngine::Run {
     int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::atomic<bool> stopping{false};
+    // Set by stop(): the run ends because the program asked, so its failures are no news. A run
+    // that ends by itself still reports every failure it met.
+    std::atomic<bool> stoppedByCaller{false};
     std::atomic<bool> finished{false};
     std::mutex sleepMutex;
     std::condition_variable sleeper;
@@ -152,6 +155,7 @@ void MessagingEngine::stop()
     if (!run)
         return;
     sendUdp(IM_LOGOUT, m_settings.broadcastAddress.c_str());  // nothing when there is no socket
+    run->stoppedByCaller = true;
     run->requestStop();
     if (m_runThread.joinable())
         m_runThread.join();
@@ -266,7 +270,7 @@ void MessagingEngine::runThread(std::shared_ptr<Run> run)
 void MessagingEngine::failRun(Run& run)
 {
     // The run is over before the user hears of it, so Login can start the next one at once.
-    bool stopped = run.stopping;
+    bool stopped = run.stoppedByCaller;
     endRun(run);
     if (!stopped)
         m_events.failed(IM_UDP_FAILED_MESSAGE);
@@ -338,7 +342,7 @@ void MessagingEngine::handleDatagram(const im_packet& packet, const sockaddr_in&
         if (packet.type == IM_LOGIN && found == m_users.end()) {
             size_t fromAddress = std::count_if(m_users.begin(), m_users.end(),
                                                [&](const OnlineUser& u) { return u.ip == user.ip; });
-            if (fromAddress < m_settings.rowsPerAddress) {
+            if (fromAddress < m_settings.rowsPerAddress && m_users.size() < m_settings.rows) {
                 m_users.push_back(user);
                 changed = true;
             }
@@ -373,6 +377,7 @@ namespace {
 // An accepted connection waiting for its first packet.
 struct PendingConnection {
     mylib_socket_t socket;
+    in_addr_t peer;
     std::chrono::steady_clock::time_point deadline;
     std::vector<unsigned char> bytes;
     size_t need = 4;
@@ -384,7 +389,8 @@ void MessagingEngine::listenThread(std::shared_ptr<Run> run)
 {
     mylib_socket_t listener = MYLIB_INVALID_SOCKET;
     if (mylib_socket_listen(&listener, m_settings.tcpPort, 100) != MYLIB_SOCKET_OK) {
-        if (!run->stopping)
+        // Reported even when the UDP side failed too and the run is already ending.
+        if (!run->stoppedByCaller)
             m_events.failed(IM_TCP_FAILED_MESSAGE);
         return;
     }
@@ -455,14 +461,20 @@ void MessagingEngine::listenThread(std::shared_ptr<Run> run)
 
         if (fds[1].revents) {
             for (;;) {
-                int s = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                sockaddr_in peer{};
+                socklen_t peerSize = sizeof peer;
+                int s = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (s < 0)
                     break;  // nothing more waiting, or a failed accept: poll again
-                if (pending.size() >= m_settings.pendingConnections) {
+                const in_addr_t from = peer.sin_addr.s_addr;
+                const size_t fromPeer = static_cast<size_t>(std::count_if(
+                    pending.begin(), pending.end(), [from](const PendingConnection& c) { return c.peer == from; }));
+                if (pending.size() >= m_settings.pendingConnections
+                    || fromPeer >= m_settings.pendingConnectionsPerAddress) {
                     ::close(s);
                     continue;
                 }
-                pending.push_back({s, now + m_settings.firstPacketTimeout, {}, 4});
+                pending.push_back({s, from, now + m_settings.firstPacketTimeout, {}, 4});
             }
         }
     }

@@ -1,6 +1,7 @@
 // The messaging engine: presence broadcast and keep-alive, the online-user list, chat lines and the
 // file-offer listener, on worker threads that hand everything to the program through events.
 #pragma once
+#include "MessagingLimits.h"
 #include "im_packet.h"
 
 #include <atomic>
@@ -50,8 +51,10 @@ struct MessagingSettings {
     int tcpPort = IM_TCP_PORT;
     std::chrono::milliseconds keepAliveInterval{50000};
     std::chrono::milliseconds firstPacketTimeout{30000};
-    size_t rowsPerAddress = 16;              // online rows one source address may fill
-    size_t pendingConnections = 64;          // accepted connections waiting for their first packet
+    size_t rowsPerAddress = im_limits::OnlineRowsPerAddress;
+    size_t rows = im_limits::OnlineRows;
+    size_t pendingConnections = im_limits::PendingConnections;
+    size_t pendingConnectionsPerAddress = im_limits::PendingConnectionsPerAddress;
 };
 
 extern const char* const IM_UDP_FAILED_MESSAGE;

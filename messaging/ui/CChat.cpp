@@ -1,17 +1,17 @@
-// Chat window: lines go in as plain text with their colour and size; the input holds at most what
-// one chat packet carries.
+// Chat window: lines go in as plain text with their colour and size, and the history keeps the most
+// recent ones only.
 #include "CChat.h"
 
 #include "CFlatCtrl.h"
 #include "DialogUnits.h"
-#include "TextByteLimit.h"
-#include "im_packet.h"
+#include "MessagingLimits.h"
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
 
 CChat::CChat(const QString& name, const QString& ip, const QString& ownName, Sender sender)
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -28,15 +28,16 @@ CChat::CChat(const QString& name, const QString& ip, const QString& ownName, Sen
     m_wndHistory->setReadOnly(true);
     m_wndHistory->setAcceptRichText(false);
     m_wndHistory->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A peer that writes without end must not fill the memory: the oldest lines go. One more block
+    // than lines, for the empty one after the last line end.
+    m_wndHistory->document()->setMaximumBlockCount(im_limits::ChatHistoryLines + 1);
+    m_wndHistory->document()->setUndoRedoEnabled(false);
     m_wndHistory->setGeometry(du.h(7), du.v(7), du.h(237), du.v(122));
 
     m_wndInput = new QPlainTextEdit(this);
     m_wndInput->setObjectName(QStringLiteral("Input"));
     m_wndInput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_wndInput->setGeometry(du.h(7), du.v(138), du.h(172), du.v(40));
-    // What one chat packet carries, so the sender sees what the peer gets.
-    connect(m_wndInput, &QPlainTextEdit::textChanged, this,
-            [this] { limit_text_bytes(*m_wndInput, IM_CONTENT_WIDTH); });
 
     m_wndSend = new QPushButton(QString::fromLatin1(SendCaption), this);
     m_wndSend->setObjectName(QStringLiteral("Send"));
@@ -51,29 +52,40 @@ CChat::CChat(const QString& name, const QString& ip, const QString& ownName, Sen
     m_wndInput->setFocus();
 }
 
-void CChat::appendLine(const QString& who, const QString& text, const QColor& colour)
+void CChat::appendLines(const QString& who, const QStringList& texts, const QColor& colour)
 {
+    // Only the lines the history keeps are laid out: a burst larger than the history shows its end.
+    const qsizetype first = std::max<qsizetype>(0, texts.size() - im_limits::ChatHistoryLines);
+    QString lines;
+    for (qsizetype i = first; i < texts.size(); ++i)
+        lines += who + QLatin1Char(':') + texts[i] + QLatin1Char('\n');
     QTextCursor cursor(m_wndHistory->document());
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
     format.setFontPointSize(10);
     format.setForeground(colour);
     // Names and lines come from the network: plain text, never markup.
-    cursor.insertText(who + QLatin1Char(':') + text + QLatin1Char('\n'), format);
+    cursor.insertText(lines, format);
     m_wndHistory->setTextCursor(cursor);
     m_wndHistory->ensureCursorVisible();
 }
 
 void CChat::AddIncomingMessage(const QString& text)
 {
-    appendLine(m_strName, text, QColor(0, 0, 255));
+    AddIncomingMessages({text});
+}
+
+void CChat::AddIncomingMessages(const QStringList& texts)
+{
+    appendLines(m_strName, texts, QColor(0, 0, 255));
 }
 
 void CChat::OnSend()
 {
     const QString text = m_wndInput->toPlainText();
     const int result = m_sender ? m_sender(m_strIP.toStdString(), text.toStdString()) : -1;
-    appendLine(m_ownName, result == 0 ? text : text + QString::fromLatin1(NotSentMark), QColor(255, 0, 0));
+    // The whole line as typed; the peer gets what one packet carries of it.
+    appendLines(m_ownName, {result == 0 ? text : text + QString::fromLatin1(NotSentMark)}, QColor(255, 0, 0));
     m_wndInput->clear();
 }
 

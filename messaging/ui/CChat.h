@@ -3,6 +3,7 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 
@@ -30,13 +31,15 @@ public:
 
     // Appends one of the peer's lines.
     void AddIncomingMessage(const QString& text);
+    // Appends several of the peer's lines at once, laid out once.
+    void AddIncomingMessages(const QStringList& texts);
     void OnSend();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void appendLine(const QString& who, const QString& text, const QColor& colour);
+    void appendLines(const QString& who, const QStringList& texts, const QColor& colour);
 
     QTextEdit* m_wndHistory;
     QPlainTextEdit* m_wndInput;

@@ -34,8 +34,11 @@ void COnlineUserView::addUser(const QString& name, const QString& ip)
 {
     if (rowOf(name, ip) >= 0)
         return;
-    addTopLevelItem(new QTreeWidgetItem(QStringList{name, ip}));
-    if (header()->sectionSize(0) < sizeHintForColumn(0))
+    auto* item = new QTreeWidgetItem(QStringList{name, ip});
+    addTopLevelItem(item);
+    // Only a row wider than the column makes it measure all rows again, so a long list still
+    // takes new rows quickly.
+    if (header()->sectionSize(0) < sizeHintForIndex(indexFromItem(item, 0)).width())
         resizeColumnToContents(0);
 }
 

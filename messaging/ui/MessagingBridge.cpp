@@ -1,6 +1,8 @@
 // Hands the engine's events from its worker threads to the GUI thread through queued calls.
 #include "MessagingBridge.h"
 
+#include "ChatHandOver.h"
+
 #include <QMetaObject>
 #include <cstdlib>
 #include <cstring>
@@ -38,9 +40,10 @@ public:
     }
     void chatReceived(const OnlineUser& from, const std::string& text) override
     {
-        post([b = m_bridge, name = text_of(from.name), ip = text_of(from.ip), line = text_of(text)] {
-            emit b->chatReceived(name, ip, line);
-        });
+        // One wake-up per batch, and a bounded batch: a flood neither grows the GUI thread's
+        // queue nor keeps it from its other work.
+        if (chats.push(from, text) == ChatHandOver::Push::QueuedWake)
+            post([b = m_bridge] { b->deliverChats(); });
     }
     void failed(const std::string& message) override
     {
@@ -52,6 +55,7 @@ public:
     }
 
     std::function<bool(const FileOffer&)> offerHandler;
+    ChatHandOver chats;
 
 private:
     template <typename F>
@@ -77,6 +81,24 @@ MessagingBridge::~MessagingBridge()
 void MessagingBridge::setOfferHandler(std::function<bool(const FileOffer&)> handler)
 {
     m_events->offerHandler = std::move(handler);
+}
+
+uint64_t MessagingBridge::droppedChatLines() const
+{
+    return m_events->chats.dropped();
+}
+
+void MessagingBridge::deliverChats()
+{
+    bool more = false;
+    QList<ChatLine> lines;
+    for (const ChatHandOver::Line& l : m_events->chats.take(im_limits::ChatLinesPerTurn, &more))
+        lines.append({text_of(l.from.name), text_of(l.from.ip), text_of(l.text)});
+    // The rest in a later turn, after the events waiting now.
+    if (more)
+        QMetaObject::invokeMethod(this, &MessagingBridge::deliverChats, Qt::QueuedConnection);
+    if (!lines.isEmpty())
+        emit chatsReceived(lines);
 }
 
 void MessagingBridge::start()

@@ -1,7 +1,9 @@
 // The messaging engine seen from the GUI thread: its events arrive as queued signals, by value.
 #pragma once
+#include "ChatLine.h"
 #include "MessagingEngine.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -30,16 +32,23 @@ public:
     // Who takes a file offer read by the listener; called on the listener's thread, so it must
     // be safe there. Set before start(); without one every offer is refused.
     void setOfferHandler(std::function<bool(const FileOffer&)> handler);
+    // Chat lines dropped so far because the hand-over to the GUI thread was full.
+    uint64_t droppedChatLines() const;
 
 signals:
     void onlineChanged(bool online);
     void userAdded(const QString& name, const QString& ip);
     void userRemoved(const QString& name, const QString& ip);
-    void chatReceived(const QString& name, const QString& ip, const QString& text);
+    // The lines that arrived since the last batch, in arrival order. What arrives while the GUI
+    // thread has a full hand-over's worth still to take is dropped (droppedChatLines()).
+    void chatsReceived(const QList<ChatLine>& lines);
     // A message for the user, captioned "ERROR".
     void failed(const QString& message);
 
 private:
+    // On the GUI thread: takes the waiting chat lines and hands them on as one batch.
+    void deliverChats();
+
     class Events;
     std::unique_ptr<Events> m_events;
     std::unique_ptr<MessagingEngine> m_engine;

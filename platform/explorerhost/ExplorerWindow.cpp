@@ -56,10 +56,11 @@ ExplorerWindow::ExplorerWindow(const std::vector<std::string>& places, QWidget* 
 
     setMessageBoxHook([this](const std::string& caption, const std::string& text, unsigned flags) {
         const bool withCancel = (flags & 0xF) == MB_OKCANCEL;
-        const auto answer = QMessageBox::warning(
-            this, QString::fromStdString(caption), QString::fromStdString(text),
-            withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
-        return answer == QMessageBox::Ok ? IDOK : IDCANCEL;
+        QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
+                        withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
+        // The handler's texts name files: shown as they are, as the desktop's own boxes do.
+        box.setTextFormat(Qt::PlainText);
+        return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
     });
     statusBar()->showMessage(tr("Right-click a file for its context menu."));
     resize(520, 320);

@@ -52,6 +52,7 @@ OfficeWindow::OfficeWindow(OfficeHost& host, std::ostringstream& transcript, QWi
     m_document->setAlignment(Qt::AlignCenter);
     m_document->setMinimumHeight(120);
     m_document->setWordWrap(true);
+    m_document->setTextFormat(Qt::PlainText);   // a document's name, not markup
     splitter->addWidget(m_document);
     m_log->setReadOnly(true);
     m_log->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -66,6 +66,8 @@ Prompt::Answer DialogPrompt::message(QWidget* parent, const QString& caption, co
                                      Icon icon, Buttons buttons)
 {
     QMessageBox box(toQt(icon), caption, text, toQt(buttons), parent);
+    // Texts carry file, user and store names from outside: shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;

@@ -1,4 +1,5 @@
 // The messaging engine between instances, each in a network namespace of its own joined by a bridge.
+#include "MessagingLimits.h"
 #include "NetnsLab.h"
 #include "im_packet.h"
 
@@ -6,6 +7,8 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -279,4 +282,85 @@ TEST(MessagingBetweenNamespaces, NoAddressStaysOfflineAndAFailedStartCanBeRetrie
     for (const std::string& line : held->lines())
         EXPECT_EQ(line.find("tcp listen port"), std::string::npos) << "the listener of the failed run was closed";
     EXPECT_EQ(held->finish(), 0);
+}
+
+TEST(MessagingBetweenNamespaces, BothPortsTakenReportsBothFailures)
+{
+    NetnsLab lab;
+    REQUIRE_LAB(lab);
+    auto held = lab.start("192.0.2.6", host_args("held", {"--hold-udp-port", "--hold-tcp-port"}));
+    ASSERT_TRUE(held) << lab.error();
+    std::set<std::string> failures{held->waitFor("failed"), held->waitFor("failed")};
+    EXPECT_EQ(failures, (std::set<std::string>{
+                            "failed Can not create udp listen port,the function of chatting by IM is disfunction!",
+                            "failed Can not create tcp listen port,the function of sending file by IM is disfunction!"}));
+    EXPECT_EQ(held->finish(), 0);
+}
+
+TEST(MessagingBetweenNamespaces, IdleConnectionsFromOneAddressDoNotStopAnOfferFromAnother)
+{
+    NetnsLab lab(kOwn);
+    REQUIRE_LAB(lab);
+    const std::string other = "192.0.2.253";
+    ASSERT_TRUE(lab.addOwnAddress(other));
+    // Idle connections wait the full 30 s for their first packet, longer than this test runs.
+    auto a = start_online(lab, "192.0.2.1", "ann");
+    ASSERT_TRUE(a);
+
+    std::vector<int> idle;
+    for (int i = 0; i < 200; ++i) {
+        int s = connect_to("192.0.2.1", IM_TCP_PORT);
+        ASSERT_GE(s, 0);
+        idle.push_back(s);
+    }
+    // The listener keeps only a few of them and closes the rest at once.
+    const size_t kept = im_limits::PendingConnectionsPerAddress;
+    std::vector<bool> isClosed(idle.size(), false);
+    size_t closed = 0;
+    auto watchCloses = [&](int waitMs) {
+        std::vector<pollfd> fds;
+        std::vector<size_t> which;
+        for (size_t i = 0; i < idle.size(); ++i)
+            if (!isClosed[i]) {
+                fds.push_back({idle[i], POLLIN, 0});
+                which.push_back(i);
+            }
+        if (::poll(fds.data(), fds.size(), waitMs) <= 0)
+            return;
+        for (size_t k = 0; k < fds.size(); ++k) {
+            char byte;
+            if (fds[k].revents && ::recv(fds[k].fd, &byte, 1, MSG_DONTWAIT) <= 0) {
+                isClosed[which[k]] = true;
+                ++closed;
+            }
+        }
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (closed < idle.size() - kept && std::chrono::steady_clock::now() < deadline)
+        watchCloses(100);
+    ASSERT_EQ(closed, idle.size() - kept);
+    watchCloses(300);
+    EXPECT_EQ(closed, idle.size() - kept) << "one address holds its share of the waiting connections";
+
+    // An offer from another address is read and answered: no taker here, so a reject.
+    int offer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, other.c_str(), &from.sin_addr);
+    ASSERT_EQ(::bind(offer, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    ASSERT_EQ(mylib_socket_connect(offer, "192.0.2.1", IM_TCP_PORT), 0);
+    im_body b{};
+    im_set_name(b, "tess", 4);
+    im_set_ip(b, other.data(), other.size());
+    im_set_content(b, "plan.doc", 8);
+    b.file_length = 25000;
+    ASSERT_EQ(send_file_request(offer, b), 0);
+    im_packet answer;
+    ASSERT_EQ(read_im_tcp_message(offer, &answer, 3000000), 0) << "the offer was read, not reset";
+    EXPECT_EQ(answer.type, IM_FILE_ANSWER);
+    EXPECT_EQ(answer.body.user_name[0], IM_ANSWER_REJECT);
+    ::close(offer);
+    for (int s : idle)
+        ::close(s);
+    EXPECT_EQ(a->finish(), 0);
 }

@@ -5,6 +5,7 @@
 #include "CSelect_User.h"
 #include "ChatWindows.h"
 #include "ImCommandState.h"
+#include "MessagingLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextDocument>
 #include <QApplication>
 
 namespace {
@@ -99,11 +101,15 @@ TEST(CChatTest, EmptyLinesFailedSendsAndTheOnePacketInput)
     chat.OnSend();
     EXPECT_EQ(history_lines(chat).back().text, "ann:lost (not sent)");
 
-    // 2000 characters are cut to what one packet carries, never inside a character.
-    chat.input()->setPlainText(QString(2000, QLatin1Char('x')));
-    EXPECT_EQ(chat.input()->toPlainText().toUtf8().size(), 1024);
-    chat.input()->setPlainText(QString(1023, QLatin1Char('a')) + QString::fromUtf8("\xC3\xA9zz"));
-    EXPECT_EQ(chat.input()->toPlainText(), QString(1023, QLatin1Char('a')));
+    // A line longer than one packet is typed, sent and shown whole here; the packet carries what
+    // fits (the engine cuts it).
+    sender.result = 0;
+    const QString longLine(2000, QLatin1Char('x'));
+    chat.input()->setPlainText(longLine);
+    EXPECT_EQ(chat.input()->toPlainText(), longLine);
+    chat.OnSend();
+    EXPECT_EQ(sender.sent.back().text, longLine.toStdString());
+    EXPECT_EQ(history_lines(chat).back().text, "ann:" + longLine);
 
     // Return makes a new line in the input and sends nothing.
     chat.input()->clear();
@@ -115,13 +121,13 @@ TEST(CChatTest, EmptyLinesFailedSendsAndTheOnePacketInput)
     QApplication::sendEvent(chat.input(), &ret);
     QApplication::sendEvent(chat.input(), &a);
     EXPECT_EQ(chat.input()->toPlainText(), "a\na");
-    EXPECT_EQ(sender.sent.size(), 2u);
+    EXPECT_EQ(sender.sent.size(), 3u);
 
     chat.close();
     EXPECT_FALSE(chat.isVisible()) << "closing hides";
 }
 
-TEST(ChatWindowsTest, OneWindowPerPeerThatComesBackWithItsHistory)
+TEST(ChatWindowsTest, PeersLinesGoToTheirFirstWindowThatComesBackWithItsHistory)
 {
     RecordingSender sender;
     ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn());
@@ -130,8 +136,14 @@ TEST(ChatWindowsTest, OneWindowPerPeerThatComesBackWithItsHistory)
     EXPECT_TRUE(bob->isVisible());
     EXPECT_EQ(bob->windowTitle(), "Chat With bob");
 
-    EXPECT_EQ(windows.open("bob", "192.0.2.2"), bob) << "Chat for a peer with a window raises it";
-    EXPECT_EQ(windows.count(), 1u);
+    // Chat for a peer with a window opens another; the peer's lines keep going to the first.
+    CChat* second = windows.open("bob", "192.0.2.2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, bob);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(windows.count(), 2u);
+    EXPECT_EQ(windows.incoming("bob", "192.0.2.2", "reply"), bob);
+    EXPECT_TRUE(second->history()->toPlainText().isEmpty());
     CChat* other = windows.open("bob", "192.0.2.3");
     EXPECT_NE(other, bob) << "the same name from another address is another peer";
 
@@ -139,14 +151,79 @@ TEST(ChatWindowsTest, OneWindowPerPeerThatComesBackWithItsHistory)
     EXPECT_FALSE(bob->isVisible());
     EXPECT_EQ(windows.incoming("bob", "192.0.2.2", "second"), bob);
     EXPECT_TRUE(bob->isVisible());
-    EXPECT_EQ(bob->history()->toPlainText(), "bob:first\nbob:second\n");
+    EXPECT_EQ(bob->history()->toPlainText(), "bob:first\nbob:reply\nbob:second\n");
+}
 
+TEST(ChatWindowsTest, PeersOpenABoundedNumberOfWindowsPerAddressAndInAll)
+{
+    RecordingSender sender;
+    ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn());
     // One address gets a bounded number of windows.
     for (int i = 0; i < 40; ++i)
         windows.incoming(QStringLiteral("n%1").arg(i), "192.0.2.9", "x");
-    EXPECT_EQ(windows.count(), 2u + ChatDirectory::DefaultWindowsPerAddress);
+    EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindowsPerAddress);
     EXPECT_EQ(windows.incoming("late", "192.0.2.9", "x"), nullptr);
     EXPECT_NE(windows.incoming("n0", "192.0.2.9", "again"), nullptr) << "a peer with a window still reaches it";
+    EXPECT_EQ(windows.refusedLines(), 40u - ChatDirectory::DefaultWindowsPerAddress + 1);
+
+    // Senders from ever new addresses, in one batch as a flood arrives: the windows stop at the cap
+    // and the rest of the lines are counted, never shown.
+    QList<ChatLine> flood;
+    for (int i = 0; i < 5000; ++i)
+        flood.append({QStringLiteral("f%1").arg(i), QStringLiteral("198.51.%1.%2").arg(i / 250).arg(i % 250 + 1),
+                      QStringLiteral("line")});
+    // They come as the hand-over brings them, a turn's share at a time, and windows open over
+    // several turns.
+    const size_t refusedBefore = windows.refusedLines();
+    for (qsizetype at = 0; at < flood.size(); at += im_limits::ChatLinesPerTurn) {
+        const QList<ChatLine> turn = flood.mid(at, im_limits::ChatLinesPerTurn);
+        for (bool first = true, waits = true; waits; first = false) {
+            const size_t before = windows.count();
+            waits = windows.incoming(first ? turn : QList<ChatLine>{});
+            EXPECT_LE(windows.count() - before, im_limits::NewChatWindowsPerTurn) << "windows open a few per turn";
+        }
+    }
+    EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindows);
+    EXPECT_EQ(windows.refusedLines() - refusedBefore,
+              5000u - (ChatDirectory::DefaultWindows - ChatDirectory::DefaultWindowsPerAddress));
+    // The user's own Chat still opens a window.
+    EXPECT_NE(windows.open("carol", "192.0.2.4"), nullptr);
+    EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindows + 1);
+}
+
+TEST(ChatWindowsTest, ABatchOfLinesGoesToEachPeersWindowInOrderAndTheHistoryKeepsTheNewest)
+{
+    RecordingSender sender;
+    ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn());
+    QList<ChatLine> batch{{"bob", "192.0.2.2", "1"}, {"eve", "192.0.2.5", "a"}, {"bob", "192.0.2.2", "2"}};
+    windows.incoming(batch);
+    ASSERT_EQ(windows.count(), 2u);
+    EXPECT_EQ(windows.window("bob", "192.0.2.2")->history()->toPlainText(), "bob:1\nbob:2\n");
+    EXPECT_EQ(windows.window("eve", "192.0.2.5")->history()->toPlainText(), "eve:a\n");
+
+    // More lines than the history keeps, in batches and one by one: the newest stay, in order.
+    CChat* bob = windows.window("bob", "192.0.2.2");
+    const int total = im_limits::ChatHistoryLines + 700;
+    QList<ChatLine> many;
+    for (int i = 3; i <= total; ++i) {
+        many.append({"bob", "192.0.2.2", QString::number(i)});
+        if (many.size() == 900) {
+            windows.incoming(many);
+            many.clear();
+        }
+    }
+    windows.incoming(many);
+    windows.incoming("bob", "192.0.2.2", "last");
+    const QTextDocument* doc = bob->history()->document();
+    EXPECT_EQ(doc->blockCount() - 1, im_limits::ChatHistoryLines) << "lines kept, besides the empty last block";
+    EXPECT_EQ(doc->lastBlock().previous().text(), "bob:last");
+    EXPECT_EQ(doc->firstBlock().text(), QStringLiteral("bob:%1").arg(total + 2 - im_limits::ChatHistoryLines));
+
+    // A batch larger than the history is cut to its end before it is laid out.
+    CChat* own = windows.open("bob", "192.0.2.2");
+    own->AddIncomingMessages(QStringList(im_limits::ChatHistoryLines * 2, QStringLiteral("old")) << "newest");
+    EXPECT_EQ(own->history()->document()->blockCount() - 1, im_limits::ChatHistoryLines);
+    EXPECT_EQ(own->history()->document()->lastBlock().previous().text(), "bob:newest");
 }
 
 TEST(CSelectUserTest, OkTakesTheTopmostSelectedRow)

@@ -150,6 +150,11 @@ NetnsLab::~NetnsLab()
         ip({"link", "del", m_bridge});
 }
 
+bool NetnsLab::addOwnAddress(const std::string& address)
+{
+    return !m_bridge.empty() && ip({"addr", "add", address + "/24", "dev", m_bridge}) == 0;
+}
+
 std::unique_ptr<LabProcess> NetnsLab::start(const std::string& address, const std::vector<std::string>& argv)
 {
     if (!ok())

@@ -27,6 +27,8 @@ public:
     std::vector<std::string> lines() const;
     // Sends a signal to the program.
     void signal(int number);
+    // The program's process id (the one started: the namespace's start replaces itself with it).
+    pid_t pid() const { return m_pid; }
     // Closes the input and waits for the exit; the exit status, or -1 after a kill on time-out.
     int finish(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
@@ -52,6 +54,8 @@ public:
     ~NetnsLab();
 
     bool ok() const { return m_error.empty(); }
+    // Gives the bridge one more address of the test's own; false when it cannot.
+    bool addOwnAddress(const std::string& address);
     const std::string& error() const { return m_error; }
 
     // Starts `argv` in a new network namespace whose interface `eth0` holds `address`/24 and is

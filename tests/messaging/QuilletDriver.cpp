@@ -12,6 +12,7 @@
 //   pick <ip>                  pick <ip>                    the next user picker takes that row
 //   saveas <path>              saveas <path>                the next save dialog takes that path
 //   chat <title>               chat <visible> <#colour text>|...   the history of a chat window
+//   tail <title>               tail <visible> <lines> <last line>|none   a chat history's size and end
 //   say <title> <text>         say ok|none                  types a line into a chat window, Send
 //   close <title>              close ok|none                closes a window by its title
 //   press <title> <button>     press ok|none                clicks a button of a window
@@ -143,6 +144,8 @@ private:
             say(line);
         } else if (command == QLatin1String("chat")) {
             chatHistory(rest);
+        } else if (command == QLatin1String("tail")) {
+            chatTail(rest);
         } else if (command == QLatin1String("say")) {
             const QList<QWidget*> chats = windowsTitled(rest.section(QLatin1Char('|'), 0, 0));
             const QString text = rest.section(QLatin1Char('|'), 1);
@@ -202,13 +205,33 @@ private:
         say(QStringLiteral("open %1 %2").arg(name).arg(report && report->model() ? report->model()->rowCount() : -1));
     }
 
-    void chatHistory(const QString& title)
+    // The history of the first chat window titled `title`, or null.
+    static QTextEdit* chatWindowHistory(const QString& title)
     {
-        QWidget* window = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("CChat") && w->windowTitle() == title)
-                window = w;
-        auto* history = window ? window->findChild<QTextEdit*>(QStringLiteral("History")) : nullptr;
+                return w->findChild<QTextEdit*>(QStringLiteral("History"));
+        return nullptr;
+    }
+
+    void chatTail(const QString& title)
+    {
+        QTextEdit* history = chatWindowHistory(title);
+        if (!history) {
+            say(QStringLiteral("tail none"));
+            return;
+        }
+        // Lines end in a line end, so the last block is empty.
+        const QTextDocument* document = history->document();
+        const int lines = document->blockCount() - 1;
+        const QString last = lines > 0 ? document->lastBlock().previous().text() : QString();
+        say(QStringLiteral("tail %1 %2 %3").arg(history->window()->isVisible() ? 1 : 0).arg(lines).arg(last));
+    }
+
+    void chatHistory(const QString& title)
+    {
+        QTextEdit* history = chatWindowHistory(title);
+        QWidget* window = history ? history->window() : nullptr;
         if (!history) {
             say(QStringLiteral("chat none"));
             return;

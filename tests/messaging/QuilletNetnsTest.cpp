@@ -2,14 +2,22 @@
 // program offscreen in a namespace of its own with a home of its own, worked through the control
 // that the test loads into it.
 #include "CommandIds.h"
+#include "MessagingLimits.h"
 #include "NetnsLab.h"
 #include "TempDir.h"
+#include "im_packet.h"
 #include "mylib_dbm.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <netinet/ip.h>
+#include <netinet/udp.h>
 #include <pwd.h>
 #include <set>
 #include <signal.h>
@@ -142,6 +150,180 @@ std::string line_in(const char* colour, const std::string& text)
 
 bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
 
+size_t count_of(const std::string& haystack, const std::string& needle)
+{
+    size_t n = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
+// What a flood may add to the program's resident memory. One sender fills one window's history
+// (2,000 lines of about 1 KiB) and the hand-over (1,000 lines); forged senders fill at most 64
+// windows and 1,024 online rows, each window with one line here.
+constexpr long kOneSenderMemoryBoundKib = 100 * 1024;
+constexpr long kForgedSendersMemoryBoundKib = 100 * 1024;
+
+// The test's own addresses on the bridge, from which the test speaks as peers.
+const std::string kOwn = "192.0.2.254";
+const std::string kOwnSecond = "192.0.2.253";
+
+// One messaging packet as a peer sends it.
+std::string im_datagram(uint32_t type, const std::string& name, const std::string& ip, const std::string& content = "")
+{
+    im_body body{};
+    im_set_name(body, name.data(), name.size());
+    im_set_ip(body, ip.data(), ip.size());
+    im_set_content(body, content.data(), content.size());
+    unsigned char packet[IM_MAX_PACKET];
+    const size_t n = im_encode(type, body, packet);
+    return std::string(reinterpret_cast<char*>(packet), n);
+}
+
+// A peer speaking from one of the test's own addresses.
+class PeerUdp {
+public:
+    explicit PeerUdp(const std::string& address) : m_address(address)
+    {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
+        m_bound = ::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    }
+    ~PeerUdp() { ::close(m_fd); }
+    bool ok() const { return m_bound; }
+    void chat(const std::string& name, const std::string& to, const std::string& text)
+    {
+        const std::string packet = im_datagram(IM_CHAT, name, m_address, text);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(IM_UDP_PORT);
+        inet_pton(AF_INET, to.c_str(), &sa.sin_addr);
+        (void)!::sendto(m_fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    }
+
+private:
+    std::string m_address;
+    int m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    bool m_bound = false;
+};
+
+// Datagrams with any source address the test likes, written with their IP header and cut into
+// fragments as the link's MTU needs (the raw socket fragments nothing itself).
+class ForgedUdp {
+public:
+    ~ForgedUdp() { ::close(m_fd); }
+    bool ok() const { return m_fd >= 0; }
+    void send(const std::string& from, const std::string& to, const std::string& payload)
+    {
+        std::string datagram(sizeof(udphdr), '\0');
+        auto* udp = reinterpret_cast<udphdr*>(datagram.data());
+        udp->source = htons(IM_UDP_PORT);
+        udp->dest = htons(IM_UDP_PORT);
+        udp->len = htons(static_cast<uint16_t>(sizeof(udphdr) + payload.size()));
+        udp->check = 0;   // none: allowed over IPv4
+        datagram += payload;
+
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        inet_pton(AF_INET, to.c_str(), &sa.sin_addr);
+        const size_t perFragment = 1480;   // a 1,500-byte MTU less the header, a multiple of 8
+        const uint16_t id = static_cast<uint16_t>(++m_id);
+        for (size_t offset = 0; offset < datagram.size(); offset += perFragment) {
+            const size_t size = std::min(perFragment, datagram.size() - offset);
+            std::string packet(sizeof(iphdr), '\0');
+            auto* ip = reinterpret_cast<iphdr*>(packet.data());
+            ip->version = 4;
+            ip->ihl = 5;
+            ip->ttl = 64;
+            ip->protocol = IPPROTO_UDP;
+            ip->id = htons(id);
+            ip->tot_len = htons(static_cast<uint16_t>(sizeof(iphdr) + size));
+            const bool more = offset + size < datagram.size();
+            ip->frag_off = htons(static_cast<uint16_t>((more ? IP_MF : 0) | (offset / 8)));
+            inet_pton(AF_INET, from.c_str(), &ip->saddr);
+            ip->daddr = sa.sin_addr.s_addr;
+            packet.append(datagram, offset, size);
+            (void)!::sendto(m_fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        }
+    }
+
+private:
+    int m_fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_RAW);
+    unsigned m_id = 0;
+};
+
+// The resident memory of a process, in KiB; 0 when it cannot be read.
+long rss_kib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// How a program fares while peers flood it: the slowest answer of its GUI and its largest memory.
+struct Watch {
+    std::chrono::milliseconds slowest{0};
+    long peakKib = 0;
+    int answers = 0;
+    int unanswered = 0;
+
+    // One GUI action (a command's state, read on the GUI thread), timed, and the memory.
+    void look(Quillet& q)
+    {
+        const std::string command = "enabled " + std::to_string(kLogin);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string answer = q.ask(command, 5s);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        slowest = std::max(slowest, took);
+        (answer.rfind(command, 0) == 0 ? answers : unanswered)++;
+        peakKib = std::max(peakKib, rss_kib(q.process().pid()));
+    }
+};
+
+// Every GUI action during and after the flood answered within a second, and the memory grew by less
+// than `boundKib`; the figures are printed.
+void expect_fared_well(const char* what, const Watch& during, const Watch& after, long baseKib, long boundKib)
+{
+    EXPECT_EQ(during.unanswered + after.unanswered, 0);
+    EXPECT_LT(during.slowest, 1s);
+    EXPECT_LT(after.slowest, 1s);
+    const long peakKib = std::max(during.peakKib, after.peakKib);
+    EXPECT_LT(peakKib - baseKib, boundKib);
+    std::cout << what << ": resident " << baseKib / 1024 << " MiB before, peak " << peakKib / 1024 << " MiB (+"
+              << (peakKib - baseKib) / 1024 << " MiB); slowest answer " << during.slowest.count() << " ms during ("
+              << during.answers << " answers), " << after.slowest.count() << " ms after\n";
+}
+
+// Sends `count` datagrams made by `send(i)` at about `perSecond`, in bursts, on a thread of its own.
+class Flood {
+public:
+    Flood(int count, int perSecond, std::function<void(int)> send)
+        : m_thread([this, count, perSecond, send = std::move(send)] {
+              const int burst = 100;
+              const auto pause = std::chrono::microseconds(1000000LL * burst / perSecond);
+              auto next = std::chrono::steady_clock::now();
+              for (int i = 0; i < count; ++i) {
+                  send(i);
+                  if ((i + 1) % burst == 0) {
+                      next += pause;
+                      std::this_thread::sleep_until(next);
+                  }
+              }
+              m_done = true;
+          })
+    {
+    }
+    ~Flood() { m_thread.join(); }
+    bool done() const { return m_done; }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
 }  // namespace
 
 TEST(QuilletBetweenNamespaces, ThreeProgramsListEachOtherChatAndExit)
@@ -189,6 +371,13 @@ TEST(QuilletBetweenNamespaces, ThreeProgramsListEachOtherChatAndExit)
     EXPECT_EQ(b.askUntil("chat " + chat_title(), [](const std::string& h) { return contains(h, "still there?"); }),
               "chat 1 " + line_in("#0000ff", "hello <b>bob</b>") + "|" + line_in("#ff0000", "hi ann") + "|" +
                   line_in("#0000ff", "still there?"));
+
+    // A line longer than one packet: whole in the sender's history, what one packet carries at the peer.
+    const std::string longLine(2000, 'y');
+    EXPECT_EQ(a.ask("say " + chat_title() + "|" + longLine), "say ok");
+    EXPECT_EQ(a.ask("tail " + chat_title()), "tail 1 4 " + login_name() + ":" + longLine);
+    EXPECT_EQ(b.askUntil("tail " + chat_title(), [](const std::string& t) { return contains(t, "yyy"); }),
+              "tail 1 4 " + login_name() + ":" + std::string(1024, 'y'));
 
     // The third exits: it writes its repository trees and its row goes at the other two.
     EXPECT_EQ(c.exit(), 0);
@@ -275,4 +464,135 @@ TEST(QuilletBetweenNamespaces, SendByIMIsRejectedThenAcceptedByThePeer)
 
     EXPECT_EQ(b.exit(), 0);
     EXPECT_EQ(a.exit(), 0);
+}
+
+TEST(QuilletBetweenNamespaces, EndsWithinTwoSecondsWithTwoChatWindowsOpen)
+{
+    NetnsLab lab(kOwn);
+    REQUIRE_LAB(lab);
+    ASSERT_TRUE(lab.addOwnAddress(kOwnSecond));
+    PeerUdp carol(kOwn), dave(kOwnSecond);
+    ASSERT_TRUE(carol.ok() && dave.ok());
+    for (const char* how : {"Exit", "SIGTERM"}) {
+        SCOPED_TRACE(how);
+        Quillet q(lab, "192.0.2.1");
+        ASSERT_TRUE(q.started());
+        ASSERT_TRUE(q.online());
+        // Two peers write; a datagram may be lost, so they write again until both windows show.
+        const std::string shown = q.askUntil("windows", [&](const std::string& w) {
+            carol.chat("carol", q.address(), "hello from carol");
+            dave.chat("dave", q.address(), "hello from dave");
+            return contains(w, "Chat With carol") && contains(w, "Chat With dave");
+        });
+        ASSERT_TRUE(contains(shown, "Chat With carol") && contains(shown, "Chat With dave")) << shown;
+
+        const auto start = std::chrono::steady_clock::now();
+        if (std::string(how) == "Exit")
+            EXPECT_EQ(q.ask("trigger " + std::to_string(kExit)), "trigger " + std::to_string(kExit) + " ok");
+        else
+            q.process().signal(SIGTERM);
+        const int status = q.process().finish(10s);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(status, 0) << "the program ended by itself";
+        EXPECT_LT(took, 2s) << "ended in "
+                            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        std::cout << how << " with two chat windows: gone in "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+    }
+}
+
+// One sender writes 100,000 lines of 1 KiB, 10,000 a second: one window, a bounded history, bounded
+// memory, and a GUI that answers within a second all along.
+TEST(QuilletUnderFlood, OneSenderWritesAHundredThousandLines)
+{
+    NetnsLab lab(kOwn);
+    REQUIRE_LAB(lab);
+    Quillet q(lab, "192.0.2.1");
+    ASSERT_TRUE(q.started());
+    ASSERT_TRUE(q.online());
+    PeerUdp mallory(kOwn);
+    ASSERT_TRUE(mallory.ok());
+    const std::string title = "Chat With mallory";
+    ASSERT_TRUE(contains(q.askUntil("windows", [&](const std::string& w) {
+        mallory.chat("mallory", q.address(), "first");
+        return contains(w, title);
+    }), title));
+    const long baseKib = rss_kib(q.process().pid());
+    ASSERT_GT(baseKib, 0);
+
+    Watch during;
+    {
+        const std::string filler(1000, 'x');
+        Flood flood(100000, 10000, [&](int i) { mallory.chat("mallory", q.address(), std::to_string(i) + filler); });
+        while (!flood.done()) {
+            during.look(q);
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+    // The flood has been shown: a last line arrives at the end of the history.
+    const std::string tail = q.askUntil("tail " + title, [&](const std::string& t) {
+        mallory.chat("mallory", q.address(), "the end");
+        return t.ends_with("mallory:the end");
+    }, 20s);
+    ASSERT_TRUE(tail.ends_with("mallory:the end")) << tail.substr(0, 200);
+    Watch after;
+    for (int i = 0; i < 5; ++i)
+        after.look(q);
+
+    std::istringstream words(tail);
+    std::string word, visible;
+    int lines = 0;
+    words >> word >> visible >> lines;
+    EXPECT_EQ(lines, im_limits::ChatHistoryLines) << "the history keeps the newest lines";
+    EXPECT_EQ(count_of(q.windows(), "Chat With"), 1u);
+    expect_fared_well("one sender, 100000 lines", during, after, baseKib, kOneSenderMemoryBoundKib);
+    EXPECT_EQ(q.exit(), 0);
+}
+
+// 5,000 senders with forged source addresses, each naming its own address, log in and write: the
+// windows stop at their cap, the online list at its cap, memory stays bounded and the GUI answers.
+TEST(QuilletUnderFlood, FiveThousandForgedSenders)
+{
+    NetnsLab lab(kOwn);
+    REQUIRE_LAB(lab);
+    ForgedUdp forged;
+    ASSERT_TRUE(forged.ok()) << "cannot open a raw socket in the test's namespace";
+    Quillet q(lab, "192.0.2.1");
+    ASSERT_TRUE(q.started());
+    ASSERT_TRUE(q.online());
+    const long baseKib = rss_kib(q.process().pid());
+    ASSERT_GT(baseKib, 0);
+
+    // Senders spread over the free addresses of the lab's network, several names per address.
+    const int senders = 5000;
+    auto address_of = [](int i) { return "192.0.2." + std::to_string(10 + i % 240); };
+    auto name_of = [](int i) { return "forged" + std::to_string(i); };
+    Watch during;
+    {
+        Flood flood(senders * 2, 10000, [&](int i) {
+            const int who = i / 2;
+            const std::string from = address_of(who);
+            forged.send(from, q.address(),
+                        i % 2 == 0 ? im_datagram(IM_LOGIN, name_of(who), from)
+                                   : im_datagram(IM_CHAT, name_of(who), from, "open a window " + std::string(900, 'w')));
+        });
+        while (!flood.done()) {
+            during.look(q);
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+    // Every window the cap allows has opened: the sign that the flood has been taken in.
+    const std::string windows = q.askUntil("windows", [](const std::string& w) {
+        return count_of(w, "Chat With forged") >= im_limits::ChatWindows;
+    }, 20s);
+    const std::set<std::string> users = q.users([](const auto& rows) { return rows.size() >= im_limits::OnlineRows; }, 20s);
+    Watch after;
+    for (int i = 0; i < 5; ++i)
+        after.look(q);
+
+    EXPECT_EQ(count_of(windows, "Chat With forged"), im_limits::ChatWindows) << "the windows stop at their cap";
+    EXPECT_EQ(count_of(q.windows(), "Chat With forged"), im_limits::ChatWindows);
+    EXPECT_EQ(users.size(), im_limits::OnlineRows) << "the online list stops at its cap";
+    expect_fared_well("5000 forged senders", during, after, baseKib, kForgedSendersMemoryBoundKib);
+    EXPECT_EQ(q.exit(), 0);
 }

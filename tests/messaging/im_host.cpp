@@ -1,6 +1,6 @@
 // A small program that runs one messaging engine and speaks lines: events on standard output,
 // commands on standard input. The namespace tests start one per network namespace.
-//   im_host --name N [--address A] [--keepalive MS] [--first-packet MS] [--hold-udp-port]
+//   im_host --name N [--address A] [--keepalive MS] [--first-packet MS] [--hold-udp-port] [--hold-tcp-port]
 // Commands: start | stop | users | chat <ip> <text> | release-udp-port | quit
 #include "HostLines.h"
 #include "MessagingEngine.h"
@@ -27,12 +27,26 @@ public:
     void failed(const std::string& message) override { say("failed " + message); }
 };
 
+// A socket that takes the port away from the engine: bound to every address, without address reuse.
+int hold_port(int type, int port)
+{
+    int s = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    ::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    if (type == SOCK_STREAM)
+        ::listen(s, 1);
+    return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     MessagingSettings settings;
     int heldUdp = -1;
+    int heldTcp = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
@@ -40,13 +54,10 @@ int main(int argc, char** argv)
         else if (a == "--address") settings.localAddress = next();
         else if (a == "--keepalive") settings.keepAliveInterval = std::chrono::milliseconds(std::stol(next()));
         else if (a == "--first-packet") settings.firstPacketTimeout = std::chrono::milliseconds(std::stol(next()));
-        else if (a == "--hold-udp-port") {
-            heldUdp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            sockaddr_in sa{};
-            sa.sin_family = AF_INET;
-            sa.sin_port = htons(IM_UDP_PORT);
-            ::bind(heldUdp, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        }
+        else if (a == "--hold-udp-port")
+            heldUdp = hold_port(SOCK_DGRAM, IM_UDP_PORT);
+        else if (a == "--hold-tcp-port")
+            heldTcp = hold_port(SOCK_STREAM, IM_TCP_PORT);
     }
     PrintingEvents events;
     MessagingEngine engine(events, settings);
@@ -77,6 +88,8 @@ int main(int argc, char** argv)
         }
     }
     engine.stop();
+    if (heldTcp >= 0)
+        ::close(heldTcp);
     say("bye");
     return 0;
 }

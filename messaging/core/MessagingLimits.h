@@ -1,0 +1,41 @@
+// How much the peers on the network may make this program hold: every bound on what arrives from
+// outside, per sender address and in all. Generous for real use; what passes them is dropped and
+// counted, never queued.
+#pragma once
+#include <cstddef>
+
+namespace im_limits {
+
+// Rows of the online-user list one source address may fill, and all addresses together.
+constexpr size_t OnlineRowsPerAddress = 16;
+constexpr size_t OnlineRows = 1024;
+
+// Accepted connections waiting for their first packet: in all, and from one address, so that one
+// host's silent connections cannot keep the others' offers out.
+constexpr size_t PendingConnections = 64;
+constexpr size_t PendingConnectionsPerAddress = 8;
+
+// Offers of files one peer address may hold open at once.
+constexpr int OpenOffersPerAddress = 4;
+
+// Chat windows that peers' lines may open: per source address, and in all.
+constexpr size_t ChatWindowsPerAddress = 16;
+constexpr size_t ChatWindows = 64;
+
+// Chat lines shown in one turn of the GUI thread: a full history sheds its oldest lines as new
+// ones come, which takes a while per line, so a flood is shown a share at a time and the program
+// answers the user in between. What the turns cannot take waits in the hand-over, or is dropped.
+constexpr size_t ChatLinesPerTurn = 200;
+
+// Chat windows opened in one turn of the GUI thread: opening one takes a while, so a crowd of new
+// peers opens theirs over several turns and the program answers the user in between.
+constexpr size_t NewChatWindowsPerTurn = 8;
+
+// Lines a chat window keeps; older lines leave the history.
+constexpr int ChatHistoryLines = 2000;
+
+// Chat lines on their way from the messaging thread to the GUI thread, and lines waiting there
+// for their window to open; what arrives while either is full is dropped.
+constexpr size_t ChatLinesInHandOver = 1000;
+
+}  // namespace im_limits
