@@ -2,7 +2,6 @@
 #include "CCalendarDemoView.h"
 
 #include "CDummy_FormView.h"
-#include "CMyRemindersDialog.h"
 #include "CalendarCommands.h"
 #include "CalendarController.h"
 #include "CalendarPrinting.h"
@@ -27,8 +26,6 @@
 
 using namespace cal;
 using namespace calui;
-
-CMyRemindersDialog* g_remindersDlg = nullptr;
 
 namespace {
 
@@ -189,10 +186,6 @@ CCalendarDemoView::~CCalendarDemoView()
     SaveDataProvider();
     // The store goes with the control, which may go before the keeper.
     m_keeper->rebind(nullptr);
-    if (g_remindersDlg) {
-        delete g_remindersDlg;
-        g_remindersDlg = nullptr;
-    }
 }
 
 void CCalendarDemoView::SaveDataProvider()
@@ -292,12 +285,7 @@ void CCalendarDemoView::SetCalendarTheme(int theme)
 
 void CCalendarDemoView::ShowRemindersDialog()
 {
-    if (g_remindersDlg)
-        return;
-    g_remindersDlg = new CMyRemindersDialog();
-    g_remindersDlg->attach(m_reminders);
-    g_remindersDlg->setOpenHandler([this](const CalendarEvent& event) { openEvent(event); });
-    m_reminders->check();
+    m_reminders->openWindow([this](const CalendarEvent& event) { openEvent(event); });
 }
 
 void CCalendarDemoView::AddNewEvent()
@@ -357,10 +345,7 @@ std::optional<ItemState> CCalendarDemoView::OnUpdateCommand(int id) const
 
 void CCalendarDemoView::OnViewReminders()
 {
-    if (g_remindersDlg) {
-        g_remindersDlg->refresh();
-        g_remindersDlg->showNormal();
-    }
+    m_reminders->showWindow();
 }
 
 void CCalendarDemoView::switchView(ViewType type, bool applyScale)
