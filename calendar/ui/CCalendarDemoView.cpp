@@ -117,7 +117,7 @@ CCalendarDemoView::CCalendarDemoView(const QString& confFolder, QWidget* parent,
     connect(m_wndCalendar, &CalendarControl::activeViewChanged, this, &CCalendarDemoView::commandStatesChanged);
 
     // Tool tips, the controller and the scroll bar, as the window is created.
-    m_wndCalendar->enableToolTips(true);
+    m_wndCalendar->input().enableToolTips(true);
     m_calendarController->setCalendar(m_wndCalendar);
     m_scrollBarStyle = 6;
     m_wndCalendar->setScrollBar(m_wndScrollBar);
@@ -402,8 +402,8 @@ void CCalendarDemoView::OnMouseKeyNotify(int code, int param1)
     const CalendarEvent* hitEvent = m_wndCalendar->eventAt(hit.eventIndex);
 
     if (code == calcmd::NotifyKeyDown) {
-        if (param1 != calcmd::KeyReturn || m_wndCalendar->isEditingSubject() ||
-            m_wndCalendar->dragMode() != CalendarControl::DragMode::None)
+        if (param1 != calcmd::KeyReturn || m_wndCalendar->input().isEditingSubject() ||
+            m_wndCalendar->input().dragMode() != CalendarInput::DragMode::None)
             return;
         const auto selected = m_wndCalendar->selectedEvents();
         if (!selected.empty()) {
@@ -427,7 +427,7 @@ void CCalendarDemoView::OnMouseKeyNotify(int code, int param1)
             add_item(menu, calcmd::EventProperties, "Properties");
             const int chosen = runPopup(menu, global);
             if (chosen == calcmd::DeleteEvent) {
-                m_wndCalendar->deleteSelectedEvents();
+                m_wndCalendar->input().deleteSelectedEvents();
                 m_wndCalendar->populate();
             } else if (chosen == calcmd::EventProperties) {
                 RedrawLock hold(m_wndCalendar);
@@ -470,7 +470,7 @@ void CCalendarDemoView::OnMouseKeyNotify(int code, int param1)
             return;
         if (hitEvent) {
             const CalendarEvent event = *hitEvent;
-            m_wndCalendar->hideToolTip();
+            m_wndCalendar->input().hideToolTip();
             openEvent(event);
         } else if (hit.code & (HitDayArea | HitAllDayArea)) {
             AddNewEvent();
