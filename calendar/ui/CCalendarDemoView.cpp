@@ -2,7 +2,6 @@
 #include "CCalendarDemoView.h"
 
 #include "CDummy_FormView.h"
-#include "CMyRemindersDialog.h"
 #include "CalendarCommands.h"
 #include "CalendarController.h"
 #include "CalendarPrinting.h"
@@ -27,8 +26,6 @@
 
 using namespace cal;
 using namespace calui;
-
-CMyRemindersDialog* g_remindersDlg = nullptr;
 
 namespace {
 
@@ -120,7 +117,7 @@ CCalendarDemoView::CCalendarDemoView(const QString& confFolder, QWidget* parent,
     connect(m_wndCalendar, &CalendarControl::activeViewChanged, this, &CCalendarDemoView::commandStatesChanged);
 
     // Tool tips, the controller and the scroll bar, as the window is created.
-    m_wndCalendar->enableToolTips(true);
+    m_wndCalendar->input().enableToolTips(true);
     m_calendarController->setCalendar(m_wndCalendar);
     m_scrollBarStyle = 6;
     m_wndCalendar->setScrollBar(m_wndScrollBar);
@@ -189,10 +186,6 @@ CCalendarDemoView::~CCalendarDemoView()
     SaveDataProvider();
     // The store goes with the control, which may go before the keeper.
     m_keeper->rebind(nullptr);
-    if (g_remindersDlg) {
-        delete g_remindersDlg;
-        g_remindersDlg = nullptr;
-    }
 }
 
 void CCalendarDemoView::SaveDataProvider()
@@ -292,12 +285,7 @@ void CCalendarDemoView::SetCalendarTheme(int theme)
 
 void CCalendarDemoView::ShowRemindersDialog()
 {
-    if (g_remindersDlg)
-        return;
-    g_remindersDlg = new CMyRemindersDialog();
-    g_remindersDlg->attach(m_reminders);
-    g_remindersDlg->setOpenHandler([this](const CalendarEvent& event) { openEvent(event); });
-    m_reminders->check();
+    m_reminders->openWindow([this](const CalendarEvent& event) { openEvent(event); });
 }
 
 void CCalendarDemoView::AddNewEvent()
@@ -357,10 +345,7 @@ std::optional<ItemState> CCalendarDemoView::OnUpdateCommand(int id) const
 
 void CCalendarDemoView::OnViewReminders()
 {
-    if (g_remindersDlg) {
-        g_remindersDlg->refresh();
-        g_remindersDlg->showNormal();
-    }
+    m_reminders->showWindow();
 }
 
 void CCalendarDemoView::switchView(ViewType type, bool applyScale)
@@ -417,8 +402,8 @@ void CCalendarDemoView::OnMouseKeyNotify(int code, int param1)
     const CalendarEvent* hitEvent = m_wndCalendar->eventAt(hit.eventIndex);
 
     if (code == calcmd::NotifyKeyDown) {
-        if (param1 != calcmd::KeyReturn || m_wndCalendar->isEditingSubject() ||
-            m_wndCalendar->dragMode() != CalendarControl::DragMode::None)
+        if (param1 != calcmd::KeyReturn || m_wndCalendar->input().isEditingSubject() ||
+            m_wndCalendar->input().dragMode() != CalendarInput::DragMode::None)
             return;
         const auto selected = m_wndCalendar->selectedEvents();
         if (!selected.empty()) {
@@ -442,7 +427,7 @@ void CCalendarDemoView::OnMouseKeyNotify(int code, int param1)
             add_item(menu, calcmd::EventProperties, "Properties");
             const int chosen = runPopup(menu, global);
             if (chosen == calcmd::DeleteEvent) {
-                m_wndCalendar->deleteSelectedEvents();
+                m_wndCalendar->input().deleteSelectedEvents();
                 m_wndCalendar->populate();
             } else if (chosen == calcmd::EventProperties) {
                 RedrawLock hold(m_wndCalendar);
@@ -485,7 +470,7 @@ void CCalendarDemoView::OnMouseKeyNotify(int code, int param1)
             return;
         if (hitEvent) {
             const CalendarEvent event = *hitEvent;
-            m_wndCalendar->hideToolTip();
+            m_wndCalendar->input().hideToolTip();
             openEvent(event);
         } else if (hit.code & (HitDayArea | HitAllDayArea)) {
             AddNewEvent();

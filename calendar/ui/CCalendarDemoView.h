@@ -14,7 +14,6 @@
 #include <vector>
 
 class CDummy_FormView;
-class CMyRemindersDialog;
 class QMenu;
 class QScrollBar;
 
@@ -23,10 +22,6 @@ class CalendarController;
 class RemindersManager;
 class StoreKeeper;
 }
-
-// The one reminders window of the program; null before the first calendar view's initial
-// update and after the view is gone.
-extern CMyRemindersDialog* g_remindersDlg;
 
 namespace cal {
 struct StoreChoice;

@@ -1,19 +1,14 @@
-// The calendar control: view state, mouse and keys, in-place editing, dragging and deleting.
+// The calendar control: what is shown (view, days, selection, scrolling, look) and its painting.
 #include "CalendarControl.h"
 
-#include "Prompt.h"
 #include "Recurrence.h"
 #include "ScaleTimeZone.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QHelpEvent>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -41,39 +36,6 @@ int scale2_offset(const CalendarOptions& o, Day day)
     return utc_offset_on(*zone, day) - local;
 }
 
-// The in-place editor: Enter keeps the text, Escape drops it, leaving the editor keeps it.
-class InPlaceEditor : public QLineEdit {
-public:
-    InPlaceEditor(CalendarControl* control) : QLineEdit(control), m_control(control)
-    {
-        setObjectName(QStringLiteral("InPlaceEditor"));
-        setFrame(false);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            m_control->commitInPlaceEdit();
-            return;
-        }
-        if (e->key() == Qt::Key_Escape) {
-            m_control->cancelInPlaceEdit();
-            return;
-        }
-        QLineEdit::keyPressEvent(e);
-    }
-    void focusOutEvent(QFocusEvent* e) override
-    {
-        QLineEdit::focusOutEvent(e);
-        if (isVisible())
-            QTimer::singleShot(0, m_control, [c = m_control] { c->commitInPlaceEdit(); });
-    }
-
-private:
-    CalendarControl* m_control;
-};
-
 }  // namespace
 
 CalendarControl::CalendarControl(QWidget* parent) : QWidget(parent)
@@ -84,8 +46,7 @@ CalendarControl::CalendarControl(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_content.type = ViewType::Day;
     m_anchor = day_of(now());
-    m_editor = new InPlaceEditor(this);
-    m_editor->hide();
+    m_input = new CalendarInput(this);
     auto* minuteTimer = new QTimer(this);
     connect(minuteTimer, &QTimer::timeout, this, [this] {
         m_content.now = now();
@@ -127,7 +88,7 @@ void CalendarControl::switchActiveView(ViewType type)
 {
     if (type == m_content.type)
         return;
-    cancelInPlaceEdit();
+    m_input->cancelInPlaceEdit();
     const bool wasDayView = is_day_view(m_content.type);
     m_content.type = type;
     if (is_day_view(type) && !wasDayView)
@@ -342,173 +303,18 @@ void CalendarControl::selectTime(Minutes start, Minutes end, bool allDay)
     requestRepaint();
 }
 
-bool CalendarControl::isEditingSubject() const { return m_editor->isVisible(); }
-
-QRect CalendarControl::editorRect() const
+void CalendarControl::showEventAt(const EventKey& key, Minutes start, Minutes end)
 {
-    if (m_editing)
-        for (const EventBox& b : m_geometry.boxes)
-            if (key_of(m_content.events[b.index]) == *m_editing)
-                return QRect(b.rect.left() + 6, b.rect.top() + 1, b.rect.width() - 8,
-                             std::min(b.rect.height() - 2, m_editor->sizeHint().height()));
-    if (m_content.selectedTime)
-        for (const DayBox& d : m_geometry.days)
-            if (overlaps(start_of(d.day), start_of(d.day + 1), m_content.selectedTime->start, m_content.selectedTime->end)) {
-                QRect r = is_day_view(m_content.type) && !m_content.selectedTimeAllDay ? d.area : d.area;
-                if (is_day_view(m_content.type)) {
-                    if (m_content.selectedTimeAllDay)
-                        r = d.allDay;
-                    else {
-                        const int scale = std::max(1, m_content.scaleMinutes);
-                        const int y = m_geometry.body.top() - m_content.scrollPixels +
-                                      static_cast<int>((m_content.selectedTime->start - start_of(d.day)) * m_content.rowHeight / scale);
-                        r = QRect(d.area.left(), y, d.area.width(), m_content.rowHeight);
-                    }
-                }
-                return QRect(r.left() + 4, r.top() + 2, r.width() - 8, m_editor->sizeHint().height());
-            }
-    return {};
-}
-
-bool CalendarControl::editSubject()
-{
-    const auto selected = selectedEvents();
-    if (selected.empty() || !m_store)
-        return false;
-    m_editing = key_of(selected.front());
-    m_creating = false;
-    m_editor->setText(QString::fromStdString(selected.front().subject));
-    m_editor->setGeometry(editorRect());
-    m_editor->show();
-    m_editor->setFocus();
-    m_editor->selectAll();
-    return true;
-}
-
-bool CalendarControl::createInPlace(const QString& text)
-{
-    if (!m_content.selectedTime || !m_store || !options().inPlaceCreateEvent)
-        return false;
-    m_editing.reset();
-    m_creating = true;
-    m_editor->setText(text);
-    m_editor->setGeometry(editorRect());
-    m_editor->show();
-    m_editor->setFocus();
-    m_editor->deselect();
-    m_editor->end(false);
-    return true;
-}
-
-void CalendarControl::commitInPlaceEdit()
-{
-    if (!m_editor->isVisible())
-        return;
-    const QString text = m_editor->text();
-    m_editor->hide();
-    setFocus();
-    if (m_creating && m_content.selectedTime && m_store) {
-        m_creating = false;
-        if (text.trimmed().isEmpty())
-            return;
-        StoredEvent s;
-        s.event.subject = text.toStdString();
-        s.event.start = m_content.selectedTime->start;
-        s.event.end = m_content.selectedTime->end;
-        s.event.allDay = m_content.selectedTimeAllDay;
-        s.event.created = s.event.modified = now();
-        const auto result = m_store->addEvent(s);
-        if (!result)
-            Prompt::error(this, QString::fromStdString(result.error));
-        populate();
-        for (const CalendarEvent& e : m_content.events)
-            if (e.id == s.event.id)
-                selectEvent(e);
-        if (m_sink.eventsChanged)
-            m_sink.eventsChanged();
-        return;
-    }
-    if (m_editing) {
-        const EventKey key = *m_editing;
-        m_editing.reset();
-        for (CalendarEvent e : m_content.events)
-            if (key_of(e) == key) {
-                if (QString::fromStdString(e.subject) != text) {
-                    e.subject = text.toStdString();
-                    storeChange(e);
-                }
-                break;
-            }
-    }
-}
-
-void CalendarControl::cancelInPlaceEdit()
-{
-    m_editing.reset();
-    m_creating = false;
-    if (m_editor->isVisible()) {
-        m_editor->hide();
-        setFocus();
-    }
-}
-
-bool CalendarControl::storeChange(const CalendarEvent& changed)
-{
-    CalendarEvent e = changed;
-    e.modified = now();
-    const auto result = m_store->changeEvent(e);
-    if (!result)
-        Prompt::error(this, QString::fromStdString(result.error));
-    populate();
-    if (m_sink.eventsChanged)
-        m_sink.eventsChanged();
-    return result.ok;
-}
-
-int CalendarControl::deleteSelectedEvents()
-{
-    if (!m_store)
-        return 0;
-    int deleted = 0;
-    for (const CalendarEvent& e : selectedEvents()) {
-        bool handled = false;
-        if (m_sink.beforeEditOperation)
-            m_sink.beforeEditOperation(EditDeleteEvent, {e}, handled);
-        if (handled)
-            continue;
-        CalendarEvent target = e;
-        if (e.state == RecurrenceState::Occurrence || e.state == RecurrenceState::Exception) {
-            const auto answer = Prompt::current().message(
-                this, QApplication::applicationDisplayName(),
-                QStringLiteral("\"%1\" is a recurring event.\n\nYes deletes every occurrence of the series; "
-                               "No deletes only this occurrence.")
-                    .arg(QString::fromStdString(e.subject)),
-                Prompt::Icon::Question, Prompt::Buttons::YesNoCancel);
-            if (answer == Prompt::Answer::Cancel)
-                continue;
-            if (answer == Prompt::Answer::Yes) {
-                auto master = m_store->storedEvent(e.id);
-                if (!master)
-                    continue;
-                target = master->event;
-            }
+    for (CalendarEvent& shown : m_content.events)
+        if (key_of(shown) == key) {
+            shown.start = start;
+            shown.end = end;
         }
-        const auto result = m_store->deleteEvent(target);
-        if (!result)
-            Prompt::error(this, QString::fromStdString(result.error));
-        else
-            ++deleted;
-    }
-    m_content.selectedEvents.clear();
-    populate();
-    if (deleted > 0 && m_sink.eventsChanged)
-        m_sink.eventsChanged();
-    return deleted;
+    relayout();
+    requestRepaint();
 }
 
-void CalendarControl::hideToolTip() { QToolTip::hideText(); }
-
-// ---- painting and input ----
+// ---- painting, and input handed on ----
 
 void CalendarControl::paintEvent(QPaintEvent*)
 {
@@ -519,265 +325,21 @@ void CalendarControl::paintEvent(QPaintEvent*)
 void CalendarControl::resizeEvent(QResizeEvent*)
 {
     relayout();
-    if (m_editor->isVisible())
-        m_editor->setGeometry(editorRect());
+    m_input->placeEditor();
 }
 
-Minutes CalendarControl::snap(Minutes t) const
-{
-    const int scale = std::max(1, m_content.scaleMinutes);
-    const Minutes d = start_of(day_of(t));
-    return d + (t - d) / scale * scale;
-}
-
-namespace {
-// The day and time under a point, clamped to the shown days.
-Minutes point_time(const ViewContent& c, const ViewGeometry& g, const QPoint& pos)
-{
-    if (g.days.empty())
-        return 0;
-    const DayBox* best = &g.days.front();
-    for (const DayBox& d : g.days)
-        if (d.rect.contains(pos) || (is_day_view(c.type) && pos.x() >= d.rect.left() && pos.x() <= d.rect.right()))
-            best = &d;
-    if (!is_day_view(c.type) || pos.y() < g.body.top())
-        return start_of(best->day);
-    const int scale = std::max(1, c.scaleMinutes);
-    const Minutes m = static_cast<Minutes>(pos.y() - g.body.top() + c.scrollPixels) * scale / std::max(1, c.rowHeight);
-    return start_of(best->day) + std::clamp<Minutes>(m, 0, MinutesPerDay - 1);
-}
-}  // namespace
-
-void CalendarControl::mousePressEvent(QMouseEvent* e)
-{
-    setFocus();
-    if (m_editor->isVisible())
-        commitInPlaceEdit();
-    if (e->button() != Qt::LeftButton)
-        return;
-    const HitInfo hit = hitTest(e->pos());
-    m_pressed = true;
-    m_pressPos = e->pos();
-    m_pressHit = hit;
-    m_drag = DragMode::None;
-    m_clickOnSelected = false;
-    if (const CalendarEvent* ev = eventAt(hit.eventIndex)) {
-        const bool wasOnlySelection = m_content.selectedEvents.size() == 1 && m_content.selectedEvents[0] == key_of(*ev);
-        selectEvent(*ev, e->modifiers() & Qt::ControlModifier);
-        m_dragEvent = *ev;
-        m_dragAnchorTime = point_time(m_content, m_geometry, e->pos());
-        m_clickOnSelected = wasOnlySelection;   // a click on the selected event edits it
-        return;
-    }
-    if (hit.code & (HitDayArea | HitAllDayArea)) {
-        const bool timeCells = (hit.code & HitDayArea) && is_day_view(m_content.type);
-        const Minutes s = timeCells ? snap(hit.time) : start_of(hit.day);
-        selectTime(s, timeCells ? s + m_content.scaleMinutes : s + MinutesPerDay, !timeCells);
-        m_dragAnchorTime = s;
-    }
-}
-
-CalendarEvent CalendarControl::draggedEvent(const QPoint& pos) const
-{
-    CalendarEvent e = m_dragEvent;
-    const Minutes t = point_time(m_content, m_geometry, pos);
-    const bool timed = is_day_view(m_content.type) && (m_pressHit.code & HitDayArea);
-    const int scale = std::max(1, m_content.scaleMinutes);
-    switch (m_drag) {
-    case DragMode::Move: {
-        const Minutes delta = timed ? snap(t) - snap(m_dragAnchorTime)
-                                    : (day_of(t) - day_of(m_dragAnchorTime)) * MinutesPerDay;
-        e.start += delta;
-        e.end += delta;
-        break;
-    }
-    case DragMode::ResizeBegin:
-        e.start = timed ? std::min(snap(t), e.end - scale) : std::min(start_of(day_of(t)), e.end - MinutesPerDay);
-        break;
-    case DragMode::ResizeEnd:
-        e.end = timed ? std::max(snap(t) + scale, e.start + scale) : std::max(start_of(day_of(t) + 1), e.start + MinutesPerDay);
-        break;
-    default:
-        break;
-    }
-    return e;
-}
-
-void CalendarControl::mouseMoveEvent(QMouseEvent* e)
-{
-    if (!m_pressed) {
-        const HitInfo hit = hitTest(e->pos());
-        if (hit.code & (HitEventResizeBegin | HitEventResizeEnd))
-            setCursor(m_content.type == ViewType::Day || m_content.type == ViewType::WorkWeek
-                          ? ((hit.code & HitAllDayArea) ? Qt::SizeHorCursor : Qt::SizeVerCursor)
-                          : Qt::SizeHorCursor);
-        else
-            unsetCursor();
-        return;
-    }
-    if (m_drag == DragMode::None && (e->pos() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
-        return;
-    if (m_drag == DragMode::None) {
-        if (m_pressHit.code & HitEvent)
-            m_drag = (m_pressHit.code & HitEventResizeBegin) ? DragMode::ResizeBegin
-                   : (m_pressHit.code & HitEventResizeEnd) ? DragMode::ResizeEnd
-                                                           : DragMode::Move;
-        else if (m_content.selectedTime)
-            m_drag = DragMode::SelectTime;
-        else
-            return;
-    }
-    if (m_drag == DragMode::SelectTime) {
-        const bool timeCells = (m_pressHit.code & HitDayArea) && is_day_view(m_content.type);
-        const Minutes t = point_time(m_content, m_geometry, e->pos());
-        const Minutes a = m_dragAnchorTime;
-        if (timeCells) {
-            const Minutes s = snap(t);
-            selectTime(std::min(a, s), std::max(a, s) + m_content.scaleMinutes, false);
-        } else {
-            const Day d1 = day_of(a), d2 = day_of(t);
-            selectTime(start_of(std::min(d1, d2)), start_of(std::max(d1, d2) + 1), true);
-        }
-        return;
-    }
-    // Show the event where it would go.
-    const CalendarEvent moved = draggedEvent(e->pos());
-    for (CalendarEvent& shown : m_content.events)
-        if (key_of(shown) == key_of(m_dragEvent)) {
-            shown.start = moved.start;
-            shown.end = moved.end;
-        }
-    relayout();
-    requestRepaint();
-}
-
-void CalendarControl::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (!m_pressed)
-        return;
-    m_pressed = false;
-    if (m_drag == DragMode::Move || m_drag == DragMode::ResizeBegin || m_drag == DragMode::ResizeEnd) {
-        finishDrag(e->pos());
-        return;
-    }
-    m_drag = DragMode::None;
-    if (m_clickOnSelected && !(m_pressHit.code & (HitEventResizeBegin | HitEventResizeEnd)) &&
-        options().inPlaceEditByMouseClick)
-        editSubject();
-    m_clickOnSelected = false;
-}
-
-void CalendarControl::finishDrag(const QPoint& pos)
-{
-    const CalendarEvent moved = draggedEvent(pos);
-    const bool resized = m_drag != DragMode::Move;
-    m_drag = DragMode::None;
-    if (moved.start == m_dragEvent.start && moved.end == m_dragEvent.end) {
-        populate();
-        return;
-    }
-    storeChange(moved);
-    for (const CalendarEvent& shown : m_content.events)
-        if (shown.id == moved.id && shown.start == moved.start)
-            selectEvent(shown);
-    if (resized && options().inPlaceEditAfterResize && !selectedEvents().empty())
-        editSubject();
-}
-
-void CalendarControl::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton)
-        return;
-    m_pressed = false;
-    m_drag = DragMode::None;
-    cancelInPlaceEdit();
-    if (m_sink.doubleClick)
-        m_sink.doubleClick(e->pos());
-}
-
-void CalendarControl::contextMenuEvent(QContextMenuEvent* e)
-{
-    cancelInPlaceEdit();
-    // The clicked event becomes the selection first, so the menu acts on what was clicked.
-    const HitInfo hit = hitTest(e->pos());
-    if (const CalendarEvent* ev = eventAt(hit.eventIndex)) {
-        if (std::find(m_content.selectedEvents.begin(), m_content.selectedEvents.end(), key_of(*ev)) ==
-            m_content.selectedEvents.end())
-            selectEvent(*ev);
-    } else if (hit.code & (HitDayArea | HitAllDayArea)) {
-        if (!m_content.selectedTime || !overlaps(hit.time, hit.time + 1, m_content.selectedTime->start, m_content.selectedTime->end)) {
-            const bool timeCells = (hit.code & HitDayArea) && is_day_view(m_content.type);
-            const Minutes s = timeCells ? snap(hit.time) : start_of(hit.day);
-            selectTime(s, timeCells ? s + m_content.scaleMinutes : s + MinutesPerDay, !timeCells);
-        }
-    }
-    if (m_sink.contextMenu)
-        m_sink.contextMenu(e->pos());
-}
-
-void CalendarControl::keyPressEvent(QKeyEvent* e)
-{
-    if (m_sink.keyDown)
-        m_sink.keyDown(e->key());
-    if (isEditingSubject())
-        return;
-    const int step = m_content.type == ViewType::Month || m_content.type == ViewType::Week ? 7 : 1;
-    switch (e->key()) {
-    case Qt::Key_Delete:
-        deleteSelectedEvents();
-        return;
-    case Qt::Key_F2:
-        if (options().inPlaceEditByF2)
-            editSubject();
-        return;
-    case Qt::Key_Escape:
-        clearSelection();
-        return;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        showDays(m_anchor + (e->key() == Qt::Key_Left ? -1 : 1) * (is_day_view(m_content.type) ? m_content.days.count : 1));
-        return;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        showDays(m_anchor + (e->key() == Qt::Key_PageUp ? -step : step) * (m_content.type == ViewType::Month ? 4 : 1));
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return;   // the owner decides what Enter does
-    default:
-        break;
-    }
-    const QString text = e->text();
-    if (!text.isEmpty() && text.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        createInPlace(text);
-}
-
-void CalendarControl::wheelEvent(QWheelEvent* e)
-{
-    const int notches = e->angleDelta().y() / 120;
-    if (notches == 0)
-        return;
-    if (is_day_view(m_content.type) && m_scroll)
-        m_scroll->setValue(m_scroll->value() - notches * 3 * m_content.rowHeight);
-    else if (!is_day_view(m_content.type))
-        showDays(m_anchor - notches * 7);
-}
+void CalendarControl::mousePressEvent(QMouseEvent* e) { m_input->mousePress(e); }
+void CalendarControl::mouseMoveEvent(QMouseEvent* e) { m_input->mouseMove(e); }
+void CalendarControl::mouseReleaseEvent(QMouseEvent* e) { m_input->mouseRelease(e); }
+void CalendarControl::mouseDoubleClickEvent(QMouseEvent* e) { m_input->mouseDoubleClick(e); }
+void CalendarControl::contextMenuEvent(QContextMenuEvent* e) { m_input->contextMenu(e); }
+void CalendarControl::keyPressEvent(QKeyEvent* e) { m_input->keyPress(e); }
+void CalendarControl::wheelEvent(QWheelEvent* e) { m_input->wheel(e); }
 
 bool CalendarControl::event(QEvent* e)
 {
     if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const CalendarEvent* ev = m_toolTips ? eventAt(hitTest(help->pos()).eventIndex) : nullptr;
-        if (!ev) {
-            QToolTip::hideText();
-            e->ignore();
-            return true;
-        }
-        QString tip = ev->allDay ? QString() : time_text(ev->start) + QStringLiteral("-") + time_text(ev->end) + QLatin1Char(' ');
-        tip += QString::fromStdString(ev->subject);
-        if (!ev->location.empty())
-            tip += QStringLiteral("\n") + QString::fromStdString(ev->location);
-        QToolTip::showText(help->globalPos(), tip, this);
+        m_input->toolTip(static_cast<QHelpEvent*>(e));
         return true;
     }
     return QWidget::event(e);

@@ -1,6 +1,8 @@
-// The calendar control: shows a store's events in a day, work-week, week or month view and lets
-// the user select, create in place, edit, drag and resize them; it tells its owner what happens.
+// The calendar control: shows a store's events in a day, work-week, week or month view and keeps
+// what is shown (the view, its days, the selection); its input lets the user select, create in
+// place, edit, drag and resize them. It tells its owner what happens.
 #pragma once
+#include "CalendarInput.h"
 #include "CalendarPainter.h"
 #include "CalendarStore.h"
 
@@ -12,13 +14,7 @@
 #include <memory>
 #include <optional>
 
-class QLineEdit;
-
-
 namespace calui {
-
-// Edit operations announced before they are carried out.
-enum EditOperation { EditDeleteEvent = 13 };
 
 // What the control tells its owner; every hook may be empty.
 struct CalendarNotifications {
@@ -37,12 +33,12 @@ struct CalendarNotifications {
 class CalendarControl : public QWidget {
     Q_OBJECT
 public:
-    enum class DragMode { None, Move, ResizeBegin, ResizeEnd, SelectTime };
-
     explicit CalendarControl(QWidget* parent = nullptr);
     ~CalendarControl() override;
 
     CalendarNotifications& notifications() { return m_sink; }
+    // Mouse, keys and editing: in-place editing, dragging, deleting, tooltips.
+    CalendarInput& input() { return *m_input; }
 
     // The store. The control owns it; null until one is set.
     void setDataProvider(std::unique_ptr<cal::CalendarStore> store);
@@ -74,27 +70,16 @@ public:
     std::optional<cal::TimeSpan> selectedTime() const { return m_content.selectedTime; }
     bool selectedTimeAllDay() const { return m_content.selectedTimeAllDay; }
     void selectTime(cal::Minutes start, cal::Minutes end, bool allDay);
+    // No event selected any more; a selected time stays.
+    void clearSelectedEvents() { m_content.selectedEvents.clear(); }
+    // Shows an event at another time until the view is filled again (where a drag would put it).
+    void showEventAt(const EventKey& key, cal::Minutes start, cal::Minutes end);
 
-    bool isEditingSubject() const;
-    DragMode dragMode() const { return m_drag; }
-    // Starts editing the subject of the first selected event in place.
-    bool editSubject();
-    // Starts creating an event in the selected time with `text` as the start of its subject.
-    bool createInPlace(const QString& text);
-    void commitInPlaceEdit();
-    void cancelInPlaceEdit();
-
-    // Deletes the selected events, announcing each first; an occurrence asks whether the
-    // occurrence or the series goes. Returns how many were deleted.
-    int deleteSelectedEvents();
     // Reads the shown days' events from the store again and repaints.
     void populate();
 
     bool remindersEnabled() const { return m_reminders; }
     void enableReminders(bool on) { m_reminders = on; }
-    void enableToolTips(bool on) { m_toolTips = on; }
-    bool toolTipsEnabled() const { return m_toolTips; }
-    void hideToolTip();
 
     // The look: 6 the themed look, anything else the default.
     void setTheme(int theme);
@@ -112,6 +97,7 @@ public:
 
     // What is shown, for painting elsewhere (printing, images).
     const ViewContent& content() const { return m_content; }
+    const ViewGeometry& geometry() const { return m_geometry; }   // as shown on the control
     ViewGeometry geometryFor(const QRect& area) const;
     DrawHook drawHook() const;
     void setNowOverride(std::optional<cal::Minutes> now) { m_nowOverride = now; populate(); }
@@ -136,11 +122,6 @@ private:
     void relayout();
     void requestRepaint();
     void updateScrollRange();
-    cal::Minutes snap(cal::Minutes t) const;
-    void finishDrag(const QPoint& pos);
-    cal::CalendarEvent draggedEvent(const QPoint& pos) const;
-    bool storeChange(const cal::CalendarEvent& changed);
-    QRect editorRect() const;
 
     std::unique_ptr<cal::CalendarStore> m_store;
     cal::CalendarOptions m_defaultOptions;
@@ -153,18 +134,8 @@ private:
     bool m_dirtyWhileLocked = false;
     int m_repaints = 0;
     bool m_reminders = false;
-    bool m_toolTips = false;
     QPointer<QScrollBar> m_scroll;
-    QLineEdit* m_editor = nullptr;
-    std::optional<EventKey> m_editing;       // the event whose subject is edited
-    bool m_creating = false;
-    DragMode m_drag = DragMode::None;
-    bool m_pressed = false;
-    QPoint m_pressPos;
-    HitInfo m_pressHit;
-    bool m_clickOnSelected = false;
-    cal::CalendarEvent m_dragEvent;
-    cal::Minutes m_dragAnchorTime = 0;
+    CalendarInput* m_input = nullptr;   // a child of the control
     std::optional<cal::Minutes> m_nowOverride;
 };
 

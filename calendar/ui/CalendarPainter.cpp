@@ -203,161 +203,198 @@ QColor label_colour(int label)
     return QColor::fromRgb(labels[label].rgb);
 }
 
-ViewGeometry layout_view(const ViewContent& c, const QRect& area, const QFont& font, QPaintDevice* device)
+namespace {
+
+// What every view kind's layout starts from.
+struct LayoutFrame {
+    const ViewContent& c;
+    QRect area;
+    QFontMetrics fm;
+    int lineH;   // a line of an event list: the text and a little air, whatever the device's resolution
+    int count;   // days shown
+};
+
+// Rows of the all-day strip: long events become bars across their days, each in the first row
+// free from its first day on. Returns each bar's row and the number of rows.
+int bar_rows(const LayoutFrame& f, const std::vector<int>& bars, std::vector<int>& barRow)
 {
-    ViewGeometry g;
-    g.bounds = area;
-    const QFontMetrics fm = metrics(font, device);
-    // A line of an event list: the text and a little air, whatever the device's resolution.
-    const int lineH = fm.height() * 5 / 4;
-    const int count = std::max(1, c.days.count);
-
-    if (is_day_view(c.type)) {
-        const int headerH = fm.height() * 3 / 2;
-        const int timeW = fm.horizontalAdvance(QStringLiteral("00:00")) * 3 / 2;
-        // Long events go into the all-day strip as bars across their days, one row each.
-        std::vector<int> bars;
-        for (int i = 0; i < static_cast<int>(c.events.size()); ++i)
-            if (spans_days(c.events[i]))
-                bars.push_back(i);
-        std::vector<Day> rowEnds;
-        std::vector<int> barRow(bars.size());
-        for (std::size_t b = 0; b < bars.size(); ++b) {
-            const CalendarEvent& e = c.events[bars[b]];
-            const Day first = std::max(day_of(e.start), c.days.first);
-            const Day last = std::min(day_of(std::max(e.start, e.end - 1)), c.days.first + count - 1);
-            auto free = std::find_if(rowEnds.begin(), rowEnds.end(), [&](Day end) { return end < first; });
-            if (free == rowEnds.end()) {
-                barRow[b] = static_cast<int>(rowEnds.size());
-                rowEnds.push_back(last);
-            } else {
-                barRow[b] = static_cast<int>(free - rowEnds.begin());
-                *free = last;
-            }
+    const ViewContent& c = f.c;
+    std::vector<Day> rowEnds;
+    barRow.assign(bars.size(), 0);
+    for (std::size_t b = 0; b < bars.size(); ++b) {
+        const CalendarEvent& e = c.events[bars[b]];
+        const Day first = std::max(day_of(e.start), c.days.first);
+        const Day last = std::min(day_of(std::max(e.start, e.end - 1)), c.days.first + f.count - 1);
+        auto free = std::find_if(rowEnds.begin(), rowEnds.end(), [&](Day end) { return end < first; });
+        if (free == rowEnds.end()) {
+            barRow[b] = static_cast<int>(rowEnds.size());
+            rowEnds.push_back(last);
+        } else {
+            barRow[b] = static_cast<int>(free - rowEnds.begin());
+            *free = last;
         }
-        const int allDayH = lineH / 4 + lineH * std::max<int>(1, static_cast<int>(rowEnds.size()));
-        const int top = area.top() + headerH + allDayH;
-        const int height = std::max(0, area.bottom() - top + 1);
-        const bool scale2 = c.options.dayViewScale2Visible;
-        const int scalesW = scale2 ? 2 * timeW : timeW;
-        g.timeColumn = QRect(area.left() + scalesW - timeW, top, timeW, height);
-        if (scale2)
-            g.timeColumn2 = QRect(area.left(), top, timeW, height);
-        g.body = QRect(area.left() + scalesW, top, std::max(0, area.width() - scalesW), height);
-        const int scale = std::max(1, c.scaleMinutes);
-        const int rows = (1440 + scale - 1) / scale;
-        g.contentHeight = rows * c.rowHeight;
-        const int colW = g.body.width() / count;
-        for (int i = 0; i < count; ++i) {
-            DayBox d;
-            d.day = c.days.first + i;
-            const int left = g.body.left() + i * colW;
-            const int width = i == count - 1 ? g.body.right() - left + 1 : colW;
-            d.header = QRect(left, area.top(), width, headerH);
-            d.allDay = QRect(left, area.top() + headerH, width, allDayH);
-            d.area = QRect(left, top, width, g.body.height());
-            d.rect = QRect(left, area.top(), width, area.height());
-            g.days.push_back(d);
-        }
-        for (std::size_t b = 0; b < bars.size(); ++b) {
-            const CalendarEvent& e = c.events[bars[b]];
-            const Day first = std::max(day_of(e.start), c.days.first);
-            const Day last = std::min(day_of(std::max(e.start, e.end - 1)), c.days.first + count - 1);
-            if (last < first)
-                continue;
-            const QRect& a = g.days[first - c.days.first].allDay;
-            const QRect& z = g.days[last - c.days.first].allDay;
-            g.boxes.push_back({QRect(a.left() + 2, a.top() + 2 + barRow[b] * lineH, z.right() - a.left() - 4, lineH - 2),
-                               bars[b], first, true});
-        }
-        const auto y_of = [&](Minutes minutesIntoDay) {
-            return g.body.top() + static_cast<int>(minutesIntoDay * c.rowHeight / scale) - c.scrollPixels;
-        };
-        for (DayBox& d : g.days) {
-            std::vector<int> timed;
-            std::vector<TimeSpan> spans;
-            for (int i = 0; i < static_cast<int>(c.events.size()); ++i) {
-                const CalendarEvent& e = c.events[i];
-                if (spans_days(e) || !on_day(e, d.day))
-                    continue;
-                timed.push_back(i);
-                spans.push_back({std::max(e.start, start_of(d.day)), std::min(e.end, start_of(d.day + 1))});
-            }
-            const auto places = layout_side_by_side(spans);
-            const int usable = std::max(8, d.area.width() - 10);
-            for (std::size_t k = 0; k < timed.size(); ++k) {
-                const Minutes s = spans[k].start - start_of(d.day);
-                const Minutes e = spans[k].end - start_of(d.day);
-                const int y1 = y_of(s);
-                const int y2 = std::max(y1 + std::max(6, c.rowHeight / 2), y_of(e));
-                const int x1 = d.area.left() + 2 + usable * places[k].column / places[k].columns;
-                const int x2 = d.area.left() + 2 + usable * (places[k].column + 1) / places[k].columns;
-                g.boxes.push_back({QRect(x1, y1, std::max(4, x2 - x1 - 2), y2 - y1 - 1), timed[k], d.day, false});
-            }
-        }
-        return g;
     }
+    return static_cast<int>(rowEnds.size());
+}
 
-    if (c.type == ViewType::Week && count != 7) {
-        // Part of a week (a printed page): the days one below another.
-        const int rowH = area.height() / count;
-        for (int i = 0; i < count; ++i) {
-            DayBox d;
-            d.day = c.days.first + i;
-            d.rect = QRect(area.left(), area.top() + i * rowH, area.width(),
-                           i == count - 1 ? area.height() - (count - 1) * rowH : rowH);
-            d.header = QRect(d.rect.left(), d.rect.top(), d.rect.width(), fm.height() + 4);
-            d.area = QRect(d.rect.left(), d.header.bottom() + 1, d.rect.width(), d.rect.bottom() - d.header.bottom());
-            cell_list(c, g, d, lineH);
-            g.days.push_back(d);
-        }
-        return g;
+// The bars of the all-day strips, across the days each event covers.
+void layout_day_bars(const LayoutFrame& f, ViewGeometry& g, const std::vector<int>& bars, const std::vector<int>& barRow)
+{
+    const ViewContent& c = f.c;
+    for (std::size_t b = 0; b < bars.size(); ++b) {
+        const CalendarEvent& e = c.events[bars[b]];
+        const Day first = std::max(day_of(e.start), c.days.first);
+        const Day last = std::min(day_of(std::max(e.start, e.end - 1)), c.days.first + f.count - 1);
+        if (last < first)
+            continue;
+        const QRect& a = g.days[first - c.days.first].allDay;
+        const QRect& z = g.days[last - c.days.first].allDay;
+        g.boxes.push_back({QRect(a.left() + 2, a.top() + 2 + barRow[b] * f.lineH, z.right() - a.left() - 4, f.lineH - 2),
+                           bars[b], first, true});
     }
+}
 
-    if (c.type == ViewType::Week) {
-        // Six slots, three to a column. Saturday and Sunday share one slot, Saturday above, where
-        // Saturday falls in the week; the other days take a slot each in their order. So a week
-        // starting on Sunday still pairs the weekend rather than Friday and Saturday.
-        const int colW = area.width() / 2;
-        const int rowH = area.height() / 3;
-        const auto slot_rect = [&](int k) {
-            const int col = k / 3, row = k % 3;
-            return QRect(col == 0 ? area.left() : area.left() + colW, area.top() + row * rowH,
-                         col == 0 ? colW : area.width() - colW, row == 2 ? area.height() - 2 * rowH : rowH);
-        };
-        int slotOf[7], next = 0;
-        for (int i = 0; i < 7; ++i)
-            if (weekday(c.days.first + i) != 0)
-                slotOf[i] = next++;
-        for (int i = 0; i < 7; ++i)
-            if (weekday(c.days.first + i) == 0)
-                slotOf[i] = slotOf[(i + 6) % 7];   // Saturday's, the day before in the week's cycle
-        for (int i = 0; i < 7; ++i) {
-            DayBox d;
-            d.day = c.days.first + i;
-            QRect r = slot_rect(slotOf[i]);
-            const int wd = weekday(d.day);
-            if (wd == 6 || wd == 0) {
-                const int upper = r.height() / 2;
-                d.half = wd == 6 ? 1 : 2;
-                if (wd == 6)
-                    r.setHeight(upper);
-                else
-                    r.setTop(r.top() + upper);
-            }
-            d.rect = r;
-            d.header = QRect(r.left(), r.top(), r.width(), fm.height() + 4);
-            d.area = QRect(r.left(), d.header.bottom() + 1, r.width(), r.bottom() - d.header.bottom());
-            cell_list(c, g, d, lineH);
-            g.days.push_back(d);
-        }
-        return g;
+// The timed events of one day column, side by side where they overlap.
+void layout_timed_events(const ViewContent& c, ViewGeometry& g, const DayBox& d)
+{
+    const int scale = std::max(1, c.scaleMinutes);
+    const auto y_of = [&](Minutes minutesIntoDay) {
+        return g.body.top() + static_cast<int>(minutesIntoDay * c.rowHeight / scale) - c.scrollPixels;
+    };
+    std::vector<int> timed;
+    std::vector<TimeSpan> spans;
+    for (int i = 0; i < static_cast<int>(c.events.size()); ++i) {
+        const CalendarEvent& e = c.events[i];
+        if (spans_days(e) || !on_day(e, d.day))
+            continue;
+        timed.push_back(i);
+        spans.push_back({std::max(e.start, start_of(d.day)), std::min(e.end, start_of(d.day + 1))});
     }
+    const auto places = layout_side_by_side(spans);
+    const int usable = std::max(8, d.area.width() - 10);
+    for (std::size_t k = 0; k < timed.size(); ++k) {
+        const Minutes s = spans[k].start - start_of(d.day);
+        const Minutes e = spans[k].end - start_of(d.day);
+        const int y1 = y_of(s);
+        const int y2 = std::max(y1 + std::max(6, c.rowHeight / 2), y_of(e));
+        const int x1 = d.area.left() + 2 + usable * places[k].column / places[k].columns;
+        const int x2 = d.area.left() + 2 + usable * (places[k].column + 1) / places[k].columns;
+        g.boxes.push_back({QRect(x1, y1, std::max(4, x2 - x1 - 2), y2 - y1 - 1), timed[k], d.day, false});
+    }
+}
 
-    // Month: a row of weekday names, then one row per week. A compressed weekend puts Saturday
-    // and Sunday into one cell, Saturday above.
-    const int headH = fm.height() + 6;
-    const int weeks = std::max(1, count / 7);
+// Day and work week: day headers, the all-day strip, then the time rows beside one or two time scales.
+void layout_day_view(const LayoutFrame& f, ViewGeometry& g)
+{
+    const ViewContent& c = f.c;
+    const QRect& area = f.area;
+    const int headerH = f.fm.height() * 3 / 2;
+    const int timeW = f.fm.horizontalAdvance(QStringLiteral("00:00")) * 3 / 2;
+    std::vector<int> bars;
+    for (int i = 0; i < static_cast<int>(c.events.size()); ++i)
+        if (spans_days(c.events[i]))
+            bars.push_back(i);
+    std::vector<int> barRow;
+    const int barRowCount = bar_rows(f, bars, barRow);
+    const int allDayH = f.lineH / 4 + f.lineH * std::max<int>(1, barRowCount);
+    const int top = area.top() + headerH + allDayH;
+    const int height = std::max(0, area.bottom() - top + 1);
+    const bool scale2 = c.options.dayViewScale2Visible;
+    const int scalesW = scale2 ? 2 * timeW : timeW;
+    g.timeColumn = QRect(area.left() + scalesW - timeW, top, timeW, height);
+    if (scale2)
+        g.timeColumn2 = QRect(area.left(), top, timeW, height);
+    g.body = QRect(area.left() + scalesW, top, std::max(0, area.width() - scalesW), height);
+    const int scale = std::max(1, c.scaleMinutes);
+    const int rows = (1440 + scale - 1) / scale;
+    g.contentHeight = rows * c.rowHeight;
+    const int colW = g.body.width() / f.count;
+    for (int i = 0; i < f.count; ++i) {
+        DayBox d;
+        d.day = c.days.first + i;
+        const int left = g.body.left() + i * colW;
+        const int width = i == f.count - 1 ? g.body.right() - left + 1 : colW;
+        d.header = QRect(left, area.top(), width, headerH);
+        d.allDay = QRect(left, area.top() + headerH, width, allDayH);
+        d.area = QRect(left, top, width, g.body.height());
+        d.rect = QRect(left, area.top(), width, area.height());
+        g.days.push_back(d);
+    }
+    layout_day_bars(f, g, bars, barRow);
+    for (const DayBox& d : g.days)
+        layout_timed_events(c, g, d);
+}
+
+// A cell of a week or month view from its rectangle: a header line above its list of events.
+void add_cell(const LayoutFrame& f, ViewGeometry& g, DayBox& d, int headerH)
+{
+    d.header = QRect(d.rect.left(), d.rect.top(), d.rect.width(), headerH);
+    d.area = QRect(d.rect.left(), d.header.bottom() + 1, d.rect.width(), d.rect.bottom() - d.header.bottom());
+    cell_list(f.c, g, d, f.lineH);
+    g.days.push_back(d);
+}
+
+// Part of a week (a printed page): the days one below another.
+void layout_part_week(const LayoutFrame& f, ViewGeometry& g)
+{
+    const QRect& area = f.area;
+    const int rowH = area.height() / f.count;
+    for (int i = 0; i < f.count; ++i) {
+        DayBox d;
+        d.day = f.c.days.first + i;
+        d.rect = QRect(area.left(), area.top() + i * rowH, area.width(),
+                       i == f.count - 1 ? area.height() - (f.count - 1) * rowH : rowH);
+        add_cell(f, g, d, f.fm.height() + 4);
+    }
+}
+
+// Week: six slots, three to a column. Saturday and Sunday share one slot, Saturday above, where
+// Saturday falls in the week; the other days take a slot each in their order. So a week starting
+// on Sunday still pairs the weekend rather than Friday and Saturday.
+void layout_week(const LayoutFrame& f, ViewGeometry& g)
+{
+    const ViewContent& c = f.c;
+    const QRect& area = f.area;
+    const int colW = area.width() / 2;
+    const int rowH = area.height() / 3;
+    const auto slot_rect = [&](int k) {
+        const int col = k / 3, row = k % 3;
+        return QRect(col == 0 ? area.left() : area.left() + colW, area.top() + row * rowH,
+                     col == 0 ? colW : area.width() - colW, row == 2 ? area.height() - 2 * rowH : rowH);
+    };
+    int slotOf[7], next = 0;
+    for (int i = 0; i < 7; ++i)
+        if (weekday(c.days.first + i) != 0)
+            slotOf[i] = next++;
+    for (int i = 0; i < 7; ++i)
+        if (weekday(c.days.first + i) == 0)
+            slotOf[i] = slotOf[(i + 6) % 7];   // Saturday's, the day before in the week's cycle
+    for (int i = 0; i < 7; ++i) {
+        DayBox d;
+        d.day = c.days.first + i;
+        QRect r = slot_rect(slotOf[i]);
+        const int wd = weekday(d.day);
+        if (wd == 6 || wd == 0) {
+            const int upper = r.height() / 2;
+            d.half = wd == 6 ? 1 : 2;
+            if (wd == 6)
+                r.setHeight(upper);
+            else
+                r.setTop(r.top() + upper);
+        }
+        d.rect = r;
+        add_cell(f, g, d, f.fm.height() + 4);
+    }
+}
+
+// Month: a row of weekday names, then one row per week. A compressed weekend puts Saturday and
+// Sunday into one cell, Saturday above.
+void layout_month(const LayoutFrame& f, ViewGeometry& g)
+{
+    const ViewContent& c = f.c;
+    const QRect& area = f.area;
+    const int headH = f.fm.height() + 6;
+    const int weeks = std::max(1, f.count / 7);
     int columnOf[7], halfOf[7] = {0, 0, 0, 0, 0, 0, 0};
     int columns = 0;
     for (int i = 0; i < 7; ++i) {
@@ -384,222 +421,283 @@ ViewGeometry layout_view(const ViewContent& c, const QRect& area, const QFont& f
             d.rect.setHeight(h / 2);
         else if (d.half == 2)
             d.rect.setTop(d.rect.top() + h / 2);
-        d.header = QRect(d.rect.left(), d.rect.top(), w, fm.height() + 2);
-        d.area = QRect(d.rect.left(), d.header.bottom() + 1, w, d.rect.bottom() - d.header.bottom());
-        cell_list(c, g, d, lineH);
-        g.days.push_back(d);
+        add_cell(f, g, d, f.fm.height() + 2);
     }
-    return g;
 }
 
-void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const QFont& font, const DrawHook& hook)
-{
-    const Look look = look_for(c.themed);
-    p.save();
-    p.setClipRect(g.bounds, Qt::IntersectClip);
-    p.setFont(font);
-    p.fillRect(g.bounds, look.background);
-    const QFontMetrics fm(font, p.device());
-    QFont bold = font;
-    bold.setBold(true);
+// Paints one view: what every view kind shares (the look, the fonts, an event's box), and one
+// painter per view kind.
+class ViewPainter {
+public:
+    ViewPainter(QPainter& p, const ViewContent& c, const ViewGeometry& g, const QFont& font, const DrawHook& hook)
+        : p(p), c(c), g(g), font(font), hook(hook), look(look_for(c.themed)), fm(font, p.device())
+    {
+    }
 
-    const auto call_hook = [&](DrawObject& o) {
+    void paintDayView();
+    void paintWeekView() { paintDayCells(false); }
+    void paintMonthView();
+
+private:
+    void callHook(DrawObject& o) const
+    {
         if (hook)
             hook(o);
-    };
-    // The times a week or month cell draws itself: the end of an event that goes on after this
-    // day at the right, and the times as clocks when the options ask for them.
-    const auto paint_cell_times = [&](const CalendarEvent& e, Day day, QRect& text) {
-        const CellTimes t = cell_times(e, day, c.type, c.options);
-        const int clock = std::max(6, std::min(text.height(), fm.height()) - 1);
-        const auto clock_at = [&](int x, Minutes m) {
-            paint_clock(p, QRect(x, text.top() + (text.height() - clock) / 2, clock, clock), m);
-        };
-        if (t.endDay) {
-            QString end = date_text(*t.endDay, "d MMM");
-            if (t.end && !t.clocks)
-                end += QLatin1Char(' ') + time_text(*t.end);
-            const int w = fm.horizontalAdvance(end) + (t.end && t.clocks ? clock + 3 : 0);
-            if (w <= text.width() / 2) {
-                const QRect r(text.right() - w + 1, text.top(), w, text.height());
-                p.setPen(Qt::black);
-                p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, end);
-                if (t.end && t.clocks)
-                    clock_at(r.right() - clock + 1, *t.end);
-                text.setRight(r.left() - 4);
-            }
-        }
-        if (!t.clocks)
-            return;
-        for (const std::optional<Minutes>& m : {t.start, t.endDay ? std::optional<Minutes>() : t.end})
-            if (m && text.width() > 2 * clock) {
-                clock_at(text.left(), *m);
-                text.setLeft(text.left() + clock + 2);
-            }
-    };
-    const auto paint_event_box = [&](const EventBox& box, int kind) {
-        const CalendarEvent& e = c.events[box.index];
-        const bool selected = is_selected(c, e);
-        DrawObject o{kind, &e, box.day, selected, {font, font, {}, {}, {}}};
-        call_hook(o);
-        QColor fill = label_colour(e.label);
-        p.setBrush(fill);
-        p.setPen(QPen(selected ? look.selection : look.eventBorder, selected ? 2 : 1));
-        p.drawRect(box.rect);
-        // Busy status strip on the left of day-view events.
-        if (!box.horizontal) {
-            static const QColor busy[] = {QColor(255, 255, 255), QColor(130, 180, 255), QColor(0, 80, 200), QColor(120, 0, 120)};
-            p.fillRect(QRect(box.rect.left() + 1, box.rect.top() + 1, 4, box.rect.height() - 1),
-                       busy[std::clamp(e.busyStatus, 0, 3)]);
-        }
-        QRect text = box.rect.adjusted(box.horizontal ? 3 : 7, 1, -3, -1);
-        paint_glyphs(p, e, text);
-        p.setPen(Qt::black);
-        QString label = QString::fromStdString(e.subject);
-        if (!e.location.empty())
-            label += QStringLiteral(" (%1)").arg(QString::fromStdString(e.location));
-        if (!is_day_view(c.type)) {
-            label = cell_label(c, e, box.day);
-            paint_cell_times(e, box.day, text);
-        }
-        const QFont& subjectFont = selected ? o.style.selectedSubjectFont : o.style.subjectFont;
-        p.setFont(subjectFont);
-        // Bars and short boxes take one line, cut with an ellipsis; taller boxes wrap.
-        const bool plainFont = subjectFont == font;
-        const QFontMetrics subjectMetrics = plainFont ? fm : QFontMetrics(subjectFont, p.device());
-        if (box.horizontal || text.height() < 2 * subjectMetrics.height())
-            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                       subjectMetrics.elidedText(label, Qt::ElideRight, std::max(0, text.width())));
-        else
-            p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
-        if (!plainFont)
-            p.setFont(font);
-    };
+    }
+    int yOf(Minutes m) const
+    {
+        return g.body.top() + static_cast<int>(m * c.rowHeight / std::max(1, c.scaleMinutes)) - c.scrollPixels;
+    }
+    void paintCellTimes(const CalendarEvent& e, Day day, QRect& text);
+    void paintEventBox(const EventBox& box, int kind);
+    void paintTimeCells();
+    void paintTimeScales();
+    void paintDayHeaders();
+    void paintScaleCaptions();
+    void paintDayEvents();
+    void paintMonthHeader();
+    void paintDayCells(bool month);
 
-    if (is_day_view(c.type)) {
-        const int scale = std::max(1, c.scaleMinutes);
-        const auto y_of = [&](Minutes m) { return g.body.top() + static_cast<int>(m * c.rowHeight / scale) - c.scrollPixels; };
-        // Time rows, shaded outside the working hours and on days off.
-        p.save();
-        p.setClipRect(g.body.united(g.timeColumn).united(g.timeColumn2));
-        for (const DayBox& d : g.days) {
-            const bool workDay = (c.options.workWeekMask >> weekday(d.day)) & 1;
-            p.fillRect(d.area, look.nonWork);
-            if (workDay) {
-                const int y1 = y_of(c.options.workDayStart), y2 = y_of(c.options.workDayEnd);
-                p.fillRect(QRect(d.area.left(), y1, d.area.width(), y2 - y1), look.workHours);
-            }
-            if (c.selectedTime && !c.selectedTimeAllDay) {
-                const Minutes s = std::max(c.selectedTime->start, start_of(d.day));
-                const Minutes e = std::min(c.selectedTime->end, start_of(d.day + 1));
-                if (s < e)
-                    p.fillRect(QRect(d.area.left(), y_of(s - start_of(d.day)), d.area.width(),
-                                     y_of(e - start_of(d.day)) - y_of(s - start_of(d.day))),
-                               QColor(look.selection.red(), look.selection.green(), look.selection.blue(), 90));
-            }
+    QPainter& p;
+    const ViewContent& c;
+    const ViewGeometry& g;
+    const QFont& font;
+    const DrawHook& hook;
+    const Look look;
+    const QFontMetrics fm;
+};
+
+// The times a week or month cell draws itself: the end of an event that goes on after this day
+// at the right, and the times as clocks when the options ask for them.
+void ViewPainter::paintCellTimes(const CalendarEvent& e, Day day, QRect& text)
+{
+    const CellTimes t = cell_times(e, day, c.type, c.options);
+    const int clock = std::max(6, std::min(text.height(), fm.height()) - 1);
+    const auto clock_at = [&](int x, Minutes m) {
+        paint_clock(p, QRect(x, text.top() + (text.height() - clock) / 2, clock, clock), m);
+    };
+    if (t.endDay) {
+        QString end = date_text(*t.endDay, "d MMM");
+        if (t.end && !t.clocks)
+            end += QLatin1Char(' ') + time_text(*t.end);
+        const int w = fm.horizontalAdvance(end) + (t.end && t.clocks ? clock + 3 : 0);
+        if (w <= text.width() / 2) {
+            const QRect r(text.right() - w + 1, text.top(), w, text.height());
+            p.setPen(Qt::black);
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, end);
+            if (t.end && t.clocks)
+                clock_at(r.right() - clock + 1, *t.end);
+            text.setRight(r.left() - 4);
         }
-        const int rows = (1440 + scale - 1) / scale;
-        int firstRow = std::max(0, c.scrollPixels / std::max(1, c.rowHeight) - 1);
-        p.fillRect(g.timeColumn, look.timeColumn);
-        if (!g.timeColumn2.isEmpty())
-            p.fillRect(g.timeColumn2, look.timeColumn);
-        // Hours are labelled; with minutes shown, every row that has room for its text.
-        const bool everyRow = c.options.dayViewTimeScaleShowMinutes && c.rowHeight >= fm.height();
-        for (int r = firstRow; r <= rows; ++r) {
-            const int y = g.body.top() + r * c.rowHeight - c.scrollPixels;
-            if (y > g.body.bottom())
-                break;
-            const int minute = r * scale;
-            const bool hour = minute % 60 == 0;
-            p.setPen(hour ? look.hourLine : look.grid);
-            p.drawLine(g.body.left(), y, g.body.right(), y);
-            if (hour || scale >= 60 || everyRow) {
-                p.setPen(look.headerText);
-                const auto label = [&](const QRect& column, int offset) {
-                    if (hour)
-                        p.drawLine(column.left() + 4, y, column.right() - 4, y);
-                    const Minutes shown = ((minute + offset) % 1440 + 1440) % 1440;
-                    p.drawText(QRect(column.left(), y + 1, column.width() - 6, std::max(c.rowHeight, fm.height())),
-                               Qt::AlignRight | Qt::AlignTop, time_text(shown));
-                };
-                label(g.timeColumn, 0);
-                if (!g.timeColumn2.isEmpty())
-                    label(g.timeColumn2, c.scale2Offset);
-            }
-        }
-        if (!g.timeColumn2.isEmpty()) {
-            p.setPen(look.hourLine);
-            p.drawLine(g.timeColumn.left(), g.body.top(), g.timeColumn.left(), g.body.bottom());
-        }
-        for (const DayBox& d : g.days) {
-            p.setPen(look.hourLine);
-            p.drawLine(d.area.left(), g.body.top(), d.area.left(), g.body.bottom());
-        }
-        p.restore();
-        // Day headers and all-day strips.
-        for (const DayBox& d : g.days) {
-            const bool today = c.now && day_of(*c.now) == d.day;
-            p.fillRect(d.header, today ? look.todayHeader : look.header);
-            p.setPen(look.hourLine);
-            p.drawRect(d.header.adjusted(0, 0, -1, -1));
-            p.setPen(look.headerText);
-            p.drawText(d.header, Qt::AlignCenter, date_text(d.day, c.days.count > 3 ? "ddd d" : "d MMMM"));
-            p.fillRect(d.allDay, c.selectedTime && c.selectedTimeAllDay &&
-                                         overlaps(start_of(d.day), start_of(d.day + 1), c.selectedTime->start, c.selectedTime->end)
-                                     ? look.selection.lighter(250)
-                                     : look.timeColumn);
-            p.setPen(look.hourLine);
-            p.drawRect(d.allDay.adjusted(0, 0, -1, -1));
-        }
-        // Above the time scales: their captions.
-        const int scalesLeft = g.timeColumn2.isEmpty() ? g.timeColumn.left() : g.timeColumn2.left();
-        p.fillRect(QRect(scalesLeft, g.bounds.top(), g.body.left() - scalesLeft, g.body.top() - g.bounds.top()), look.header);
-        p.setPen(look.headerText);
-        const auto caption = [&](const QRect& column, const std::string& text) {
-            if (column.isEmpty() || text.empty())
-                return;
-            const QRect r(column.left() + 2, g.bounds.top(), column.width() - 4, g.body.top() - g.bounds.top() - 2);
-            p.drawText(r, Qt::AlignHCenter | Qt::AlignBottom,
-                       fm.elidedText(QString::fromStdString(text), Qt::ElideRight, r.width()));
-        };
-        caption(g.timeColumn, c.options.dayViewScaleLabel);
-        caption(g.timeColumn2, c.options.dayViewScale2Label);
-        for (const EventBox& box : g.boxes)
-            if (box.horizontal)
-                paint_event_box(box, DrawDayViewEvent);
-        p.save();
-        p.setClipRect(g.body);
-        for (const EventBox& box : g.boxes)
-            if (!box.horizontal)
-                paint_event_box(box, DrawDayViewEvent);
-        // The current-time mark.
-        if (c.now && c.options.dayViewCurrentTimeMarkVisible)
-            for (const DayBox& d : g.days)
-                if (day_of(*c.now) == d.day) {
-                    const int y = y_of(minute_of_day(*c.now));
-                    p.setPen(QPen(look.nowMark, 2));
-                    p.drawLine(d.area.left(), y, d.area.right(), y);
-                }
-        p.restore();
-        p.restore();
+    }
+    if (!t.clocks)
         return;
-    }
+    for (const std::optional<Minutes>& m : {t.start, t.endDay ? std::optional<Minutes>() : t.end})
+        if (m && text.width() > 2 * clock) {
+            clock_at(text.left(), *m);
+            text.setLeft(text.left() + clock + 2);
+        }
+}
 
-    const bool month = c.type == ViewType::Month;
-    if (month) {
-        const int headH = g.days.empty() ? 0 : g.days.front().rect.top() - g.bounds.top();
-        for (int i = 0; i < 7 && i < static_cast<int>(g.days.size()); ++i) {
-            const DayBox& d = g.days[i];
-            if (d.half == 2)
-                continue;
-            const QRect r(d.rect.left(), g.bounds.top(), d.rect.width(), headH);
-            p.fillRect(r, look.header);
-            p.setPen(look.headerText);
-            const QString name = d.half == 1 ? date_text(d.day, "ddd") + QLatin1Char('/') + date_text(d.day + 1, "ddd")
-                                             : date_text(d.day, "dddd");
-            p.drawText(r, Qt::AlignCenter, fm.elidedText(name, Qt::ElideRight, r.width()));
+void ViewPainter::paintEventBox(const EventBox& box, int kind)
+{
+    const CalendarEvent& e = c.events[box.index];
+    const bool selected = is_selected(c, e);
+    DrawObject o{kind, &e, box.day, selected, {font, font, {}, {}, {}}};
+    callHook(o);
+    QColor fill = label_colour(e.label);
+    p.setBrush(fill);
+    p.setPen(QPen(selected ? look.selection : look.eventBorder, selected ? 2 : 1));
+    p.drawRect(box.rect);
+    // Busy status strip on the left of day-view events.
+    if (!box.horizontal) {
+        static const QColor busy[] = {QColor(255, 255, 255), QColor(130, 180, 255), QColor(0, 80, 200), QColor(120, 0, 120)};
+        p.fillRect(QRect(box.rect.left() + 1, box.rect.top() + 1, 4, box.rect.height() - 1),
+                   busy[std::clamp(e.busyStatus, 0, 3)]);
+    }
+    QRect text = box.rect.adjusted(box.horizontal ? 3 : 7, 1, -3, -1);
+    paint_glyphs(p, e, text);
+    p.setPen(Qt::black);
+    QString label = QString::fromStdString(e.subject);
+    if (!e.location.empty())
+        label += QStringLiteral(" (%1)").arg(QString::fromStdString(e.location));
+    if (!is_day_view(c.type)) {
+        label = cell_label(c, e, box.day);
+        paintCellTimes(e, box.day, text);
+    }
+    const QFont& subjectFont = selected ? o.style.selectedSubjectFont : o.style.subjectFont;
+    p.setFont(subjectFont);
+    // Bars and short boxes take one line, cut with an ellipsis; taller boxes wrap.
+    const bool plainFont = subjectFont == font;
+    const QFontMetrics subjectMetrics = plainFont ? fm : QFontMetrics(subjectFont, p.device());
+    if (box.horizontal || text.height() < 2 * subjectMetrics.height())
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                   subjectMetrics.elidedText(label, Qt::ElideRight, std::max(0, text.width())));
+    else
+        p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
+    if (!plainFont)
+        p.setFont(font);
+}
+
+// The time cells of each day, shaded outside the working hours and on days off, with the
+// selected time.
+void ViewPainter::paintTimeCells()
+{
+    for (const DayBox& d : g.days) {
+        const bool workDay = (c.options.workWeekMask >> weekday(d.day)) & 1;
+        p.fillRect(d.area, look.nonWork);
+        if (workDay) {
+            const int y1 = yOf(c.options.workDayStart), y2 = yOf(c.options.workDayEnd);
+            p.fillRect(QRect(d.area.left(), y1, d.area.width(), y2 - y1), look.workHours);
+        }
+        if (c.selectedTime && !c.selectedTimeAllDay) {
+            const Minutes s = std::max(c.selectedTime->start, start_of(d.day));
+            const Minutes e = std::min(c.selectedTime->end, start_of(d.day + 1));
+            if (s < e)
+                p.fillRect(QRect(d.area.left(), yOf(s - start_of(d.day)), d.area.width(),
+                                 yOf(e - start_of(d.day)) - yOf(s - start_of(d.day))),
+                           QColor(look.selection.red(), look.selection.green(), look.selection.blue(), 90));
         }
     }
+}
+
+// The row lines across the days and the time scales beside them. Hours are labelled; with
+// minutes shown, every row that has room for its text.
+void ViewPainter::paintTimeScales()
+{
+    const int scale = std::max(1, c.scaleMinutes);
+    const int rows = (1440 + scale - 1) / scale;
+    int firstRow = std::max(0, c.scrollPixels / std::max(1, c.rowHeight) - 1);
+    p.fillRect(g.timeColumn, look.timeColumn);
+    if (!g.timeColumn2.isEmpty())
+        p.fillRect(g.timeColumn2, look.timeColumn);
+    const bool everyRow = c.options.dayViewTimeScaleShowMinutes && c.rowHeight >= fm.height();
+    for (int r = firstRow; r <= rows; ++r) {
+        const int y = g.body.top() + r * c.rowHeight - c.scrollPixels;
+        if (y > g.body.bottom())
+            break;
+        const int minute = r * scale;
+        const bool hour = minute % 60 == 0;
+        p.setPen(hour ? look.hourLine : look.grid);
+        p.drawLine(g.body.left(), y, g.body.right(), y);
+        if (hour || scale >= 60 || everyRow) {
+            p.setPen(look.headerText);
+            const auto label = [&](const QRect& column, int offset) {
+                if (hour)
+                    p.drawLine(column.left() + 4, y, column.right() - 4, y);
+                const Minutes shown = ((minute + offset) % 1440 + 1440) % 1440;
+                p.drawText(QRect(column.left(), y + 1, column.width() - 6, std::max(c.rowHeight, fm.height())),
+                           Qt::AlignRight | Qt::AlignTop, time_text(shown));
+            };
+            label(g.timeColumn, 0);
+            if (!g.timeColumn2.isEmpty())
+                label(g.timeColumn2, c.scale2Offset);
+        }
+    }
+    if (!g.timeColumn2.isEmpty()) {
+        p.setPen(look.hourLine);
+        p.drawLine(g.timeColumn.left(), g.body.top(), g.timeColumn.left(), g.body.bottom());
+    }
+    for (const DayBox& d : g.days) {
+        p.setPen(look.hourLine);
+        p.drawLine(d.area.left(), g.body.top(), d.area.left(), g.body.bottom());
+    }
+}
+
+// Day headers and all-day strips.
+void ViewPainter::paintDayHeaders()
+{
+    for (const DayBox& d : g.days) {
+        const bool today = c.now && day_of(*c.now) == d.day;
+        p.fillRect(d.header, today ? look.todayHeader : look.header);
+        p.setPen(look.hourLine);
+        p.drawRect(d.header.adjusted(0, 0, -1, -1));
+        p.setPen(look.headerText);
+        p.drawText(d.header, Qt::AlignCenter, date_text(d.day, c.days.count > 3 ? "ddd d" : "d MMMM"));
+        p.fillRect(d.allDay, c.selectedTime && c.selectedTimeAllDay &&
+                                     overlaps(start_of(d.day), start_of(d.day + 1), c.selectedTime->start, c.selectedTime->end)
+                                 ? look.selection.lighter(250)
+                                 : look.timeColumn);
+        p.setPen(look.hourLine);
+        p.drawRect(d.allDay.adjusted(0, 0, -1, -1));
+    }
+}
+
+// Above the time scales: their captions.
+void ViewPainter::paintScaleCaptions()
+{
+    const int scalesLeft = g.timeColumn2.isEmpty() ? g.timeColumn.left() : g.timeColumn2.left();
+    p.fillRect(QRect(scalesLeft, g.bounds.top(), g.body.left() - scalesLeft, g.body.top() - g.bounds.top()), look.header);
+    p.setPen(look.headerText);
+    const auto caption = [&](const QRect& column, const std::string& text) {
+        if (column.isEmpty() || text.empty())
+            return;
+        const QRect r(column.left() + 2, g.bounds.top(), column.width() - 4, g.body.top() - g.bounds.top() - 2);
+        p.drawText(r, Qt::AlignHCenter | Qt::AlignBottom, fm.elidedText(QString::fromStdString(text), Qt::ElideRight, r.width()));
+    };
+    caption(g.timeColumn, c.options.dayViewScaleLabel);
+    caption(g.timeColumn2, c.options.dayViewScale2Label);
+}
+
+// The bars of the all-day strips, then the timed events and the current-time mark inside the time rows.
+void ViewPainter::paintDayEvents()
+{
+    for (const EventBox& box : g.boxes)
+        if (box.horizontal)
+            paintEventBox(box, DrawDayViewEvent);
+    p.save();
+    p.setClipRect(g.body);
+    for (const EventBox& box : g.boxes)
+        if (!box.horizontal)
+            paintEventBox(box, DrawDayViewEvent);
+    if (c.now && c.options.dayViewCurrentTimeMarkVisible)
+        for (const DayBox& d : g.days)
+            if (day_of(*c.now) == d.day) {
+                const int y = yOf(minute_of_day(*c.now));
+                p.setPen(QPen(look.nowMark, 2));
+                p.drawLine(d.area.left(), y, d.area.right(), y);
+            }
+    p.restore();
+}
+
+void ViewPainter::paintDayView()
+{
+    p.save();
+    p.setClipRect(g.body.united(g.timeColumn).united(g.timeColumn2));
+    paintTimeCells();
+    paintTimeScales();
+    p.restore();
+    paintDayHeaders();
+    paintScaleCaptions();
+    paintDayEvents();
+}
+
+// The row of weekday names above the month's cells.
+void ViewPainter::paintMonthHeader()
+{
+    const int headH = g.days.empty() ? 0 : g.days.front().rect.top() - g.bounds.top();
+    for (int i = 0; i < 7 && i < static_cast<int>(g.days.size()); ++i) {
+        const DayBox& d = g.days[i];
+        if (d.half == 2)
+            continue;
+        const QRect r(d.rect.left(), g.bounds.top(), d.rect.width(), headH);
+        p.fillRect(r, look.header);
+        p.setPen(look.headerText);
+        const QString name = d.half == 1 ? date_text(d.day, "ddd") + QLatin1Char('/') + date_text(d.day + 1, "ddd")
+                                         : date_text(d.day, "dddd");
+        p.drawText(r, Qt::AlignCenter, fm.elidedText(name, Qt::ElideRight, r.width()));
+    }
+}
+
+void ViewPainter::paintMonthView()
+{
+    paintMonthHeader();
+    paintDayCells(true);
+}
+
+// The day cells of a week or month view with their events; month cells go through the hook.
+void ViewPainter::paintDayCells(bool month)
+{
     for (const DayBox& d : g.days) {
         const Date date = date_from_day(d.day);
         const bool inMonth = !month || (date.month == c.month.month && date.year == c.month.year);
@@ -608,7 +706,7 @@ void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const 
         DrawObject o{month ? DrawMonthViewDay : 0, nullptr, d.day, selected,
                      {font, font, inMonth ? look.workHours : look.otherMonth, look.header, look.selection.lighter(300)}};
         if (month)
-            call_hook(o);
+            callHook(o);
         p.fillRect(d.rect, selected ? o.style.selectedBackground : o.style.lightBackground);
         const bool today = c.now && day_of(*c.now) == d.day;
         p.fillRect(d.header, today ? look.todayHeader : o.style.darkBackground);
@@ -616,7 +714,7 @@ void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const 
         QFont headerFont = font;
         headerFont.setBold(date.day == 1 || !month);
         p.setFont(headerFont);
-        p.drawText(d.header.adjusted(4, 0, -4, 0), month ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter,
+        p.drawText(d.header.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
                    date_text(d.day, month ? (date.day == 1 ? "d MMM" : "d") : "dddd, MMMM d"));
         p.setFont(font);
         p.setPen(look.hourLine);
@@ -631,7 +729,41 @@ void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const 
         }
     }
     for (const EventBox& box : g.boxes)
-        paint_event_box(box, month ? DrawMonthViewEvent : DrawWeekViewEvent);
+        paintEventBox(box, month ? DrawMonthViewEvent : DrawWeekViewEvent);
+}
+
+}  // namespace
+
+ViewGeometry layout_view(const ViewContent& c, const QRect& area, const QFont& font, QPaintDevice* device)
+{
+    const QFontMetrics fm = metrics(font, device);
+    const LayoutFrame f{c, area, fm, fm.height() * 5 / 4, std::max(1, c.days.count)};
+    ViewGeometry g;
+    g.bounds = area;
+    if (is_day_view(c.type))
+        layout_day_view(f, g);
+    else if (c.type == ViewType::Week && f.count == 7)
+        layout_week(f, g);
+    else if (c.type == ViewType::Week)
+        layout_part_week(f, g);
+    else
+        layout_month(f, g);
+    return g;
+}
+
+void paint_view(QPainter& p, const ViewContent& c, const ViewGeometry& g, const QFont& font, const DrawHook& hook)
+{
+    p.save();
+    p.setClipRect(g.bounds, Qt::IntersectClip);
+    p.setFont(font);
+    ViewPainter painter(p, c, g, font, hook);
+    p.fillRect(g.bounds, look_for(c.themed).background);
+    if (is_day_view(c.type))
+        painter.paintDayView();
+    else if (c.type == ViewType::Month)
+        painter.paintMonthView();
+    else
+        painter.paintWeekView();
     p.restore();
 }
 

@@ -3,6 +3,7 @@
 
 #include "CalendarControl.h"
 #include "CalendarPainter.h"
+#include "DialogRows.h"
 #include "DialogRunner.h"
 #include "Prompt.h"
 #include "RecurrenceDialog.h"
@@ -53,157 +54,136 @@ QString describe(const RecurrencePattern& p)
 
 constexpr int LeadMinutes[] = {0, 5, 10, 15, 30, 60, 120, 180, 240, 480, 720, 1440, 2880, 10080};
 
+// A new event: the selected time, or the next whole hour of the shown day.
+CalendarEvent new_event(const CalendarControl& control)
+{
+    CalendarEvent e;
+    if (const auto selected = control.selectedTime()) {
+        e.start = selected->start;
+        e.end = selected->end;
+        e.allDay = control.selectedTimeAllDay();
+    } else {
+        const Minutes now = control.now();
+        e.start = start_of(control.anchorDay()) + (minute_of_day(now) / 60 + 1) % 24 * 60;
+        e.end = e.start + 30;
+    }
+    return e;
+}
+
+QTime qtime(Minutes t) { return QTime(minute_of_day(t) / 60, minute_of_day(t) % 60); }
+
+QDateEdit* date_field(const char* name, Day day)
+{
+    auto* d = named(new QDateEdit(qdate(day)), name);
+    d->setCalendarPopup(true);
+    return d;
+}
+QTimeEdit* time_field(const char* name, Minutes t)
+{
+    auto* e = named(new QTimeEdit(qtime(t)), name);
+    e->setDisplayFormat(QStringLiteral("HH:mm"));
+    return e;
+}
+QCheckBox* check_box(const char* caption, const char* name, bool checked)
+{
+    auto* b = named(new QCheckBox(QString::fromLatin1(caption)), name);
+    b->setChecked(checked);
+    return b;
+}
+QComboBox* choice(const char* name, std::initializer_list<const char*> items, int current)
+{
+    auto* box = named(new QComboBox, name);
+    for (const char* s : items)
+        box->addItem(QString::fromLatin1(s));
+    box->setCurrentIndex(std::clamp(current, 0, static_cast<int>(items.size()) - 1));
+    return box;
+}
+
+// The labels with a swatch of their colour.
+QComboBox* label_choice(int current)
+{
+    auto* box = named(new QComboBox, "Label");
+    const auto& labels = calendar_labels();
+    for (int i = 0; i < static_cast<int>(labels.size()); ++i) {
+        QPixmap swatch(12, 12);
+        swatch.fill(label_colour(i));
+        box->addItem(QIcon(swatch), QString::fromLatin1(labels[i].name), i);
+    }
+    box->setCurrentIndex(std::clamp(current, 0, static_cast<int>(labels.size()) - 1));
+    return box;
+}
+
+// The usual reminder leads, and the event's own when it is none of them.
+QComboBox* lead_choice(int minutes)
+{
+    auto* box = named(new QComboBox, "ReminderLead");
+    for (int m : LeadMinutes)
+        box->addItem(m < 60     ? count_text(m, "minute")
+                     : m < 1440  ? count_text(m / 60, "hour")
+                     : m < 10080 ? count_text(m / 1440, "day")
+                                 : count_text(m / 10080, "week"),
+                     m);
+    const int i = box->findData(minutes);
+    if (i >= 0)
+        box->setCurrentIndex(i);
+    else {
+        box->addItem(count_text(minutes, "minute"), minutes);
+        box->setCurrentIndex(box->count() - 1);
+    }
+    return box;
+}
+
 }  // namespace
 
 EventPropertiesDialog::EventPropertiesDialog(CalendarControl* control, bool add, QWidget* parent,
                                              std::optional<CalendarEvent> event)
-    : QDialog(parent), m_control(control), m_add(add)
+    : QDialog(parent), m_control(control), m_add(add), m_event(event ? *event : new_event(*control))
 {
     setObjectName(QStringLiteral("EventPropertiesDialog"));
-    if (event) {
-        m_event = *event;
-    } else {
-        // A new event: the selected time, or the next whole hour of the shown day.
-        const auto selected = control->selectedTime();
-        if (selected) {
-            m_event.start = selected->start;
-            m_event.end = selected->end;
-            m_event.allDay = control->selectedTimeAllDay();
-        } else {
-            const Minutes now = control->now();
-            m_event.start = start_of(control->anchorDay()) + (minute_of_day(now) / 60 + 1) % 24 * 60;
-            m_event.end = m_event.start + 30;
-        }
-    }
     if (!add && m_event.state == RecurrenceState::Master && control->dataProvider())
         if (auto stored = control->dataProvider()->storedEvent(m_event.id))
             m_pattern = stored->pattern;
     setWindowTitle(add ? QStringLiteral("New Event")
                        : QStringLiteral("%1 - Event").arg(QString::fromStdString(m_event.subject)));
-
-    auto* form = new QFormLayout;
-    // Fields take the width the dialog has, whatever the style's habit.
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    m_subject = new QLineEdit(QString::fromStdString(m_event.subject));
-    m_subject->setObjectName(QStringLiteral("Subject"));
-    m_location = new QLineEdit(QString::fromStdString(m_event.location));
-    m_location->setObjectName(QStringLiteral("Location"));
-    m_label = new QComboBox;
-    m_label->setObjectName(QStringLiteral("Label"));
-    const auto& labels = calendar_labels();
-    for (int i = 0; i < static_cast<int>(labels.size()); ++i) {
-        QPixmap swatch(12, 12);
-        swatch.fill(label_colour(i));
-        m_label->addItem(QIcon(swatch), QString::fromLatin1(labels[i].name), i);
-    }
-    m_label->setCurrentIndex(std::clamp(m_event.label, 0, static_cast<int>(labels.size()) - 1));
-    form->addRow(QStringLiteral("&Subject:"), m_subject);
-    form->addRow(QStringLiteral("&Location:"), m_location);
-    form->addRow(QStringLiteral("La&bel:"), m_label);
-
-    m_startDate = new QDateEdit(qdate(day_of(m_event.start)));
-    m_startDate->setObjectName(QStringLiteral("StartDate"));
-    m_startDate->setCalendarPopup(true);
-    m_startTime = new QTimeEdit(QTime(minute_of_day(m_event.start) / 60, minute_of_day(m_event.start) % 60));
-    m_startTime->setObjectName(QStringLiteral("StartTime"));
-    m_startTime->setDisplayFormat(QStringLiteral("HH:mm"));
-    // An all-day event ends at midnight; the dialog shows its last day.
-    const Minutes shownEnd = m_event.allDay && m_event.end > m_event.start ? m_event.end - MinutesPerDay : m_event.end;
-    m_endDate = new QDateEdit(qdate(day_of(shownEnd)));
-    m_endDate->setObjectName(QStringLiteral("EndDate"));
-    m_endDate->setCalendarPopup(true);
-    m_endTime = new QTimeEdit(QTime(minute_of_day(m_event.end) / 60, minute_of_day(m_event.end) % 60));
-    m_endTime->setObjectName(QStringLiteral("EndTime"));
-    m_endTime->setDisplayFormat(QStringLiteral("HH:mm"));
-    m_allDay = new QCheckBox(QStringLiteral("All da&y event"));
-    m_allDay->setObjectName(QStringLiteral("AllDay"));
-    m_allDay->setChecked(m_event.allDay);
-    auto* startRow = new QHBoxLayout;
-    startRow->addWidget(m_startDate);
-    startRow->addWidget(m_startTime);
-    startRow->addWidget(m_allDay);
-    startRow->addStretch();
-    auto* endRow = new QHBoxLayout;
-    endRow->addWidget(m_endDate);
-    endRow->addWidget(m_endTime);
-    endRow->addStretch();
-    form->addRow(QStringLiteral("Start time:"), startRow);
-    form->addRow(QStringLiteral("End time:"), endRow);
-    connect(m_allDay, &QCheckBox::toggled, this, [this] { showTimes(); });
-
-    auto* recurrenceRow = new QHBoxLayout;
-    auto* recurrence = new QPushButton(QStringLiteral("&Recurrence..."));
-    recurrence->setObjectName(QStringLiteral("Recurrence"));
+    makeFields();
+    auto* recurrence = named(new QPushButton(QStringLiteral("&Recurrence...")), "Recurrence");
     recurrence->setEnabled(m_event.state == RecurrenceState::Normal || m_event.state == RecurrenceState::Master);
-    auto* recurrenceText = new QLabel;
-    recurrenceText->setObjectName(QStringLiteral("RecurrenceText"));
+    auto* recurrenceText = named(new QLabel, "RecurrenceText");
     // A long description wraps rather than widening the dialog.
     recurrenceText->setWordWrap(true);
     recurrenceText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_recurrenceText = recurrenceText;
-    recurrenceRow->addWidget(recurrence);
-    recurrenceRow->addWidget(recurrenceText, 1);
-    form->addRow(QString(), recurrenceRow);
-    connect(recurrence, &QPushButton::clicked, this, [this] { editRecurrence(); });
 
-    m_reminder = new QCheckBox(QStringLiteral("Re&minder:"));
-    m_reminder->setObjectName(QStringLiteral("Reminder"));
-    m_reminder->setChecked(m_event.reminder);
-    m_reminderLead = new QComboBox;
-    m_reminderLead->setObjectName(QStringLiteral("ReminderLead"));
-    for (int m : LeadMinutes)
-        m_reminderLead->addItem(m < 60     ? count_text(m, "minute")
-                                : m < 1440  ? count_text(m / 60, "hour")
-                                : m < 10080 ? count_text(m / 1440, "day")
-                                            : count_text(m / 10080, "week"),
-                                m);
-    {
-        const int i = m_reminderLead->findData(m_event.reminderMinutes);
-        if (i >= 0)
-            m_reminderLead->setCurrentIndex(i);
-        else {
-            m_reminderLead->addItem(count_text(m_event.reminderMinutes, "minute"), m_event.reminderMinutes);
-            m_reminderLead->setCurrentIndex(m_reminderLead->count() - 1);
+    // A row is a field beside its caption, or captions and fields side by side.
+    struct FormRow {
+        const char* caption;
+        RowCells cells;
+    };
+    const FormRow rows[] = {
+        {"&Subject:", {m_subject}},
+        {"&Location:", {m_location}},
+        {"La&bel:", {m_label}},
+        {"Start time:", {m_startDate, m_startTime, m_allDay}},
+        {"End time:", {m_endDate, m_endTime}},
+        {nullptr, {recurrence, {recurrenceText, 1}}},
+        {nullptr, {m_reminder, m_reminderLead, "Show time &as:", m_busy}},
+        {nullptr, {"&Importance:", m_importance, m_private, m_meeting}},
+    };
+    auto* form = new QFormLayout;
+    // Fields take the width the dialog has, whatever the style's habit.
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    for (const FormRow& row : rows) {
+        const QString caption = row.caption ? QString::fromLatin1(row.caption) : QString();
+        if (row.cells.size() == 1) {
+            form->addRow(caption, row.cells.front().field);
+            continue;
         }
+        auto* cells = new QHBoxLayout;
+        add_cells(cells, row.cells);
+        form->addRow(caption, cells);
     }
-    m_busy = new QComboBox;
-    m_busy->setObjectName(QStringLiteral("BusyStatus"));
-    for (const char* s : {"Free", "Tentative", "Busy", "Out of Office"})
-        m_busy->addItem(QString::fromLatin1(s));
-    m_busy->setCurrentIndex(std::clamp(m_event.busyStatus, 0, 3));
-    m_importance = new QComboBox;
-    m_importance->setObjectName(QStringLiteral("Importance"));
-    for (const char* s : {"Low", "Normal", "High"})
-        m_importance->addItem(QString::fromLatin1(s));
-    m_importance->setCurrentIndex(std::clamp(m_event.importance, 0, 2));
-    auto* reminderRow = new QHBoxLayout;
-    reminderRow->addWidget(m_reminder);
-    reminderRow->addWidget(m_reminderLead);
-    // The "&" of these labels is the mnemonic of the field beside them.
-    auto* busyLabel = new QLabel(QStringLiteral("Show time &as:"));
-    busyLabel->setBuddy(m_busy);
-    reminderRow->addWidget(busyLabel);
-    reminderRow->addWidget(m_busy);
-    reminderRow->addStretch();
-    form->addRow(QString(), reminderRow);
-    m_private = new QCheckBox(QStringLiteral("&Private"));
-    m_private->setObjectName(QStringLiteral("Private"));
-    m_private->setChecked(m_event.isPrivate);
-    m_meeting = new QCheckBox(QStringLiteral("M&eeting"));
-    m_meeting->setObjectName(QStringLiteral("Meeting"));
-    m_meeting->setChecked(m_event.meeting);
-    auto* flagsRow = new QHBoxLayout;
-    auto* importanceLabel = new QLabel(QStringLiteral("&Importance:"));
-    importanceLabel->setBuddy(m_importance);
-    flagsRow->addWidget(importanceLabel);
-    flagsRow->addWidget(m_importance);
-    flagsRow->addWidget(m_private);
-    flagsRow->addWidget(m_meeting);
-    flagsRow->addStretch();
-    form->addRow(QString(), flagsRow);
-
-    m_body = new QPlainTextEdit(QString::fromStdString(m_event.body));
-    m_body->setObjectName(QStringLiteral("Body"));
+    connect(m_allDay, &QCheckBox::toggled, this, [this] { showTimes(); });
+    connect(recurrence, &QPushButton::clicked, this, [this] { editRecurrence(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -215,6 +195,28 @@ EventPropertiesDialog::EventPropertiesDialog(CalendarControl* control, bool add,
     resize(sizeHint().expandedTo(QSize(520, 440)));
     setPattern(m_pattern);
     showTimes();
+}
+
+void EventPropertiesDialog::makeFields()
+{
+    const CalendarEvent& e = m_event;
+    m_subject = named(new QLineEdit(QString::fromStdString(e.subject)), "Subject");
+    m_location = named(new QLineEdit(QString::fromStdString(e.location)), "Location");
+    m_label = label_choice(e.label);
+    m_startDate = date_field("StartDate", day_of(e.start));
+    m_startTime = time_field("StartTime", e.start);
+    // An all-day event ends at midnight; the dialog shows its last day.
+    const Minutes shownEnd = e.allDay && e.end > e.start ? e.end - MinutesPerDay : e.end;
+    m_endDate = date_field("EndDate", day_of(shownEnd));
+    m_endTime = time_field("EndTime", e.end);
+    m_allDay = check_box("All da&y event", "AllDay", e.allDay);
+    m_reminder = check_box("Re&minder:", "Reminder", e.reminder);
+    m_reminderLead = lead_choice(e.reminderMinutes);
+    m_busy = choice("BusyStatus", {"Free", "Tentative", "Busy", "Out of Office"}, e.busyStatus);
+    m_importance = choice("Importance", {"Low", "Normal", "High"}, e.importance);
+    m_private = check_box("&Private", "Private", e.isPrivate);
+    m_meeting = check_box("M&eeting", "Meeting", e.meeting);
+    m_body = named(new QPlainTextEdit(QString::fromStdString(e.body)), "Body");
 }
 
 void EventPropertiesDialog::showTimes()

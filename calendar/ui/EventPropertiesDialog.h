@@ -42,6 +42,7 @@ public:
     static int addEvent(CalendarControl* control, QWidget* parent);
 
 private:
+    void makeFields();
     void editRecurrence();
     void showTimes();
 

@@ -2,6 +2,7 @@
 #include "RecurrenceDialog.h"
 
 #include "CalendarPainter.h"
+#include "DialogRows.h"
 #include "Prompt.h"
 
 #include <QButtonGroup>
@@ -68,17 +69,34 @@ QDate qdate(Day d)
     return QDate(x.year, x.month, x.day);
 }
 Day day_of_qdate(const QDate& d) { return day_from_date(d.year(), d.month(), d.day()); }
-QWidget* row(std::initializer_list<QWidget*> widgets)
+QTimeEdit* time_field(const char* name)
+{
+    auto* t = named(new QTimeEdit, name);
+    t->setDisplayFormat(QStringLiteral("HH:mm"));
+    return t;
+}
+QDateEdit* date_field(const char* name)
+{
+    auto* d = named(new QDateEdit, name);
+    d->setCalendarPopup(true);
+    return d;
+}
+QComboBox* combo(void (*fill)(QComboBox*))
+{
+    auto* box = new QComboBox;
+    fill(box);
+    return box;
+}
+// A page of the pattern: its rows one below another.
+QWidget* page(const std::vector<RowCells>& rows)
 {
     auto* w = new QWidget;
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* x : widgets)
-        l->addWidget(x);
-    l->addStretch();
+    auto* column = new QVBoxLayout(w);
+    for (const RowCells& cells : rows)
+        add_row(column, cells);
+    column->addStretch();
     return w;
 }
-QLabel* text(const char* s) { return new QLabel(QString::fromLatin1(s)); }
 
 }  // namespace
 
@@ -89,122 +107,30 @@ RecurrenceDialog::RecurrenceDialog(const std::optional<RecurrencePattern>& patte
     setObjectName(QStringLiteral("RecurrenceDialog"));
     setWindowTitle(QStringLiteral("Event Recurrence"));
     auto* layout = new QVBoxLayout(this);
+    makeFields();
 
     auto* times = new QGroupBox(QStringLiteral("Event time"));
-    auto* timesLayout = new QHBoxLayout(times);
-    m_start = new QTimeEdit;
-    m_start->setObjectName(QStringLiteral("StartTime"));
-    m_end = new QTimeEdit;
-    m_end->setObjectName(QStringLiteral("EndTime"));
-    m_start->setDisplayFormat(QStringLiteral("HH:mm"));
-    m_end->setDisplayFormat(QStringLiteral("HH:mm"));
-    timesLayout->addWidget(text("Start:"));
-    timesLayout->addWidget(m_start);
-    timesLayout->addWidget(text("End:"));
-    timesLayout->addWidget(m_end);
-    timesLayout->addStretch();
+    add_cells(new QHBoxLayout(times), {"Start:", m_start, "End:", m_end});
     layout->addWidget(times);
 
     auto* patternBox = new QGroupBox(QStringLiteral("Recurrence pattern"));
     auto* patternLayout = new QHBoxLayout(patternBox);
     auto* kinds = new QVBoxLayout;
-    m_kind = new QButtonGroup(this);
-    const char* kindNames[] = {"&Daily", "&Weekly", "&Monthly", "&Yearly"};
-    for (int i = 0; i < 4; ++i) {
-        auto* b = new QRadioButton(QString::fromLatin1(kindNames[i]));
-        b->setObjectName(QString::fromLatin1(kindNames[i] + 1));
-        m_kind->addButton(b, i);
+    for (QAbstractButton* b : m_kind->buttons())
         kinds->addWidget(b);
-    }
     kinds->addStretch();
     patternLayout->addLayout(kinds);
-    m_pages = new QStackedWidget;
     patternLayout->addWidget(m_pages, 1);
-
-    // Daily
-    auto* daily = new QWidget;
-    auto* dailyLayout = new QVBoxLayout(daily);
-    m_dailyEvery = new QRadioButton(QStringLiteral("Every"));
-    m_dailyInterval = spin(1, 999, 1);
-    m_dailyWeekday = new QRadioButton(QStringLiteral("Every weekday"));
-    dailyLayout->addWidget(row({m_dailyEvery, m_dailyInterval, text("day(s)")}));
-    dailyLayout->addWidget(m_dailyWeekday);
-    dailyLayout->addStretch();
-    m_pages->addWidget(daily);
-
-    // Weekly
-    auto* weekly = new QWidget;
-    auto* weeklyLayout = new QVBoxLayout(weekly);
-    m_weeklyInterval = spin(1, 99, 1);
-    weeklyLayout->addWidget(row({text("Recur every"), m_weeklyInterval, text("week(s) on:")}));
-    auto* days = new QGridLayout;
-    for (int i = 0; i < 7; ++i) {
-        m_weekDays[i] = new QCheckBox(QString::fromLatin1(WeekdayNames[i]));
-        m_weekDays[i]->setObjectName(QString::fromLatin1(WeekdayNames[i]));
-        days->addWidget(m_weekDays[i], i / 4, i % 4);
-    }
-    weeklyLayout->addLayout(days);
-    weeklyLayout->addStretch();
-    m_pages->addWidget(weekly);
-
-    // Monthly
-    auto* monthly = new QWidget;
-    auto* monthlyLayout = new QVBoxLayout(monthly);
-    m_monthlyDay = new QRadioButton(QStringLiteral("Day"));
-    m_monthlyDayOfMonth = spin(1, 31, 1);
-    m_monthlyInterval = spin(1, 99, 1);
-    monthlyLayout->addWidget(row({m_monthlyDay, m_monthlyDayOfMonth, text("of every"), m_monthlyInterval, text("month(s)")}));
-    m_monthlyNth = new QRadioButton(QStringLiteral("The"));
-    m_monthlyWhich = new QComboBox;
-    fill_which(m_monthlyWhich);
-    m_monthlyDayKind = new QComboBox;
-    fill_day_kinds(m_monthlyDayKind);
-    m_monthlyNthInterval = spin(1, 99, 1);
-    monthlyLayout->addWidget(row({m_monthlyNth, m_monthlyWhich, m_monthlyDayKind, text("of every"), m_monthlyNthInterval, text("month(s)")}));
-    monthlyLayout->addStretch();
-    m_pages->addWidget(monthly);
-
-    // Yearly
-    auto* yearly = new QWidget;
-    auto* yearlyLayout = new QVBoxLayout(yearly);
-    m_yearlyDate = new QRadioButton(QStringLiteral("Every"));
-    m_yearlyMonth = new QComboBox;
-    fill_months(m_yearlyMonth);
-    m_yearlyDay = spin(1, 31, 1);
-    yearlyLayout->addWidget(row({m_yearlyDate, m_yearlyMonth, m_yearlyDay}));
-    m_yearlyNth = new QRadioButton(QStringLiteral("The"));
-    m_yearlyWhich = new QComboBox;
-    fill_which(m_yearlyWhich);
-    m_yearlyDayKind = new QComboBox;
-    fill_day_kinds(m_yearlyDayKind);
-    m_yearlyNthMonth = new QComboBox;
-    fill_months(m_yearlyNthMonth);
-    yearlyLayout->addWidget(row({m_yearlyNth, m_yearlyWhich, m_yearlyDayKind, text("of"), m_yearlyNthMonth}));
-    yearlyLayout->addStretch();
-    m_pages->addWidget(yearly);
+    addPatternPages();
     layout->addWidget(patternBox);
     connect(m_kind, &QButtonGroup::idClicked, m_pages, &QStackedWidget::setCurrentIndex);
 
     auto* range = new QGroupBox(QStringLiteral("Range of recurrence"));
     auto* rangeLayout = new QFormLayout(range);
-    m_rangeStart = new QDateEdit;
-    m_rangeStart->setObjectName(QStringLiteral("RangeStart"));
-    m_rangeStart->setCalendarPopup(true);
-    m_noEnd = new QRadioButton(QStringLiteral("No end date"));
-    m_noEnd->setObjectName(QStringLiteral("NoEnd"));
-    m_endAfter = new QRadioButton(QStringLiteral("End after:"));
-    m_endAfter->setObjectName(QStringLiteral("EndAfter"));
-    m_occurrences = spin(1, 999, 10);
-    m_occurrences->setObjectName(QStringLiteral("Occurrences"));
-    m_endBy = new QRadioButton(QStringLiteral("End by:"));
-    m_endBy->setObjectName(QStringLiteral("EndBy"));
-    m_rangeEnd = new QDateEdit;
-    m_rangeEnd->setObjectName(QStringLiteral("RangeEnd"));
-    m_rangeEnd->setCalendarPopup(true);
     rangeLayout->addRow(QStringLiteral("Start:"), m_rangeStart);
     rangeLayout->addRow(m_noEnd);
-    rangeLayout->addRow(row({m_endAfter, m_occurrences, text("occurrences")}));
-    rangeLayout->addRow(row({m_endBy, m_rangeEnd}));
+    rangeLayout->addRow(row_widget({m_endAfter, m_occurrences, "occurrences"}));
+    rangeLayout->addRow(row_widget({m_endBy, m_rangeEnd}));
     layout->addWidget(range);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -219,23 +145,82 @@ RecurrenceDialog::RecurrenceDialog(const std::optional<RecurrencePattern>& patte
     });
     layout->addWidget(buttons);
 
-    if (pattern) {
+    if (pattern)
         setPattern(*pattern);
-    } else {
-        // A new series: weekly on the event's weekday, from its day, without an end.
-        RecurrencePattern p = RecurrencePattern::weekly(1, 1 << weekday(day_of(start)));
-        p.startTime = minute_of_day(start);
-        p.durationMinutes = static_cast<int>(std::max<Minutes>(0, end - start));
-        p.patternStart = day_of(start);
-        const Date d = date_from_day(day_of(start));
-        setPattern(p);
-        m_monthlyDayOfMonth->setValue(d.day);
-        m_yearlyDay->setValue(d.day);
-        m_yearlyMonth->setCurrentIndex(d.month - 1);
-        m_yearlyNthMonth->setCurrentIndex(d.month - 1);
-        m_rangeEnd->setDate(qdate(day_of(start) + 70));
-        m_occurrences->setValue(10);
-    }
+    else
+        startPattern(start, end);
+}
+
+void RecurrenceDialog::makeFields()
+{
+    m_start = time_field("StartTime");
+    m_end = time_field("EndTime");
+    m_kind = new QButtonGroup(this);
+    const char* kindNames[] = {"&Daily", "&Weekly", "&Monthly", "&Yearly"};
+    for (int i = 0; i < 4; ++i)
+        m_kind->addButton(named(new QRadioButton(QString::fromLatin1(kindNames[i])), kindNames[i] + 1), i);
+    m_pages = new QStackedWidget;
+    m_dailyEvery = new QRadioButton(QStringLiteral("Every"));
+    m_dailyInterval = spin(1, 999, 1);
+    m_dailyWeekday = new QRadioButton(QStringLiteral("Every weekday"));
+    m_weeklyInterval = spin(1, 99, 1);
+    for (int i = 0; i < 7; ++i)
+        m_weekDays[i] = named(new QCheckBox(QString::fromLatin1(WeekdayNames[i])), WeekdayNames[i]);
+    m_monthlyDay = new QRadioButton(QStringLiteral("Day"));
+    m_monthlyDayOfMonth = spin(1, 31, 1);
+    m_monthlyInterval = spin(1, 99, 1);
+    m_monthlyNth = new QRadioButton(QStringLiteral("The"));
+    m_monthlyWhich = combo(fill_which);
+    m_monthlyDayKind = combo(fill_day_kinds);
+    m_monthlyNthInterval = spin(1, 99, 1);
+    m_yearlyDate = new QRadioButton(QStringLiteral("Every"));
+    m_yearlyMonth = combo(fill_months);
+    m_yearlyDay = spin(1, 31, 1);
+    m_yearlyNth = new QRadioButton(QStringLiteral("The"));
+    m_yearlyWhich = combo(fill_which);
+    m_yearlyDayKind = combo(fill_day_kinds);
+    m_yearlyNthMonth = combo(fill_months);
+    m_rangeStart = date_field("RangeStart");
+    m_noEnd = named(new QRadioButton(QStringLiteral("No end date")), "NoEnd");
+    m_endAfter = named(new QRadioButton(QStringLiteral("End after:")), "EndAfter");
+    m_occurrences = named(spin(1, 999, 10), "Occurrences");
+    m_endBy = named(new QRadioButton(QStringLiteral("End by:")), "EndBy");
+    m_rangeEnd = date_field("RangeEnd");
+}
+
+// One page per pattern kind, in the order of the kind buttons.
+void RecurrenceDialog::addPatternPages()
+{
+    auto* weekDays = new QGridLayout;
+    for (int i = 0; i < 7; ++i)
+        weekDays->addWidget(m_weekDays[i], i / 4, i % 4);
+    const std::vector<std::vector<RowCells>> pages = {
+        {{m_dailyEvery, m_dailyInterval, "day(s)"}, {m_dailyWeekday}},
+        {{"Recur every", m_weeklyInterval, "week(s) on:"}, {weekDays}},
+        {{m_monthlyDay, m_monthlyDayOfMonth, "of every", m_monthlyInterval, "month(s)"},
+         {m_monthlyNth, m_monthlyWhich, m_monthlyDayKind, "of every", m_monthlyNthInterval, "month(s)"}},
+        {{m_yearlyDate, m_yearlyMonth, m_yearlyDay}, {m_yearlyNth, m_yearlyWhich, m_yearlyDayKind, "of", m_yearlyNthMonth}},
+    };
+    for (const auto& rows : pages)
+        m_pages->addWidget(page(rows));
+}
+
+// A new series: weekly on the event's weekday, from its day, without an end; the other kinds
+// start from the event's day too.
+void RecurrenceDialog::startPattern(Minutes start, Minutes end)
+{
+    RecurrencePattern p = RecurrencePattern::weekly(1, 1 << weekday(day_of(start)));
+    p.startTime = minute_of_day(start);
+    p.durationMinutes = static_cast<int>(std::max<Minutes>(0, end - start));
+    p.patternStart = day_of(start);
+    const Date d = date_from_day(day_of(start));
+    setPattern(p);
+    m_monthlyDayOfMonth->setValue(d.day);
+    m_yearlyDay->setValue(d.day);
+    m_yearlyMonth->setCurrentIndex(d.month - 1);
+    m_yearlyNthMonth->setCurrentIndex(d.month - 1);
+    m_rangeEnd->setDate(qdate(day_of(start) + 70));
+    m_occurrences->setValue(10);
 }
 
 void RecurrenceDialog::setPattern(const RecurrencePattern& p)

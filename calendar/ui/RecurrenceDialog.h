@@ -33,6 +33,10 @@ public:
     void accept() override;
 
 private:
+    void makeFields();
+    void addPatternPages();
+    void startPattern(cal::Minutes start, cal::Minutes end);
+
     QTimeEdit* m_start;
     QTimeEdit* m_end;
     QButtonGroup* m_kind;          // 0 daily, 1 weekly, 2 monthly, 3 yearly

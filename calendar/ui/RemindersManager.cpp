@@ -1,6 +1,7 @@
 // Reminders due now, checked on a timer on the GUI thread.
 #include "RemindersManager.h"
 
+#include "CMyRemindersDialog.h"
 #include "CalendarControl.h"
 #include "Prompt.h"
 #include "Reminders.h"
@@ -86,6 +87,26 @@ RemindersManager::RemindersManager(CalendarControl* control)
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &RemindersManager::check);
     m_timer->start(LongestWait);
+}
+
+RemindersManager::~RemindersManager() = default;
+
+void RemindersManager::openWindow(std::function<void(const CalendarEvent&)> open)
+{
+    if (m_window)
+        return;
+    m_window = std::make_unique<CMyRemindersDialog>();
+    m_window->attach(this);
+    m_window->setOpenHandler(std::move(open));
+    check();
+}
+
+void RemindersManager::showWindow()
+{
+    if (!m_window)
+        return;
+    m_window->refresh();
+    m_window->showNormal();
 }
 
 void RemindersManager::setClock(std::shared_ptr<ReminderClock> clock)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class CMyRemindersDialog;
 class QTimer;
 
 namespace calui {
@@ -37,6 +38,14 @@ class RemindersManager : public QObject {
     Q_OBJECT
 public:
     explicit RemindersManager(CalendarControl* control);
+    ~RemindersManager() override;
+
+    // The reminders window: made once by openWindow, with what its Open does, and kept until
+    // the manager goes; null before. From then on each announcement shows it.
+    void openWindow(std::function<void(const cal::CalendarEvent&)> open);
+    CMyRemindersDialog* window() const { return m_window.get(); }
+    // Shows the window with the due reminders as they stand, when there is one.
+    void showWindow();
 
     void setClock(std::shared_ptr<ReminderClock> clock);
     // Plays a reminder's sound file; the default starts the desktop's sound player, or beeps.
@@ -63,6 +72,7 @@ private:
     QTimer* m_timer;
     std::shared_ptr<ReminderClock> m_clock;
     std::vector<cal::CalendarEvent> m_due;
+    std::unique_ptr<CMyRemindersDialog> m_window;   // a window of its own, no parent
 };
 
 }  // namespace calui

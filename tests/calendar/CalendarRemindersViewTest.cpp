@@ -61,7 +61,11 @@ CalendarEvent with_reminder(CalendarPage& page, const std::string& subject, Minu
     return e;
 }
 
-QPushButton* button(const char* name) { return g_remindersDlg->findChild<QPushButton*>(QString::fromLatin1(name)); }
+CMyRemindersDialog* reminders_window(const CalendarPage& page) { return page.view()->remindersManager()->window(); }
+QPushButton* button(const CalendarPage& page, const char* name)
+{
+    return reminders_window(page)->findChild<QPushButton*>(QString::fromLatin1(name));
+}
 
 }  // namespace
 
@@ -70,7 +74,7 @@ TEST(CalendarReminders, AReminderFiresOnTimeRaisesItsOwnWindowAndPlaysItsSound)
     CalendarPage page;
     std::vector<QString> played;
     const auto previous = RemindersManager::setSoundPlayer([&](const QString& file) { played.push_back(file); });
-    ASSERT_NE(g_remindersDlg, nullptr);
+    ASSERT_NE(reminders_window(page), nullptr);
     // The main window sits in the tray.
     page.view()->window()->hide();
 
@@ -88,14 +92,14 @@ TEST(CalendarReminders, AReminderFiresOnTimeRaisesItsOwnWindowAndPlaysItsSound)
     });
     manager->setClock(clock);
     EXPECT_TRUE(manager->due().empty());
-    EXPECT_FALSE(g_remindersDlg->isVisible());
+    EXPECT_FALSE(reminders_window(page)->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(firedAt >= 0, 6000);
     EXPECT_GE(firedAt, 2000 - 40);
     EXPECT_LT(firedAt, 3000) << "fired " << firedAt - 2000 << " ms after its time";
 
     ASSERT_EQ(manager->due().size(), 1u);
     EXPECT_EQ(manager->due()[0].subject, "call the bank");
-    EXPECT_TRUE(g_remindersDlg->isVisible());
+    EXPECT_TRUE(reminders_window(page)->isVisible());
     EXPECT_FALSE(page.view()->window()->isVisible());
     EXPECT_EQ(played, std::vector<QString>{QStringLiteral("/usr/share/sounds/bell.wav")});
     RemindersManager::setSoundPlayer(previous);
@@ -152,22 +156,22 @@ TEST(CalendarReminders, TheWindowDismissesSnoozesAndOpens)
     RemindersManager* manager = page.view()->remindersManager();
     manager->setClock(std::make_shared<FixedClock>(base));
     ASSERT_EQ(manager->due().size(), 3u);
-    auto* list = g_remindersDlg->findChild<QTreeWidget*>(QStringLiteral("DueList"));
+    auto* list = reminders_window(page)->findChild<QTreeWidget*>(QStringLiteral("DueList"));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->topLevelItemCount(), 3);
     EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("5 minutes"));
 
     // Open shows the chosen event in the event dialog.
     list->setCurrentItem(list->topLevelItem(1));
-    button("Open")->click();
+    button(page, "Open")->click();
     ASSERT_EQ(page.dialogs.size(), 1u);
     EXPECT_EQ(page.dialogs[0].event.subject, "first");
 
     // Snooze by the chosen time: due again then, and stored with the event.
-    auto* choice = g_remindersDlg->findChild<QComboBox*>(QStringLiteral("SnoozeChoice"));
+    auto* choice = reminders_window(page)->findChild<QComboBox*>(QStringLiteral("SnoozeChoice"));
     choice->setCurrentIndex(choice->findData(10));
     list->setCurrentItem(list->topLevelItem(0));
-    button("Snooze")->click();
+    button(page, "Snooze")->click();
     ASSERT_EQ(manager->due().size(), 2u);
     const auto stored = page.store().storedEvents();
     const auto second = std::find_if(stored.begin(), stored.end(), [](const StoredEvent& s) { return s.event.subject == "second"; });
@@ -175,10 +179,10 @@ TEST(CalendarReminders, TheWindowDismissesSnoozesAndOpens)
     EXPECT_EQ(reminder_due_time(second->event), now + 10);
 
     list->setCurrentItem(list->topLevelItem(0));
-    button("Dismiss")->click();
+    button(page, "Dismiss")->click();
     ASSERT_EQ(manager->due().size(), 1u);
     EXPECT_EQ(manager->due()[0].subject, "third");
-    button("DismissAll")->click();
+    button(page, "DismissAll")->click();
     EXPECT_TRUE(manager->due().empty());
     manager->setClock(std::make_shared<FixedClock>(base.addSecs(10 * 60)));
     ASSERT_EQ(manager->due().size(), 1u);
@@ -190,9 +194,9 @@ TEST(CalendarReminders, ViewRemindersFollowsWhetherRemindersAreOn)
     CalendarPage page;
     CCalendarDemoView* view = page.view();
     EXPECT_TRUE(view->OnUpdateCommand(calcmd::ViewReminders)->enabled);
-    g_remindersDlg->hide();
+    reminders_window(page)->hide();
     view->OnCommand(calcmd::ViewReminders);
-    EXPECT_TRUE(g_remindersDlg->isVisible());
+    EXPECT_TRUE(reminders_window(page)->isVisible());
     page.control()->enableReminders(false);
     EXPECT_FALSE(view->OnUpdateCommand(calcmd::ViewReminders)->enabled);
 }

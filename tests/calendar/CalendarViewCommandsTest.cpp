@@ -150,8 +150,8 @@ TEST(CalendarViewKeys, EnterOpensTheSelectedEventOrANewOneButNotWhileEditing)
     EXPECT_FALSE(page.dialogs[1].addMode);
     EXPECT_EQ(page.dialogs[1].event.subject, "review");
 
-    ASSERT_TRUE(page.control()->editSubject());
-    ASSERT_TRUE(page.control()->isEditingSubject());
+    ASSERT_TRUE(page.control()->input().editSubject());
+    ASSERT_TRUE(page.control()->input().isEditingSubject());
     key(page.control(), Qt::Key_Return);
     EXPECT_EQ(page.dialogs.size(), 2u);
 }
@@ -294,7 +294,7 @@ TEST(CalendarViewEditing, InPlaceCreateDragAndResize)
     const QPoint slot = page.timePoint(day(2024, 2, 27), 12 * 60);
     QTest::mouseClick(page.control(), Qt::LeftButton, Qt::NoModifier, slot);
     QTest::keyClicks(page.control(), "L");
-    ASSERT_TRUE(page.control()->isEditingSubject());
+    ASSERT_TRUE(page.control()->input().isEditingSubject());
     QWidget* editor = page.control()->findChild<QWidget*>("InPlaceEditor");
     QTest::keyClicks(editor, "unch");
     QTest::keyClick(editor, Qt::Key_Return);
@@ -312,7 +312,7 @@ TEST(CalendarViewEditing, InPlaceCreateDragAndResize)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].start, at(2024, 2, 28, 13));
     EXPECT_EQ(events[0].end, at(2024, 2, 28, 13, 30));
-    page.control()->cancelInPlaceEdit();
+    page.control()->input().cancelInPlaceEdit();
 
     // Stretch its end by an hour from the bottom edge.
     const QRect box = page.boxOf("Lunch");
