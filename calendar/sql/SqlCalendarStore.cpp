@@ -18,9 +18,6 @@
 
 #include <atomic>
 #include <map>
-#include <optional>
-#include <sqlite3.h>
-#include <string_view>
 
 namespace calsql {
 
@@ -164,25 +161,20 @@ QVariant db_day(Day day)
     return QString::asprintf("%04d-%02d-%02d", d.year, d.month, d.day);
 }
 
-// Reads "YYYY-MM-DD[ HH:MM[:SS]]"; false for anything out of range.
-bool read_db_time_text(const std::string& text, Minutes& out)
+// Reads "YYYY-MM-DD[ HH:MM[:SS]]"; false for NULL and for anything out of range.
+bool read_db_time(const QVariant& v, Minutes& out)
 {
+    if (v.isNull())
+        return false;
+    const QByteArray text = v.toString().toLatin1();
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char tail = 0;
-    const int n = std::sscanf(text.c_str(), "%4d-%2d-%2d%*[ T]%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
+    const int n = std::sscanf(text.constData(), "%4d-%2d-%2d%*[ T]%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
     if (!(n == 3 || n == 5 || n == 6) || y < 100 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > days_in_month(y, mo) ||
         h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
         return false;
     out = at(y, mo, d, h, mi);
     return true;
-}
-
-// The same for a value as the driver hands it over; false for NULL.
-bool read_db_time(const QVariant& v, Minutes& out)
-{
-    if (v.isNull())
-        return false;
-    return read_db_time_text(v.toString().toLatin1().toStdString(), out);
 }
 
 QString text_of(const std::string& s) { return QString::fromStdString(s); }
@@ -315,170 +307,49 @@ struct RowRefusal {
     std::string why;
 };
 
-// The current row of a statement run on the connection's own SQLite handle: reading the whole
-// calendar through the driver converts every value into a variant first, which costs several
-// times the read itself. Columns are looked up by name once per statement. Values of the kinds
-// this calendar writes (integers, ASCII dates, UTF-8 texts) are taken as they are; anything else
-// goes through the same conversions the driver's values would, so a row reads the same either way.
+// The current row of a query, its columns looked up by name once per query rather than per value.
 class Row {
 public:
-    explicit Row(sqlite3_stmt* statement) : m_statement(statement)
-    {
-        const int count = sqlite3_column_count(statement);
-        for (int i = 0; i < count; ++i)
-            m_indexes.emplace_back(sqlite3_column_name(statement, i), i);
-    }
-    bool isNull(const char* column) const { return sqlite3_column_type(m_statement, index(column)) == SQLITE_NULL; }
-    // The value as the driver would have handed it over.
+    explicit Row(const QSqlQuery& q) : m_query(q), m_record(q.record()) {}
     QVariant value(const char* column) const
     {
-        const int i = index(column);
-        switch (sqlite3_column_type(m_statement, i)) {
-        case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_statement, i)));
-        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_statement, i));
-        case SQLITE_BLOB: {
-            const void* bytes = sqlite3_column_blob(m_statement, i);
-            return QVariant(QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(m_statement, i)));
-        }
-        case SQLITE_TEXT: return QVariant(QString::fromUtf8(text_bytes(i)));
-        default: return QVariant();
-        }
-    }
-    // The value as an integer, as the driver's variant would convert it; nullopt when it cannot.
-    std::optional<long long> integer(const char* column) const
-    {
-        const int i = index(column);
-        if (sqlite3_column_type(m_statement, i) == SQLITE_INTEGER)
-            return sqlite3_column_int64(m_statement, i);
-        bool ok = false;
-        const qlonglong n = value(column).toLongLong(&ok);
-        return ok ? std::optional<long long>(n) : std::nullopt;
-    }
-    // The value as text, as the driver's variant would give it.
-    std::string text(const char* column) const
-    {
-        const int i = index(column);
-        const int type = sqlite3_column_type(m_statement, i);
-        if (type == SQLITE_NULL)
-            return {};
-        if (type == SQLITE_INTEGER)
-            return std::to_string(sqlite3_column_int64(m_statement, i));
-        if (type == SQLITE_TEXT) {
-            const std::string_view bytes = text_bytes(i);
-            if (valid_utf8(bytes))
-                return std::string(bytes);
-        }
-        return value(column).toString().toStdString();
-    }
-    // A date column's text when it is plain ASCII, the form this calendar writes; else nullopt.
-    std::optional<std::string_view> asciiText(const char* column) const
-    {
-        const int i = index(column);
-        if (sqlite3_column_type(m_statement, i) != SQLITE_TEXT)
-            return std::nullopt;
-        const std::string_view bytes = text_bytes(i);
-        for (const char c : bytes)
-            if (static_cast<unsigned char>(c) >= 0x80 || c == '\0')
-                return std::nullopt;
-        return bytes;
-    }
-
-private:
-    int index(const char* column) const
-    {
-        for (const auto& [name, i] : m_indexes)
+        for (const auto& [name, index] : m_indexes)
             if (name == column)
-                return i;
-        return -1;
-    }
-    std::string_view text_bytes(int i) const
-    {
-        const unsigned char* text = sqlite3_column_text(m_statement, i);
-        return text ? std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(m_statement, i)))
-                    : std::string_view();
-    }
-    static bool valid_utf8(std::string_view bytes)
-    {
-        for (const char c : bytes)
-            if (static_cast<unsigned char>(c) >= 0x80)
-                return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toUtf8() ==
-                       QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        return true;
-    }
-
-    sqlite3_stmt* m_statement;
-    std::vector<std::pair<std::string, int>> m_indexes;
-};
-
-// A statement prepared on the connection's SQLite handle, finalised when it goes.
-class Statement {
-public:
-    Statement(sqlite3* handle, const QString& sql)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &m_statement, nullptr) != SQLITE_OK)
-            m_error = sqlite3_errmsg(handle);
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    sqlite3_stmt* get() const { return m_statement; }
-    const std::string& error() const { return m_error; }
-    // Steps to the next row: true on a row, false at the end or on an error (then error() says it).
-    bool next(sqlite3* handle)
-    {
-        const int rc = sqlite3_step(m_statement);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            m_error = sqlite3_errmsg(handle);
-        return false;
+                return m_query.value(index);
+        const int index = m_record.indexOf(QString::fromLatin1(column));
+        m_indexes.emplace_back(column, index);
+        return m_query.value(index);
     }
 
 private:
-    sqlite3_stmt* m_statement = nullptr;
-    std::string m_error;
+    const QSqlQuery& m_query;
+    QSqlRecord m_record;
+    mutable std::vector<std::pair<const char*, int>> m_indexes;
 };
-
-// The connection's own SQLite handle, or null when the driver is not SQLite's.
-sqlite3* sqlite_handle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 int column_int(const Row& q, const char* column, int lo, int hi)
 {
-    if (q.isNull(column))
+    const QVariant v = q.value(column);
+    if (v.isNull())
         return std::max(lo, std::min(0, hi));
-    const std::optional<long long> n = q.integer(column);
-    if (!n || *n < lo || *n > hi)
-        throw RowRefusal{std::string(column) + " is out of range: " + q.text(column)};
-    return static_cast<int>(*n);
-}
-
-// Reads a date column; false for NULL and for anything out of range.
-bool read_row_time(const Row& q, const char* column, Minutes& out)
-{
-    if (const std::optional<std::string_view> text = q.asciiText(column))
-        return read_db_time_text(std::string(*text), out);
-    return read_db_time(q.value(column), out);
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (!ok || n < lo || n > hi)
+        throw RowRefusal{std::string(column) + " is out of range: " + std_of(v)};
+    return static_cast<int>(n);
 }
 
 Minutes column_time(const Row& q, const char* column)
 {
     Minutes t = 0;
-    if (!read_row_time(q, column, t))
-        throw RowRefusal{std::string(column) + " is not a valid date: " + q.text(column)};
+    if (!read_db_time(q.value(column), t))
+        throw RowRefusal{std::string(column) + " is not a valid date: " + std_of(q.value(column))};
     return t;
 }
 
 std::vector<CustomProperty> column_properties(const Row& q, std::vector<int>* icons)
 {
-    const std::string xml = q.text("CustomPropertiesXMLData");
+    const std::string xml = std_of(q.value("CustomPropertiesXMLData"));
     std::vector<CustomProperty> properties;
     // Most rows hold no properties: the text written for none is not parsed again.
     static const std::string none = encode_custom_properties_xml({});
@@ -518,13 +389,13 @@ CalendarEvent read_event_row(const Row& q)
         throw RowRefusal{"an occurrence is never stored"};
     e.state = static_cast<RecurrenceState>(state);
     e.allDay = column_int(q, "IsAllDayEvent", MinInt, MaxId) != 0;
-    e.subject = q.text("Subject");
-    e.location = q.text("Location");
-    e.reminderSound = q.text("RemainderSoundFile");
-    e.body = q.text("Body");
+    e.subject = std_of(q.value("Subject"));
+    e.location = std_of(q.value("Location"));
+    e.reminderSound = std_of(q.value("RemainderSoundFile"));
+    e.body = std_of(q.value("Body"));
     Minutes t = 0;
-    e.created = read_row_time(q, "Created", t) ? t : 0;
-    e.modified = read_row_time(q, "Modified", t) ? t : 0;
+    e.created = read_db_time(q.value("Created"), t) ? t : 0;
+    e.modified = read_db_time(q.value("Modified"), t) ? t : 0;
     e.busyStatus = column_int(q, "BusyStatus", MinInt, MaxId);
     e.importance = column_int(q, "ImportanceLevel", MinInt, MaxId);
     e.label = column_int(q, "LabelID", MinInt, MaxId);
@@ -815,25 +686,21 @@ StoreResult SqlCalendarStore::load()
         while (q.next())
             schedules.push_back({static_cast<std::uint32_t>(q.value(0).toLongLong()), std_of(q.value(1))});
     }
-    sqlite3* handle = sqlite_handle(db);
-    if (!handle)
-        return StoreResult::fail("reading the calendar: the database driver is not SQLite's");
     std::map<std::uint32_t, RecurrencePattern> patterns;
     {
-        Statement q(handle, QStringLiteral("SELECT RecurrencePatternID, %1 FROM RecurrencePattern").arg(QString::fromLatin1(PatternColumns)));
-        if (!q.get())
-            return StoreResult::fail("reading the recurrence patterns: " + q.error());
-        const Row row(q.get());
-        while (q.next(handle)) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT RecurrencePatternID, %1 FROM RecurrencePattern").arg(QString::fromLatin1(PatternColumns))))
+            return sql_failure(QStringLiteral("reading the recurrence patterns"), q.lastError());
+        const Row row(q);
+        while (q.next()) {
             try {
                 RecurrencePattern p = read_pattern_row(row);
                 patterns[p.id] = std::move(p);
             } catch (const RowRefusal& r) {
-                refused.push_back("pattern " + row.text("RecurrencePatternID") + " left out: " + r.why);
+                refused.push_back("pattern " + std_of(q.value(0)) + " left out: " + r.why);
             }
         }
-        if (!q.error().empty())
-            return StoreResult::fail("reading the recurrence patterns: " + q.error());
     }
     std::vector<StoredEvent> events;
     {
@@ -843,11 +710,12 @@ StoreResult SqlCalendarStore::load()
     }
     std::map<std::uint32_t, std::vector<CalendarEvent>> exceptions;
     {
-        Statement q(handle, QStringLiteral("SELECT EventID, %1 FROM Event ORDER BY EventID").arg(QString::fromLatin1(EventColumns)));
-        if (!q.get())
-            return StoreResult::fail("reading the events: " + q.error());
-        const Row row(q.get());
-        while (q.next(handle)) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT EventID, %1 FROM Event ORDER BY EventID").arg(QString::fromLatin1(EventColumns))))
+            return sql_failure(QStringLiteral("reading the events"), q.lastError());
+        const Row row(q);
+        while (q.next()) {
             try {
                 CalendarEvent e = read_event_row(row);
                 if (e.state == RecurrenceState::Exception) {
@@ -865,11 +733,10 @@ StoreResult SqlCalendarStore::load()
                 stored.event = std::move(e);
                 events.push_back(std::move(stored));
             } catch (const RowRefusal& r) {
-                refused.push_back("event " + row.text("EventID") + " \"" + row.text("Subject") + "\" left out: " + r.why);
+                refused.push_back("event " + std_of(q.value(0)) + " \"" + std_of(row.value("Subject")) +
+                                  "\" left out: " + r.why);
             }
         }
-        if (!q.error().empty())
-            return StoreResult::fail("reading the events: " + q.error());
     }
 
     clearEvents();
