@@ -3,6 +3,7 @@
 // file; loading the database next to the sqlite3 program selecting the same rows (both as
 // processes); the XML file saved and loaded next to a plain durable write and a plain read of
 // the same bytes; and Quillet's time to its window next to Quillet with an empty calendar.
+// With "--xml" it measures only the XML file.
 #include "CalendarStoreFactory.h"
 #include "SqlCalendarStore.h"
 
@@ -150,6 +151,43 @@ struct Size {
     int events;
     int series;
 };
+
+// The XML file saved atomically next to a plain durable write, and loaded next to a plain read.
+void measure_xml(const std::vector<StoredEvent>& events, const std::string& root, const std::string& tag)
+{
+    const std::string xmlConf = root + "/" + tag + "/xml";
+    fs::create_directories(xmlConf);
+    XmlCalendarStore xml(xml_store_connection(xmlConf));
+    xml.create();
+    for (StoredEvent e : events)
+        xml.addEvent(e);
+    xml.save();
+    std::string bytes;
+    read_whole_file(xml.path(), bytes);
+    const std::string plainPath = xmlConf + "/plain.xml";
+    bench::Spread ours, peer;
+    bench::alternate(
+        Runs, [&] { return seconds_of([&] { xml.save(); }); },
+        [&] { return seconds_of([&] { plain_durable_write(plainPath, bytes); }); }, ours, peer);
+    bench::table_row("calendar XML save, " + tag + " events (" + std::to_string(bytes.size() / 1024) + " KiB)", ours,
+                     "plain durable write, same bytes", peer);
+    bench::alternate(
+        Runs,
+        [&] {
+            return seconds_of([&] {
+                XmlCalendarStore again(xml_store_connection(xmlConf));
+                again.open();
+            });
+        },
+        [&] {
+            return seconds_of([&] {
+                std::string back;
+                read_whole_file(plainPath, back);
+            });
+        },
+        ours, peer);
+    bench::table_row("calendar XML load, " + tag + " events", ours, "plain read, same bytes", peer);
+}
 
 void measure(const Size& size, const std::string& root, const std::string& fillRoot)
 {
@@ -315,41 +353,7 @@ void measure(const Size& size, const std::string& root, const std::string& fillR
                     bench::describe_ms(empty).c_str());
     }
 
-    // XML: saved atomically next to a plain durable write, loaded next to a plain read.
-    {
-        const std::string xmlConf = root + "/" + tag + "/xml";
-        fs::create_directories(xmlConf);
-        XmlCalendarStore xml(xml_store_connection(xmlConf));
-        xml.create();
-        for (StoredEvent e : events)
-            xml.addEvent(e);
-        xml.save();
-        std::string bytes;
-        read_whole_file(xml.path(), bytes);
-        const std::string plainPath = xmlConf + "/plain.xml";
-        bench::Spread ours, peer;
-        bench::alternate(
-            Runs, [&] { return seconds_of([&] { xml.save(); }); },
-            [&] { return seconds_of([&] { plain_durable_write(plainPath, bytes); }); }, ours, peer);
-        bench::table_row("calendar XML save, " + tag + " events (" + std::to_string(bytes.size() / 1024) + " KiB)", ours,
-                         "plain durable write, same bytes", peer);
-        bench::alternate(
-            Runs,
-            [&] {
-                return seconds_of([&] {
-                    XmlCalendarStore again(xml_store_connection(xmlConf));
-                    again.open();
-                });
-            },
-            [&] {
-                return seconds_of([&] {
-                    std::string back;
-                    read_whole_file(plainPath, back);
-                });
-            },
-            ours, peer);
-        bench::table_row("calendar XML load, " + tag + " events", ours, "plain read, same bytes", peer);
-    }
+    measure_xml(events, root, tag);
 }
 
 }  // namespace
@@ -359,6 +363,8 @@ int main(int argc, char** argv)
     if (argc == 2 && (std::string(argv[1]) == "--window" || std::string(argv[1]) == "--window-loaded"))
         return quillet_window(argc, argv, std::string(argv[1]) == "--window-loaded");
 
+    // "--xml": only the XML file's save and load, which need neither the database nor Quillet.
+    const bool xmlOnly = argc == 2 && std::string(argv[1]) == "--xml";
     QCoreApplication app(argc, argv);
     // Both sides of every comparison on the same disk file system.
     char root[] = "/var/tmp/bench-calendar-store.XXXXXX";
@@ -373,8 +379,13 @@ int main(int argc, char** argv)
     if (::access("/dev/shm", W_OK) == 0 && ::mkdtemp(memory))
         fillRoot = memory;
     std::printf("calendar stores on disk in %s\n", root);
-    for (const Size& size : {Size{1000, 50}, Size{10000, 500}, Size{100000, 5000}})
-        measure(size, root, fillRoot);
+    for (const Size& size : {Size{1000, 50}, Size{10000, 500}, Size{100000, 5000}}) {
+        if (xmlOnly)
+            measure_xml(bench_calendar_events(size.events - size.series, size.series), root,
+                        std::to_string(size.events / 1000) + "k");
+        else
+            measure(size, root, fillRoot);
+    }
     std::error_code ec;
     fs::remove_all(root, ec);
     if (fillRoot != root)

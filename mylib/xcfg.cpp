@@ -1,13 +1,13 @@
-// Builds the element tree of an XML configuration file with expat and answers lookups on it.
+// Builds the element tree of an XML configuration file from the XML reader and answers lookups on it.
 #include "xcfg.h"
 
+#include "XmlReader.h"
 #include "debug_print.h"
 #include "utf8_cut.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <expat.h>
 #include <new>
 
 namespace {
@@ -38,15 +38,7 @@ struct StackEntry {
     int depth;
 };
 
-struct ParseState {
-    xcfg_doc* doc = nullptr;
-    // Latest element to start at each depth along the current path: entry i has depth i + 1.
-    std::vector<StackEntry> stack;
-    int depth = 0;
-    int error = 0;   // the first error; once set, the callbacks do nothing
-};
-
-std::unique_ptr<xcfg_node> makeNode(const XML_Char* name, const XML_Char** atts)
+std::unique_ptr<xcfg_node> makeNode(const char* name, const char** atts)
 {
     auto node = std::make_unique<xcfg_node>();
     storeCut(node->name, name);
@@ -61,73 +53,80 @@ std::unique_ptr<xcfg_node> makeNode(const XML_Char* name, const XML_Char** atts)
     return node;
 }
 
-void XMLCALL onStartElement(void* userData, const XML_Char* name, const XML_Char** atts)
-{
-    auto* state = static_cast<ParseState*>(userData);
-    if (state->error)
-        return;
-    ++state->depth;
-    const int depth = state->depth;
-    try {
-        std::unique_ptr<xcfg_node> node = makeNode(name, atts);
-        xcfg_node* raw = node.get();
-        auto& stack = state->stack;
-        while (!stack.empty() && stack.back().depth > depth)
-            stack.pop_back();
-        if (stack.empty()) {
-            stack.push_back({raw, depth});
-            state->doc->root = std::move(node);
-        } else if (stack.back().depth == depth) {
-            stack.back().node->next = std::move(node);
-            stack.back() = {raw, depth};
-        } else {
-            xcfg_node* parent = stack.back().node;
-            // Pushed before linking: when the push fails the tree is left as it was.
-            stack.push_back({raw, depth});
-            parent->child = std::move(node);
+// Builds the cut tree from what the reader hands it. After a failure it ignores the rest.
+class TreeBuilder : public XmlHandler {
+public:
+    explicit TreeBuilder(xcfg_doc* doc) : m_doc(doc) {}
+
+    int error() const { return m_error; }
+
+    void startElement(const char* name, const char** atts) override
+    {
+        if (m_error)
+            return;
+        ++m_depth;
+        const int depth = m_depth;
+        try {
+            std::unique_ptr<xcfg_node> node = makeNode(name, atts);
+            xcfg_node* raw = node.get();
+            while (!m_stack.empty() && m_stack.back().depth > depth)
+                m_stack.pop_back();
+            if (m_stack.empty()) {
+                m_stack.push_back({raw, depth});
+                m_doc->root = std::move(node);
+            } else if (m_stack.back().depth == depth) {
+                m_stack.back().node->next = std::move(node);
+                m_stack.back() = {raw, depth};
+            } else {
+                xcfg_node* parent = m_stack.back().node;
+                // Pushed before linking: when the push fails the tree is left as it was.
+                m_stack.push_back({raw, depth});
+                parent->child = std::move(node);
+            }
+        } catch (const std::bad_alloc&) {
+            debug_print("xcfg: out of memory at element %s (depth %d)", name, depth);
+            m_error = ENOMEM;
         }
-    } catch (const std::bad_alloc&) {
-        debug_print("xcfg: out of memory at element %s (depth %d)", name, depth);
-        state->error = ENOMEM;
     }
-}
 
-void XMLCALL onEndElement(void* userData, const XML_Char* /*name*/)
-{
-    auto* state = static_cast<ParseState*>(userData);
-    if (!state->error)
-        --state->depth;
-}
+    void endElement() override
+    {
+        if (!m_error)
+            --m_depth;
+    }
 
-void XMLCALL onCharacterData(void* userData, const XML_Char* s, int len)
-{
-    auto* state = static_cast<ParseState*>(userData);
-    if (state->error || len <= 0)
-        return;
-    std::size_t begin = 0;
-    auto end = static_cast<std::size_t>(len);
-    while (begin < end && isBlank(s[begin]))
-        ++begin;
-    while (end > begin && isBlank(s[end - 1]))
-        --end;
-    if (begin == end)
-        return;
-    // The text belongs to the element that is open now, not to a child that already ended.
-    const int depth = state->depth;
-    if (depth <= 0 || static_cast<std::size_t>(depth) > state->stack.size())
-        return;
-    const StackEntry& entry = state->stack[static_cast<std::size_t>(depth) - 1];
-    if (entry.depth != depth)
-        return;
-    storeCut(entry.node->text, s + begin, end - begin);
-}
+    void characters(const char* s, std::size_t len) override
+    {
+        if (m_error || len == 0)
+            return;
+        std::size_t begin = 0;
+        std::size_t end = len;
+        while (begin < end && isBlank(s[begin]))
+            ++begin;
+        while (end > begin && isBlank(s[end - 1]))
+            --end;
+        if (begin == end)
+            return;
+        // The text belongs to the element that is open now, not to a child that already ended.
+        const int depth = m_depth;
+        if (depth <= 0 || static_cast<std::size_t>(depth) > m_stack.size())
+            return;
+        const StackEntry& entry = m_stack[static_cast<std::size_t>(depth) - 1];
+        if (entry.depth != depth)
+            return;
+        storeCut(entry.node->text, s + begin, end - begin);
+    }
+
+private:
+    xcfg_doc* m_doc;
+    // Latest element to start at each depth along the current path: entry i has depth i + 1.
+    std::vector<StackEntry> m_stack;
+    int m_depth = 0;
+    int m_error = 0;   // the first error; once set, the calls do nothing
+};
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-struct ParserFree {
-    void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
 };
 
 xcfg_node* findSibling(xcfg_node* node, const char* name)
@@ -201,16 +200,12 @@ int xcfg_load(xcfg_doc* doc, const char* path)
         debug_print("xcfg_load: cannot open %s: errno %d (%s)", path, error, std::strerror(error));
         return error;
     }
-    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
-    if (!parser) {
+    TreeBuilder builder(doc);
+    XmlReader reader(builder, 0);
+    if (reader.failure() == XmlReader::Failure::NoParser) {
         debug_print("xcfg_load: cannot create the XML parser for %s", path);
         return -1;
     }
-    ParseState state;
-    state.doc = doc;
-    XML_SetUserData(parser.get(), &state);
-    XML_SetElementHandler(parser.get(), onStartElement, onEndElement);
-    XML_SetCharacterDataHandler(parser.get(), onCharacterData);
 
     char buffer[kChunkSize];
     int result = 0;
@@ -223,15 +218,13 @@ int xcfg_load(xcfg_doc* doc, const char* path)
             break;
         }
         const bool last = std::feof(file.get()) != 0;
-        if (XML_Parse(parser.get(), buffer, static_cast<int>(got), last ? 1 : 0) == XML_STATUS_ERROR) {
-            debug_print("xcfg_load: %s is not well-formed: %s at line %lu, column %lu", path,
-                        XML_ErrorString(XML_GetErrorCode(parser.get())),
-                        static_cast<unsigned long>(XML_GetCurrentLineNumber(parser.get())),
-                        static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser.get())));
+        if (!reader.feed(buffer, got, last)) {
+            debug_print("xcfg_load: %s is not well-formed: %s at line %lu, column %lu", path, reader.errorText(),
+                        reader.line(), reader.column());
             result = -1;
             break;
         }
-        result = state.error;
+        result = builder.error();
         if (result != 0 || last)
             break;
     }

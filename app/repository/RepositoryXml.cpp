@@ -4,6 +4,7 @@
 #include "BaselineFiles.h"
 #include "debug_print.h"
 #include "durable_file.h"
+#include "XmlWriter.h"
 #include "xcfg.h"
 
 #include <algorithm>
@@ -24,6 +25,9 @@ constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 constexpr const char* kDatabase = "database";
 constexpr const char* kRepository = "repository";
 constexpr const char* kLineEnd = "\r\n";
+// The layout the file has always had: no indentation, CR LF, a blank before each start tag's
+// closing bracket, and a value that cannot be carried refused rather than changed.
+constexpr XmlLayout kLayout{"", kLineEnd, " >", false, XmlEscaping{true, false}};
 
 // Longest prefix of s of at most max bytes that ends on a UTF-8 character boundary; the reader
 // keeps names cut this way.
@@ -189,7 +193,7 @@ std::vector<RepoNode> carriedNodes(const std::vector<RepoNode>& nodes)
 bool RepositoryXml::canCarry(const std::string& name)
 {
     std::string scratch;
-    return XmlNode::appendEscaped(scratch, name);
+    return xml_append_escaped(scratch, name, kLayout.escaping);
 }
 
 void RepositoryXml::addUncarriedStores(std::vector<RepoNode>& tree, const std::string& dbFolder, RepositoryKind kind)
@@ -214,9 +218,10 @@ RepositoryXml::Status RepositoryXml::toText(const std::vector<RepositoryXmlDatab
     const std::vector<MergedDatabase> merged = mergeByName(databases);
     std::string out = kDeclaration;
     out += kLineEnd;
+    XmlWriter writer(out, kLayout);
     if (aside.rootAttributes.empty())
         out += "<database>";
-    else if (!XmlNode::appendStartTag(out, kDatabase, aside.rootAttributes))
+    else if (!writer.startTag(kDatabase, aside.rootAttributes))
         return Status::BadName;
     out += kLineEnd;
     for (int kind = 0; kind < 2; ++kind) {
@@ -224,13 +229,13 @@ RepositoryXml::Status RepositoryXml::toText(const std::vector<RepositoryXmlDatab
             for (const RepoNode& top : db.trees[kind]) {
                 const XmlNode element =
                     elementOf(top, {{"database_name", db.name}, {"name", top.name}, {"flag", std::to_string(kind)}});
-                if (!XmlNode::appendElement(out, element))
+                if (!writer.content(element))
                     return Status::BadName;
             }
         }
     }
     for (const XmlNode& content : aside.content) {
-        if (!XmlNode::appendContent(out, content))
+        if (!writer.content(content))
             return Status::BadName;
     }
     out += "</database>";

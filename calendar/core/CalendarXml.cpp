@@ -1,15 +1,17 @@
-// The calendar XML document: a small writer of our own, and a reader that builds a tree with
-// expat and takes every value from it with a range check.
+// The calendar XML document: written with the shared XML writer, read with the shared XML reader
+// one event at a time, every value taken with a range check.
 #include "CalendarXml.h"
 
 #include "CalendarValues.h"
-
-#include <expat.h>
+#include "XmlNode.h"
+#include "XmlWriter.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
+#include <deque>
+#include <new>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace cal {
 
@@ -17,128 +19,26 @@ namespace {
 
 // ---------------------------------------------------------------- writing
 
-// Appends `text` as valid UTF-8 that XML 1.0 can carry in an attribute and give back
-// unchanged: markup characters and line ends as references, broken UTF-8 as U+FFFD, and
-// the control characters XML cannot hold left out.
-void append_escaped(std::string& out, std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Plain text goes in whole runs.
-        std::size_t run = i;
-        while (run < text.size()) {
-            const auto c = static_cast<unsigned char>(text[run]);
-            if (c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>' || c == '"')
-                break;
-            ++run;
-        }
-        if (run > i) {
-            out.append(text.data() + i, run - i);
-            i = run;
-            continue;
-        }
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            switch (b) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            default:
-                if (b >= 0x20)
-                    out += static_cast<char>(b);
-            }
-            ++i;
-            continue;
-        }
-        std::size_t len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-        std::uint32_t cp = len == 4 ? (b & 0x07u) : len == 3 ? (b & 0x0Fu) : (b & 0x1Fu);
-        bool good = len != 0 && i + len <= text.size();
-        for (std::size_t k = 1; good && k < len; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            good = (c & 0xC0) == 0x80;
-            cp = (cp << 6) | (c & 0x3Fu);
-        }
-        if (good) {
-            const std::uint32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-            good = cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        }
-        if (!good) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        if (cp != 0xFFFE && cp != 0xFFFF)
-            out.append(text.substr(i, len));
-        i += len;
-    }
-}
-
-class XmlWriter {
-public:
-    explicit XmlWriter(std::string& out) : m_out(out) {}
-
-    void start(std::string_view name)
-    {
-        if (!m_open.empty() && !m_open.back().hasChildren) {
-            m_out += ">\n";
-            m_open.back().hasChildren = true;
-        }
-        m_out.append(2 * m_open.size(), ' ');
-        m_out += '<';
-        m_out += name;
-        m_open.push_back({std::string(name), false});
-    }
-    void attr(std::string_view name, std::string_view value)
-    {
-        m_out += ' ';
-        m_out += name;
-        m_out += "=\"";
-        append_escaped(m_out, value);
-        m_out += '"';
-    }
-    void attr(std::string_view name, int value) { attr(name, std::to_string(value)); }
-    void end()
-    {
-        const Open element = std::move(m_open.back());
-        m_open.pop_back();
-        if (!element.hasChildren) {
-            m_out += "/>\n";
-            return;
-        }
-        m_out.append(2 * m_open.size(), ' ');
-        m_out += "</";
-        m_out += element.name;
-        m_out += ">\n";
-    }
-
-private:
-    struct Open {
-        std::string name;
-        bool hasChildren;
-    };
-    std::string& m_out;
-    std::vector<Open> m_open;   // innermost last
-};
+// The layout the calendar's files have always had: two blanks of indentation a level, LF, empty
+// elements closed in their start tag, and every value written (broken UTF-8 as U+FFFD, the
+// characters XML cannot hold left out), since a save must not fail on one odd subject.
+constexpr XmlLayout Layout{"  ", "\n", ">", true, XmlEscaping{false, true}};
 
 // Attributes are written only when they differ from their defaults.
 void attr_if(XmlWriter& w, std::string_view name, int value, int def)
 {
     if (value != def)
-        w.attr(name, value);
+        w.attribute(name, value);
 }
 void attr_if(XmlWriter& w, std::string_view name, bool value, bool def)
 {
     if (value != def)
-        w.attr(name, value ? 1 : 0);
+        w.attribute(name, value ? 1 : 0);
 }
 void attr_if(XmlWriter& w, std::string_view name, const std::string& value)
 {
     if (!value.empty())
-        w.attr(name, value);
+        w.attribute(name, value);
 }
 
 void write_custom_properties(XmlWriter& w, const std::vector<CustomProperty>& properties)
@@ -146,9 +46,9 @@ void write_custom_properties(XmlWriter& w, const std::vector<CustomProperty>& pr
     w.start("CustomProperties");
     for (const CustomProperty& p : properties) {
         w.start("CustomProperty");
-        w.attr("Name", p.name);
-        w.attr("Value", p.value);
-        w.attr("VariantType", p.variantType);
+        w.attribute("Name", p.name);
+        w.attribute("Value", p.value);
+        w.attribute("VariantType", p.variantType);
         w.end();
     }
     w.end();
@@ -159,7 +59,7 @@ void write_custom_icons(XmlWriter& w, const std::vector<int>& icons)
     w.start("CustomIcons");
     for (int id : icons) {
         w.start("IconID");
-        w.attr("Value", id);
+        w.attribute("Value", id);
         w.end();
     }
     w.end();
@@ -169,8 +69,8 @@ void write_event_attributes(XmlWriter& w, const CalendarEvent& e)
 {
     attr_if(w, "EventID", static_cast<int>(e.id), 0);
     attr_if(w, "ScheduleID", static_cast<int>(e.scheduleId), 0);
-    w.attr("StartTime", format_stored_time(e.start));
-    w.attr("EndTime", format_stored_time(e.end));
+    w.attribute("StartTime", format_stored_time(e.start));
+    w.attribute("EndTime", format_stored_time(e.end));
     attr_if(w, "Subject", e.subject);
     attr_if(w, "Location", e.location);
     attr_if(w, "Body", e.body);
@@ -181,16 +81,16 @@ void write_event_attributes(XmlWriter& w, const CalendarEvent& e)
     attr_if(w, "IsReminder", e.reminder, false);
     attr_if(w, "ReminderMinutesBeforeStart", e.reminderMinutes, 15);
     attr_if(w, "ReminderSoundFile", e.reminderSound);
-    w.attr("CreationTime", format_stored_time(e.created));
-    w.attr("LastModificationTime", format_stored_time(e.modified));
+    w.attribute("CreationTime", format_stored_time(e.created));
+    w.attribute("LastModificationTime", format_stored_time(e.modified));
     attr_if(w, "IsMeeting", e.meeting, false);
     attr_if(w, "IsPrivate", e.isPrivate, false);
     attr_if(w, "RecurrenceState", static_cast<int>(e.state), 0);
     attr_if(w, "RecurrencePatternID", static_cast<int>(e.patternId), 0);
     if (e.state == RecurrenceState::Exception) {
         attr_if(w, "RExceptionDeleted", e.exceptionDeleted, false);
-        w.attr("RException_StartTimeOrig", format_stored_time(e.originalStart));
-        w.attr("RException_EndTimeOrig", format_stored_time(e.originalEnd));
+        w.attribute("RException_StartTimeOrig", format_stored_time(e.originalStart));
+        w.attribute("RException_EndTimeOrig", format_stored_time(e.originalEnd));
     }
 }
 
@@ -198,16 +98,16 @@ void write_pattern(XmlWriter& w, const RecurrencePattern& p)
 {
     w.start("Pattern");
     attr_if(w, "PatternID", static_cast<int>(p.id), 0);
-    w.attr("StartTime", format_time_of_day(p.startTime));
+    w.attribute("StartTime", format_time_of_day(p.startTime));
     attr_if(w, "DurationMinutes", p.durationMinutes, 0);
     attr_if(w, "RecurrenceType", static_cast<int>(p.type), 0);
     attr_if(w, "RecurrenceOpt_Data1", p.data1, 0);
     attr_if(w, "RecurrenceOpt_Data2", p.data2, 0);
     attr_if(w, "RecurrenceOpt_Data3", p.data3, 0);
-    w.attr("PatternStartDate", format_stored_time(start_of(p.patternStart)));
+    w.attribute("PatternStartDate", format_stored_time(start_of(p.patternStart)));
     attr_if(w, "UseEndMethod", static_cast<int>(p.endKind), static_cast<int>(EndKind::None));
     if (p.endKind == EndKind::ByDate)
-        w.attr("PatternEndDate", format_stored_time(start_of(p.patternEnd)));
+        w.attribute("PatternEndDate", format_stored_time(start_of(p.patternEnd)));
     if (p.endKind == EndKind::AfterCount)
         attr_if(w, "EndAfterOccurrences", p.occurrences, 1);
     attr_if(w, "MasterEventID", static_cast<int>(p.masterId), 0);
@@ -240,8 +140,8 @@ void write_options(XmlWriter& w, const CalendarOptions& o)
     w.start("Options");
     attr_if(w, "WorkWeekMask", o.workWeekMask, d.workWeekMask);
     attr_if(w, "FirstDayOfTheWeek", o.firstDayOfWeek, d.firstDayOfWeek);
-    w.attr("WorkDayStartTime", format_time_of_day(o.workDayStart));
-    w.attr("WorkDayEndTime", format_time_of_day(o.workDayEnd));
+    w.attribute("WorkDayStartTime", format_time_of_day(o.workDayStart));
+    w.attribute("WorkDayEndTime", format_time_of_day(o.workDayEnd));
     attr_if(w, "EnableInPlaceEditEventSubject_ByF2", o.inPlaceEditByF2, d.inPlaceEditByF2);
     attr_if(w, "EnableInPlaceEditEventSubject_ByMouseClick", o.inPlaceEditByMouseClick, d.inPlaceEditByMouseClick);
     attr_if(w, "EnableInPlaceEditEventSubject_ByTab", o.inPlaceEditByTab, d.inPlaceEditByTab);
@@ -256,7 +156,7 @@ void write_options(XmlWriter& w, const CalendarOptions& o)
     attr_if(w, "DayView_CurrentTimeMarkVisible", o.dayViewCurrentTimeMarkVisible, d.dayViewCurrentTimeMarkVisible);
     attr_if(w, "DayView_TimeScaleShowMinutes", o.dayViewTimeScaleShowMinutes, d.dayViewTimeScaleShowMinutes);
     if (!o.dayViewScale2TimeZone.empty())
-        w.attr("DayView_Scale2TimeZone", encode_binary_block(o.dayViewScale2TimeZone));
+        w.attribute("DayView_Scale2TimeZone", encode_binary_block(o.dayViewScale2TimeZone));
     attr_if(w, "MonthView_CompressWeekendDays", o.monthViewCompressWeekendDays, d.monthViewCompressWeekendDays);
     attr_if(w, "MonthView_ShowEndDate", o.monthViewShowEndDate, d.monthViewShowEndDate);
     attr_if(w, "MonthView_ShowTimeAsClocks", o.monthViewShowTimeAsClocks, d.monthViewShowTimeAsClocks);
@@ -270,97 +170,16 @@ constexpr const char* Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\
 void start_root(XmlWriter& w)
 {
     w.start("Calendar");
-    w.attr("CompactMode", 1);
-    w.attr("Version", 1);
+    w.attribute("CompactMode", 1);
+    w.attribute("Version", 1);
 }
 
 // ---------------------------------------------------------------- reading
 
-struct Node {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> attrs;
-    std::string text;
-    std::vector<Node> children;
-};
+using Node = XmlNode;
 
 // Deeper documents are refused; the calendar's own nest four levels.
 constexpr std::size_t MaxDepth = 32;
-
-struct ParseState {
-    Node root;
-    std::vector<Node*> open;
-    bool haveRoot = false;
-    bool tooDeep = false;
-    XML_Parser parser = nullptr;
-};
-
-bool parse_tree(std::string_view text, Node& root, std::string& error)
-{
-    ParseState st;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    if (!parser) {
-        error = "out of memory";
-        return false;
-    }
-    st.parser = parser;
-    XML_SetUserData(parser, &st);
-    XML_SetElementHandler(
-        parser,
-        [](void* user, const XML_Char* name, const XML_Char** atts) {
-            auto* s = static_cast<ParseState*>(user);
-            if (s->open.size() >= MaxDepth) {
-                s->tooDeep = true;
-                XML_StopParser(s->parser, XML_FALSE);
-                return;
-            }
-            Node* node;
-            if (s->open.empty()) {
-                node = &s->root;
-                s->haveRoot = true;
-            } else {
-                node = &s->open.back()->children.emplace_back();
-            }
-            node->name = name;
-            for (int i = 0; atts[i]; i += 2)
-                node->attrs.emplace_back(atts[i], atts[i + 1]);
-            s->open.push_back(node);
-        },
-        [](void* user, const XML_Char*) {
-            auto* s = static_cast<ParseState*>(user);
-            if (!s->open.empty())
-                s->open.pop_back();
-        });
-    XML_SetCharacterDataHandler(parser, [](void* user, const XML_Char* s, int len) {
-        auto* st = static_cast<ParseState*>(user);
-        if (!st->open.empty())
-            st->open.back()->text.append(s, static_cast<std::size_t>(len));
-    });
-    // Fed in pieces, so a text of any length fits the parser's int lengths.
-    constexpr std::size_t Chunk = 1 << 16;
-    bool ok = true;
-    std::size_t pos = 0;
-    do {
-        const std::size_t n = std::min(Chunk, text.size() - pos);
-        const bool last = pos + n == text.size();
-        if (XML_Parse(parser, text.data() + pos, static_cast<int>(n), last) != XML_STATUS_OK) {
-            ok = false;
-            break;
-        }
-        pos += n;
-    } while (pos < text.size());
-    if (!ok) {
-        if (st.tooDeep)
-            error = "elements are nested too deeply";
-        else
-            error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
-                    std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
-                    std::to_string(XML_GetCurrentColumnNumber(parser) + 1);
-    }
-    XML_ParserFree(parser);
-    if (ok)
-        root = std::move(st.root);
-    return ok;
-}
 
 // An event or value that cannot be taken; the reader names it and goes on with the rest.
 struct Refuse : std::runtime_error {
@@ -375,13 +194,7 @@ public:
 
     bool compact() const { return m_compact; }
 
-    static const std::string* attribute(const Node& n, std::string_view name)
-    {
-        for (const auto& [k, v] : n.attrs)
-            if (k == name)
-                return &v;
-        return nullptr;
-    }
+    static const std::string* attribute(const Node& n, std::string_view name) { return n.attribute(name); }
 
     // A value from its attribute, or with CompactMode 0 from the child element of its name; a
     // file that mixes both forms still has its attributes read.
@@ -389,9 +202,8 @@ public:
     {
         if (m_compact)
             return attribute(n, name);
-        for (const Node& c : n.children)
-            if (c.name == name)
-                return &c.text;
+        if (const Node* c = n.child(name))
+            return &text_of(*c);
         return attribute(n, name);
     }
 
@@ -445,6 +257,8 @@ public:
         std::vector<const Node*> out;
         out.reserve(list.children.size());
         for (const Node& c : list.children) {
+            if (c.kind != Node::Kind::Element)
+                continue;
             if (c.name == item || (counted && numbered(c.name, item))) {
                 out.push_back(&c);
                 continue;
@@ -465,19 +279,36 @@ public:
         return std::all_of(rest.begin(), rest.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
     }
 
-    static const Node* child(const Node& n, std::string_view name)
-    {
-        for (const Node& c : n.children)
-            if (c.name == name)
-                return &c;
-        return nullptr;
-    }
+    static const Node* child(const Node& n, std::string_view name) { return n.child(name); }
 
     static std::string clip(const std::string& v) { return v.size() > 40 ? v.substr(0, 40) + "..." : v; }
 
 private:
+    // All the characters directly inside an element, as one text.
+    const std::string& text_of(const Node& element) const
+    {
+        static const std::string none;
+        const std::string* only = nullptr;
+        std::size_t texts = 0;
+        for (const Node& c : element.children) {
+            if (c.kind == Node::Kind::Text) {
+                only = &c.text;
+                ++texts;
+            }
+        }
+        if (texts <= 1)
+            return only ? *only : none;
+        // Texts parted by comments or elements: joined once, kept while the reader lives.
+        std::string& joined = m_joined.emplace_back();
+        for (const Node& c : element.children)
+            if (c.kind == Node::Kind::Text)
+                joined += c.text;
+        return joined;
+    }
+
     bool m_compact;
     std::vector<std::string>& m_leftOut;
+    mutable std::deque<std::string> m_joined;
 };
 
 std::string event_name(const Node& n, const Reader& r)
@@ -620,17 +451,45 @@ void read_options(const Reader& r, const Node& n, CalendarOptions& o, std::vecto
 void note_unknown_event_children(const Reader& r, const Node& event)
 {
     for (const Node& c : event.children) {
+        if (c.kind != Node::Kind::Element)
+            continue;
         if (c.name == "CustomProperties" || c.name == "CustomIcons" || c.name == "Pattern" || c.name == "Exception")
             continue;
         r.leftOut("an element <" + Reader::clip(c.name) + "> in " + event_name(event, r) + " left out: it is not a part of an event");
     }
 }
 
-// A parsed text whose root is `Calendar`, with the reader its "CompactMode" asks for.
-bool open_document(std::string_view text, Node& root, DecodeResult& result)
+bool compact_mode(const Node& root)
 {
-    if (!parse_tree(text, root, result.error))
+    const std::string* mode = root.attribute("CompactMode");
+    return !mode || *mode != "0";
+}
+
+// A parsed text whose root is `Calendar`. `take` may take elements as they end (see
+// XmlTreeBuilder); what it leaves is in `root`.
+bool open_document(std::string_view text, Node& root, DecodeResult& result, XmlTreeBuilder::Take take = {})
+{
+    XmlTreeBuilder builder(XmlTreeBuilder::Blanks::Keep, std::move(take));
+    XmlReader reader(builder, MaxDepth);
+    bool ok = false;
+    try {
+        ok = reader.readAll(text);
+    } catch (const std::bad_alloc&) {
+        result.error = "out of memory";
         return false;
+    }
+    if (!ok) {
+        switch (reader.failure()) {
+        case XmlReader::Failure::TooDeep: result.error = "elements are nested too deeply"; break;
+        case XmlReader::Failure::Malformed:
+            result.error = std::string(reader.errorText()) + " at line " + std::to_string(reader.line()) + ", column " +
+                           std::to_string(reader.column() + 1);
+            break;
+        default: result.error = "out of memory"; break;
+        }
+        return false;
+    }
+    root = std::move(builder.root());
     if (root.name != "Calendar") {
         result.error = "the root element is <" + Reader::clip(root.name) + ">, not <Calendar>";
         return false;
@@ -638,12 +497,75 @@ bool open_document(std::string_view text, Node& root, DecodeResult& result)
     return true;
 }
 
-bool compact_mode(const Node& root)
+// The events of the event list, read into `events` one at a time with every check; what is left
+// out is named through the reader.
+class EventListReader {
+public:
+    explicit EventListReader(std::vector<StoredEvent>& events) : m_events(events) {}
+
+    void read(const Reader& r, const Node& n)
+    {
+        try {
+            if (r.compact())
+                note_unknown_event_children(r, n);
+            StoredEvent stored;
+            stored.event = read_event(r, n);
+            if (stored.event.id == 0)
+                throw Refuse("it has no EventID");
+            if (m_ids.count(stored.event.id))
+                throw Refuse("its EventID is used by an earlier event");
+            if (stored.event.state == RecurrenceState::Exception)
+                throw Refuse("an exception outside its series");
+            if (stored.event.state == RecurrenceState::Master)
+                read_series(r, n, stored);
+            m_ids.insert(stored.event.id);
+            m_events.push_back(std::move(stored));
+        } catch (const Refuse& why) {
+            r.leftOut(event_name(n, r) + " left out: " + why.what());
+        }
+    }
+
+private:
+    void read_series(const Reader& r, const Node& n, StoredEvent& stored)
+    {
+        const Node* pattern = Reader::child(n, "Pattern");
+        if (!pattern)
+            throw Refuse("a recurring event without its pattern");
+        RecurrencePattern p = read_pattern(r, *pattern);
+        if (m_patternIds.count(p.id))
+            throw Refuse("its PatternID is used by an earlier series");
+        for (const Node& c : n.children) {
+            if (c.kind != Node::Kind::Element || c.name != "Exception")
+                continue;
+            try {
+                CalendarEvent ex = read_event(r, c);
+                if (ex.state != RecurrenceState::Exception)
+                    throw Refuse("RecurrenceState is not 3");
+                ex.patternId = p.id;
+                p.exceptions.push_back(std::move(ex));
+            } catch (const Refuse& why) {
+                r.leftOut("an exception of " + event_name(n, r) + " left out: " + why.what());
+            }
+        }
+        stored.event.patternId = p.id;
+        m_patternIds.insert(p.id);
+        stored.pattern = std::move(p);
+    }
+
+    std::vector<StoredEvent>& m_events;
+    std::unordered_set<EventId> m_ids;
+    std::unordered_set<std::uint32_t> m_patternIds;
+};
+
+// Whether `element`, ending inside the elements `open`, is an event of the first event list of
+// a compact calendar file: such an event is read as soon as it ends, so that a large file never
+// stands whole as a tree. The older forms are read from the whole tree.
+bool streamed_event(const std::vector<Node>& open, const Node& element)
 {
-    for (const auto& [k, v] : root.attrs)
-        if (k == "CompactMode")
-            return v != "0";
-    return true;
+    if (open.size() != 2 || open[0].name != "Calendar" || !compact_mode(open[0]) || open[1].name != "Events" ||
+        open[0].child("Events"))
+        return false;
+    return element.name == "Event" || (open[1].attribute("Count") && Reader::numbered(element.name, "Event"));
 }
 
 }  // namespace
@@ -665,7 +587,7 @@ std::string encode_calendar_xml(const CalendarOptions& options, const std::vecto
     std::string out;
     out.reserve(1024 + events.size() * BytesPerEvent);
     out = Declaration;
-    XmlWriter w(out);
+    XmlWriter w(out, Layout);
     start_root(w);
     write_options(w, options);
     w.start("Events");
@@ -675,8 +597,8 @@ std::string encode_calendar_xml(const CalendarOptions& options, const std::vecto
     w.start("EventsSchedules");
     for (const Schedule& s : schedules) {
         w.start("Schedule");
-        w.attr("ID", static_cast<int>(s.id));
-        w.attr("Name", s.name);
+        w.attribute("ID", static_cast<int>(s.id));
+        w.attribute("Name", s.name);
         w.end();
     }
     w.end();
@@ -687,59 +609,29 @@ std::string encode_calendar_xml(const CalendarOptions& options, const std::vecto
 DecodeResult decode_calendar_xml(std::string_view text, CalendarDocument& doc)
 {
     DecodeResult result;
+    CalendarDocument read;
+    // What the events read as they end leave out is named after what the list itself leaves out.
+    std::vector<std::string> streamedRefused;
+    EventListReader events(read.events);
+    const Reader streamReader(true, streamedRefused);
     Node root;
-    if (!open_document(text, root, result))
+    const bool parsed = open_document(text, root, result, [&](const std::vector<Node>& open, Node& element) {
+        if (!streamed_event(open, element))
+            return false;
+        events.read(streamReader, element);
+        return true;
+    });
+    if (!parsed)
         return result;
     const Reader r(compact_mode(root), result.refused);
-    CalendarDocument read;
     if (const Node* options = Reader::child(root, "Options"))
         read_options(r, *options, read.options, result.refused);
 
-    std::set<EventId> ids;
-    std::set<std::uint32_t> patternIds;
-    if (const Node* events = Reader::child(root, "Events")) {
-        for (const Node* n : r.items(*events, "Event", [] { return std::string("the event list"); })) {
-            try {
-                if (r.compact())
-                    note_unknown_event_children(r, *n);
-                StoredEvent stored;
-                stored.event = read_event(r, *n);
-                if (stored.event.id == 0)
-                    throw Refuse("it has no EventID");
-                if (ids.count(stored.event.id))
-                    throw Refuse("its EventID is used by an earlier event");
-                if (stored.event.state == RecurrenceState::Exception)
-                    throw Refuse("an exception outside its series");
-                if (stored.event.state == RecurrenceState::Master) {
-                    const Node* pattern = Reader::child(*n, "Pattern");
-                    if (!pattern)
-                        throw Refuse("a recurring event without its pattern");
-                    RecurrencePattern p = read_pattern(r, *pattern);
-                    if (patternIds.count(p.id))
-                        throw Refuse("its PatternID is used by an earlier series");
-                    for (const Node& c : n->children) {
-                        if (c.name != "Exception")
-                            continue;
-                        try {
-                            CalendarEvent ex = read_event(r, c);
-                            if (ex.state != RecurrenceState::Exception)
-                                throw Refuse("RecurrenceState is not 3");
-                            ex.patternId = p.id;
-                            p.exceptions.push_back(std::move(ex));
-                        } catch (const Refuse& why) {
-                            result.refused.push_back("an exception of " + event_name(*n, r) + " left out: " + why.what());
-                        }
-                    }
-                    stored.event.patternId = p.id;
-                    patternIds.insert(p.id);
-                    stored.pattern = std::move(p);
-                }
-                ids.insert(stored.event.id);
-                read.events.push_back(std::move(stored));
-            } catch (const Refuse& why) {
-                result.refused.push_back(event_name(*n, r) + " left out: " + why.what());
-            }
-        }
+    if (const Node* list = Reader::child(root, "Events")) {
+        const std::vector<const Node*> listed = r.items(*list, "Event", [] { return std::string("the event list"); });
+        result.refused.insert(result.refused.end(), streamedRefused.begin(), streamedRefused.end());
+        for (const Node* n : listed)
+            events.read(r, *n);
     }
     if (const Node* schedules = Reader::child(root, "EventsSchedules")) {
         for (const Node* s : r.items(*schedules, "Schedule", [] { return std::string("the schedule list"); })) {
@@ -759,7 +651,7 @@ DecodeResult decode_calendar_xml(std::string_view text, CalendarDocument& doc)
 std::string encode_custom_properties_xml(const std::vector<CustomProperty>& properties)
 {
     std::string out = Declaration;
-    XmlWriter w(out);
+    XmlWriter w(out, Layout);
     start_root(w);
     write_custom_properties(w, properties);
     w.end();
@@ -786,7 +678,7 @@ DecodeResult decode_custom_properties_xml(std::string_view text, std::vector<Cus
 std::string encode_options_xml(const CalendarOptions& options)
 {
     std::string out = Declaration;
-    XmlWriter w(out);
+    XmlWriter w(out, Layout);
     start_root(w);
     write_options(w, options);
     w.end();

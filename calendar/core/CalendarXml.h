@@ -1,5 +1,5 @@
 // The calendar XML document: what the XML store keeps in its file, and the XML texts the
-// database store keeps in its columns. Written by our own writer, read with expat.
+// database store keeps in its columns. Written and read with the shared XML writer and reader.
 #pragma once
 #include "CalendarEvent.h"
 

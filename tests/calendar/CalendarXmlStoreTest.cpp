@@ -422,18 +422,36 @@ TEST(CalendarXml, DocumentsThatAreNoCalendarAreRefusedWhole)
     }
 }
 
+// Broken UTF-8 becomes U+FFFD, one for each byte that begins no character (even with
+// continuation bytes after it: written as they were they would leave a file that no longer
+// reads), and the characters XML cannot hold are left out.
 TEST(CalendarXml, TextsThatXmlCannotCarryAreWrittenSoTheFileStillReads)
 {
-    CalendarDocument doc;
-    StoredEvent e;
-    e.event = event_at(at(2024, 1, 1, 9), at(2024, 1, 1, 10), std::string("bad \xC3 utf8 \x01 ctl \xEF\xBF\xBF end"));
-    e.event.id = 1;
-    doc.events.push_back(e);
-    CalendarDocument back;
-    const DecodeResult r = decode_calendar_xml(encode_calendar_xml(doc), back);
-    ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_EQ(back.events.size(), 1u);
-    EXPECT_EQ(back.events[0].event.subject, "bad \xEF\xBF\xBD utf8  ctl  end");
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        std::string subject;
+        std::string readBack;
+    } cases[] = {
+        {"bad \xC3 utf8 \x01 ctl \xEF\xBF\xBF end", "bad " + fffd + " utf8  ctl  end"},
+        {"a\xF5\x80\x80z", "a" + fffd + fffd + fffd + "z"},
+        {"\xFF", fffd},
+        {"\xF8\x88\x80\x80\x80", fffd + fffd + fffd + fffd + fffd},
+        {"\xED\xA0\x80", fffd + fffd + fffd},   // a surrogate
+        {"\xC0\xAF", fffd + fffd},               // overlong
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.readBack);
+        CalendarDocument doc;
+        StoredEvent e;
+        e.event = event_at(at(2024, 1, 1, 9), at(2024, 1, 1, 10), c.subject);
+        e.event.id = 1;
+        doc.events.push_back(e);
+        CalendarDocument back;
+        const DecodeResult r = decode_calendar_xml(encode_calendar_xml(doc), back);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(back.events.size(), 1u);
+        EXPECT_EQ(back.events[0].event.subject, c.readBack);
+    }
 }
 
 TEST(XmlCalendarStore, SavesAtomicallyAndOpensWhatItSaved)

@@ -1,0 +1,157 @@
+// Building XmlNode trees from the XML reader, and reading a file into one.
+#include "XmlNode.h"
+
+#include "debug_print.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The whole file, or the errno value of the failure.
+int readWhole(const std::string& path, std::string& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (!file)
+        return errno;
+    char chunk[8192];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, got);
+    const int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
+    std::fclose(file);
+    return error;
+}
+
+}  // namespace
+
+const std::string* XmlNode::attribute(std::string_view attributeName) const
+{
+    for (const XmlAttribute& a : attributes) {
+        if (a.name == attributeName)
+            return &a.value;
+    }
+    return nullptr;
+}
+
+const XmlNode* XmlNode::child(std::string_view elementName) const
+{
+    for (const XmlNode& c : children) {
+        if (c.kind == Kind::Element && c.name == elementName)
+            return &c;
+    }
+    return nullptr;
+}
+
+XmlTreeBuilder::XmlTreeBuilder(Blanks blanks, Take take) : m_blanks(blanks), m_take(std::move(take)) {}
+
+// Character data becomes a text node once the markup after it starts.
+void XmlTreeBuilder::takeText()
+{
+    if (m_text.empty())
+        return;
+    auto first = m_text.begin();
+    auto last = m_text.end();
+    if (m_blanks == Blanks::Trim) {
+        first = std::find_if_not(m_text.begin(), m_text.end(), isBlank);
+        last = std::find_if_not(m_text.rbegin(), m_text.rend(), isBlank).base();
+    }
+    if (!m_open.empty() && first < last) {
+        XmlNode node;
+        node.kind = XmlNode::Kind::Text;
+        node.text.assign(first, last);
+        m_open.back().children.push_back(std::move(node));
+    }
+    m_text.clear();
+}
+
+void XmlTreeBuilder::startElement(const char* name, const char** attributes)
+{
+    takeText();
+    XmlNode element;
+    element.name = name;
+    std::size_t count = 0;
+    while (attributes[2 * count])
+        ++count;
+    element.attributes.reserve(count);
+    for (const char** a = attributes; a[0]; a += 2)
+        element.attributes.push_back({a[0], a[1]});
+    m_open.push_back(std::move(element));
+}
+
+void XmlTreeBuilder::endElement()
+{
+    takeText();
+    XmlNode done = std::move(m_open.back());
+    m_open.pop_back();
+    if (m_open.empty()) {
+        m_root = std::move(done);
+        m_haveRoot = true;
+        return;
+    }
+    if (m_take && m_take(m_open, done))
+        return;
+    m_open.back().children.push_back(std::move(done));
+}
+
+void XmlTreeBuilder::characters(const char* text, std::size_t length)
+{
+    m_text.append(text, length);
+}
+
+void XmlTreeBuilder::comment(const char* text)
+{
+    takeText();
+    if (m_open.empty())
+        return;
+    XmlNode node;
+    node.kind = XmlNode::Kind::Comment;
+    node.text = text;
+    m_open.back().children.push_back(std::move(node));
+}
+
+XmlNode::ReadStatus XmlNode::readFile(const std::string& path, XmlNode& root, int maxDepth)
+{
+    root = XmlNode{};
+    std::string bytes;
+    if (const int error = readWhole(path, bytes); error != 0) {
+        if (error != ENOENT)
+            debug_print("cannot read %s: errno %d\n", path.c_str(), error);
+        return error == ENOENT ? ReadStatus::Missing : ReadStatus::Invalid;
+    }
+    XmlTreeBuilder builder(XmlTreeBuilder::Blanks::Trim);
+    XmlReader reader(builder, static_cast<std::size_t>(std::max(maxDepth, 1)));
+    try {
+        if (!reader.readAll(bytes)) {
+            if (reader.failure() == XmlReader::Failure::TooDeep)
+                debug_print("xml read: elements nested too deep\n");
+            else
+                debug_print("%s is not well formed: %s at line %lu\n", path.c_str(), reader.errorText(), reader.line());
+            return ReadStatus::Invalid;
+        }
+    } catch (const std::bad_alloc&) {
+        debug_print("xml read: out of memory\n");
+        return ReadStatus::Invalid;
+    }
+    if (!builder.haveRoot())
+        return ReadStatus::Invalid;
+    root = std::move(builder.root());
+    return ReadStatus::Ok;
+}
+
+void XmlNode::addTo(std::vector<XmlNode>& content, XmlNode node)
+{
+    if (node.kind == Kind::Text && !content.empty() && content.back().kind == Kind::Text) {
+        content.back().text += '\n';
+        content.back().text += node.text;
+        return;
+    }
+    content.push_back(std::move(node));
+}
