@@ -92,7 +92,10 @@ std::string refused_addresses_message(const std::vector<std::string>& refused)
     for (const std::string& a : refused) {
         if (!list.empty())
             list += ", ";
-        list += "\"" + shown(a) + "\"";
+        // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "\"" + text + "\"".
+        list += '"';
+        list += shown(a);
+        list += '"';
     }
     return "these e-mail addresses can not be used: " + list + "!";
 }
