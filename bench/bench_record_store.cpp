@@ -1,5 +1,6 @@
 // The record store next to the plain file operations that move the same bytes: in this process,
-// on files in the same folder on disk, neither side syncing, in alternating order.
+// on files in the same folder on disk, in alternating order; every write synced on both sides, as the
+// store syncs each version it takes or gives out.
 #include "BenchSupport.h"
 #include "BenchTable.h"
 #include "mylib_dbm.h"
@@ -49,8 +50,18 @@ void writeFile(const std::string& path, const char* data, size_t size)
         fail("cannot write " + path);
 }
 
+// Syncs a folder, so that a file created or renamed in it stays after a crash.
+void syncFolder(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0)
+        fail("cannot sync " + folder);
+    close(fd);
+}
+
 // Copies a whole file as cp does, with copy_file_range, to the end of `to` (created when missing;
-// emptied first unless `append`).
+// emptied first unless `append`), and syncs the copy before it ends: the store syncs every
+// version it writes, so its peers do too.
 void plainCopy(const std::string& from, const std::string& to, bool append)
 {
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -61,7 +72,7 @@ void plainCopy(const std::string& from, const std::string& to, bool append)
     ssize_t n;
     while ((n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0)) > 0) {
     }
-    if (n < 0)
+    if (n < 0 || fdatasync(out) != 0)
         fail("plain copy failed");
     close(in);
     if (close(out) != 0)
@@ -120,8 +131,8 @@ void bigVersion(const std::string& folder)
     bench::Spread appendRuns, appendPeer;
     bench::alternate(kRuns, append, [&] { return seconds([&] { plainCopy(source, plainData, true); }); },
                      appendRuns, appendPeer, bench::settle);
-    bench::table_row("store: append a 64 MiB version from its file", appendRuns,
-                     "copy_file_range to the end of a plain file", appendPeer);
+    bench::table_row("store: append a 64 MiB version from its file (synced)", appendRuns,
+                     "copy_file_range to the end of a plain file, synced", appendPeer);
 
     auto dropFresh = [&] {
         removeFile(fresh);
@@ -136,9 +147,15 @@ void bigVersion(const std::string& folder)
                     fail("extract failed");
             });
         },
-        [&] { return seconds([&] { plainCopy(source, fresh, false); }); }, extractNew, copyNew, dropFresh);
-    bench::table_row("store: extract a 64 MiB version to a new file", extractNew, "copy_file_range to a new file",
-                     copyNew);
+        [&] {
+            return seconds([&] {
+                plainCopy(source, fresh, false);
+                syncFolder(folder);
+            });
+        },
+        extractNew, copyNew, dropFresh);
+    bench::table_row("store: extract a 64 MiB version to a new file (synced)", extractNew,
+                     "copy_file_range to a new file, file and folder synced", copyNew);
 
     plainCopy(source, over, false);
     bench::Spread extractOver, copyOver;
@@ -155,11 +172,12 @@ void bigVersion(const std::string& folder)
                 plainCopy(source, over + ".tmp", false);
                 if (rename((over + ".tmp").c_str(), over.c_str()) != 0)
                     fail("rename failed");
+                syncFolder(folder);
             });
         },
         extractOver, copyOver, bench::settle);
-    bench::table_row("store: extract a 64 MiB version over an existing file", extractOver,
-                     "copy to a temporary file, rename over", copyOver);
+    bench::table_row("store: extract a 64 MiB version over an existing file (synced)", extractOver,
+                     "copy to a synced temporary file, rename over, folder synced", copyOver);
 
     // Peak memory of extracting the 64 MiB version against extracting an empty one.
     const std::string target = folder + "/extracted.bin";
@@ -180,7 +198,7 @@ void bigVersion(const std::string& folder)
 }
 
 // Many small versions from memory: 10,000 appends of 10 KiB against writing the same bytes to the
-// end of one plain file.
+// end of one plain file, each on disk before the next as a check-in is.
 void smallVersions(const std::string& folder)
 {
     const size_t count = 10000;
@@ -212,14 +230,15 @@ void smallVersions(const std::string& folder)
                 fail("cannot open " + plain);
             const double took = seconds([&] {
                 for (size_t i = 0; i < count; ++i)
-                    if (write(fd, piece(i), size) != ssize_t(size))
+                    if (write(fd, piece(i), size) != ssize_t(size) || fdatasync(fd) != 0)
                         fail("plain write failed");
             });
             close(fd);
             return took;
         },
         ours, peer, fresh);
-    bench::table_row("store: 10,000 appends of 10 KiB", ours, "10,000 writes to the end of a plain file", peer);
+    bench::table_row("store: 10,000 appends of 10 KiB, each synced", ours,
+                     "10,000 writes to the end of a plain file, each synced", peer);
     fresh();
 }
 
