@@ -4,6 +4,7 @@
 #include "BaselineFiles.h"
 #include "debug_print.h"
 #include "durable_file.h"
+#include "utf8_cut.h"
 #include "XmlWriter.h"
 #include "xcfg.h"
 
@@ -28,18 +29,6 @@ constexpr const char* kLineEnd = "\r\n";
 // The layout the file has always had: no indentation, CR LF, a blank before each start tag's
 // closing bracket, and a value that cannot be carried refused rather than changed.
 constexpr XmlLayout kLayout{"", kLineEnd, " >", false, XmlEscaping{true, false}};
-
-// Longest prefix of s of at most max bytes that ends on a UTF-8 character boundary; the reader
-// keeps names cut this way.
-std::string cutUtf8(const std::string& s, std::size_t max)
-{
-    if (s.size() <= max)
-        return s;
-    std::size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-        --n;
-    return s.substr(0, n);
-}
 
 // A repository as the element that carries it: the attributes the program writes, then the kept
 // ones; its child repositories, then the kept content.
@@ -74,9 +63,9 @@ std::vector<MergedDatabase> mergeByName(const std::vector<RepositoryXmlDatabase>
 {
     std::vector<MergedDatabase> merged;
     for (const RepositoryXmlDatabase& db : databases) {
-        const std::string key = cutUtf8(db.name, XCFG_MAX_TEXT);
+        const std::string key = utf8_cut(db.name, XCFG_MAX_TEXT);
         auto it = std::find_if(merged.begin(), merged.end(), [&](const MergedDatabase& m) {
-            return cutUtf8(m.name, XCFG_MAX_TEXT) == key;
+            return utf8_cut(m.name, XCFG_MAX_TEXT) == key;
         });
         if (it == merged.end()) {
             merged.push_back({db.name, {db.version, db.baseline}});
@@ -366,7 +355,7 @@ void RepositoryXml::markTaken()
             allStopped = true;
             continue;
         }
-        const std::string key = cutUtf8(entry.database, XCFG_MAX_TEXT);
+        const std::string key = utf8_cut(entry.database, XCFG_MAX_TEXT);
         if (!entry.flagOk) {
             stopped.insert({key, 0});
             stopped.insert({key, 1});
@@ -389,7 +378,7 @@ RepositoryXml::Tree RepositoryXml::tree(const std::string& databaseName, Reposit
         result.status = m_status;
         return result;
     }
-    const std::string wanted = cutUtf8(databaseName, XCFG_MAX_TEXT);
+    const std::string wanted = utf8_cut(databaseName, XCFG_MAX_TEXT);
     for (const Entry& entry : m_entries) {
         if (!entry.isRepository)
             continue;
@@ -397,7 +386,7 @@ RepositoryXml::Tree RepositoryXml::tree(const std::string& databaseName, Reposit
             result.status = Status::BadEntry;
             break;
         }
-        if (cutUtf8(entry.database, XCFG_MAX_TEXT) != wanted)
+        if (utf8_cut(entry.database, XCFG_MAX_TEXT) != wanted)
             continue;
         if (!entry.flagOk) {
             result.status = Status::BadEntry;
@@ -432,15 +421,15 @@ RepositoryXml::Aside RepositoryXml::aside(const std::vector<std::string>& pages,
 {
     std::set<std::string> pageKeys, writtenKeys;
     for (const std::string& name : pages)
-        pageKeys.insert(cutUtf8(name, XCFG_MAX_TEXT));
+        pageKeys.insert(utf8_cut(name, XCFG_MAX_TEXT));
     for (const std::string& name : written)
-        writtenKeys.insert(cutUtf8(name, XCFG_MAX_TEXT));
+        writtenKeys.insert(utf8_cut(name, XCFG_MAX_TEXT));
     Aside result;
     result.rootAttributes = m_rootAttributes;
     for (const Entry& entry : m_entries) {
         bool keep = true;
         if (entry.isRepository && entry.hasDatabase) {
-            const std::string key = cutUtf8(entry.database, XCFG_MAX_TEXT);
+            const std::string key = utf8_cut(entry.database, XCFG_MAX_TEXT);
             // A page holds what was taken into its tree; what it did not take stays beside it.
             if (pageKeys.count(key))
                 keep = !entry.taken && writtenKeys.count(key);
