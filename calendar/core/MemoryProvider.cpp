@@ -82,6 +82,33 @@ void MemoryProvider::restore(StoredEvent stored)
     put(std::move(stored));
 }
 
+StoredEvent& MemoryProvider::putLoaded(EventId id)
+{
+    return m_events.emplace_hint(m_events.end(), id, StoredEvent{})->second;
+}
+
+void MemoryProvider::indexLoaded()
+{
+    m_singlesByStart.clear();
+    m_series.clear();
+    m_longestSingle = 0;
+    std::vector<std::pair<Minutes, EventId>> singles;
+    singles.reserve(m_events.size());
+    for (const auto& [id, stored] : m_events) {
+        m_nextEventId = std::max(m_nextEventId, id + 1);
+        if (stored.pattern) {
+            m_nextPatternId = std::max(m_nextPatternId, stored.pattern->id + 1);
+            m_series.emplace_hint(m_series.end(), id);
+            continue;
+        }
+        singles.emplace_back(stored.event.start, id);
+        m_longestSingle = std::max(m_longestSingle, stored.event.end - stored.event.start);
+    }
+    // In order, each goes in next to the last: no search per event.
+    std::sort(singles.begin(), singles.end());
+    m_singlesByStart.insert(singles.begin(), singles.end());
+}
+
 void MemoryProvider::index(const StoredEvent& stored)
 {
     if (stored.pattern) {

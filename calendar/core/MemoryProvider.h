@@ -37,6 +37,10 @@ public:
 protected:
     // Puts a read event back under its own numbers (for stores that load a file).
     void restore(StoredEvent stored);
+    // A load that reads events by rising number puts each in with putLoaded (its slot, made
+    // empty at the end of the map) and indexes them all once with indexLoaded.
+    StoredEvent& putLoaded(EventId id);
+    void indexLoaded();
     void clearEvents();
     // Every change of m_events goes through these two, which keep the index of what a range
     // shows in step.

@@ -16,7 +16,12 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <map>
 
 namespace calsql {
@@ -161,17 +166,40 @@ QVariant db_day(Day day)
     return QString::asprintf("%04d-%02d-%02d", d.year, d.month, d.day);
 }
 
-// Reads "YYYY-MM-DD[ HH:MM[:SS]]"; false for NULL and for anything out of range.
-bool read_db_time(const QVariant& v, Minutes& out)
+// Two digits at `p`, or -1.
+int two_digits(const char* p)
 {
-    if (v.isNull())
-        return false;
-    const QByteArray text = v.toString().toLatin1();
+    return (p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9') ? (p[0] - '0') * 10 + (p[1] - '0') : -1;
+}
+
+bool valid_time(int y, int mo, int d, int h, int mi, int s)
+{
+    return y >= 100 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= days_in_month(y, mo) && h >= 0 && h <= 23 &&
+           mi >= 0 && mi <= 59 && s >= 0 && s <= 59;
+}
+
+// Reads "YYYY-MM-DD[ HH:MM[:SS]]"; false for anything out of range. The form this store writes
+// is read directly; any other goes through the general reading.
+bool read_db_time(std::string_view text, Minutes& out)
+{
+    if (text.size() == 19 && text[4] == '-' && text[7] == '-' && text[10] == ' ' && text[13] == ':' && text[16] == ':') {
+        const char* p = text.data();
+        const int hi = two_digits(p), lo = two_digits(p + 2);
+        const int mo = two_digits(p + 5), d = two_digits(p + 8), h = two_digits(p + 11), mi = two_digits(p + 14),
+                  s = two_digits(p + 17);
+        if (hi >= 0 && lo >= 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && s >= 0) {
+            const int y = hi * 100 + lo;
+            if (!valid_time(y, mo, d, h, mi, s))
+                return false;
+            out = at(y, mo, d, h, mi);
+            return true;
+        }
+    }
+    const std::string copy(text);
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char tail = 0;
-    const int n = std::sscanf(text.constData(), "%4d-%2d-%2d%*[ T]%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
-    if (!(n == 3 || n == 5 || n == 6) || y < 100 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > days_in_month(y, mo) ||
-        h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+    const int n = std::sscanf(copy.c_str(), "%4d-%2d-%2d%*[ T]%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
+    if (!(n == 3 || n == 5 || n == 6) || !valid_time(y, mo, d, h, mi, s))
         return false;
     out = at(y, mo, d, h, mi);
     return true;
@@ -307,76 +335,172 @@ struct RowRefusal {
     std::string why;
 };
 
-// The current row of a query, its columns looked up by name once per query rather than per value.
+// The current row of a statement read straight from SQLite: text comes as the UTF-8 it is
+// stored as, and each column is looked up by name once per statement rather than per value.
 class Row {
 public:
-    explicit Row(const QSqlQuery& q) : m_query(q), m_record(q.record()) {}
-    QVariant value(const char* column) const
+    explicit Row(sqlite3_stmt* statement) : m_statement(statement) {}
+    int index(const char* column) const
     {
         for (const auto& [name, index] : m_indexes)
             if (name == column)
-                return m_query.value(index);
-        const int index = m_record.indexOf(QString::fromLatin1(column));
+                return index;
+        int index = -1;
+        for (int i = 0; i < sqlite3_column_count(m_statement); ++i)
+            if (sqlite3_stricmp(sqlite3_column_name(m_statement, i), column) == 0) {
+                index = i;
+                break;
+            }
         m_indexes.emplace_back(column, index);
-        return m_query.value(index);
+        return index;
     }
+    int type(const char* column) const
+    {
+        const int i = index(column);
+        return i < 0 ? SQLITE_NULL : sqlite3_column_type(m_statement, i);
+    }
+    bool isNull(const char* column) const { return type(column) == SQLITE_NULL; }
+    std::string_view text(const char* column) const
+    {
+        const int i = index(column);
+        if (i < 0)
+            return {};
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, i))) : std::string_view();
+    }
+    std::string string(const char* column) const { return std::string(text(column)); }
+    sqlite3_int64 integer(const char* column) const { return sqlite3_column_int64(m_statement, index(column)); }
+    double real(const char* column) const { return sqlite3_column_double(m_statement, index(column)); }
 
 private:
-    const QSqlQuery& m_query;
-    QSqlRecord m_record;
+    sqlite3_stmt* m_statement;
     mutable std::vector<std::pair<const char*, int>> m_indexes;
 };
 
+// A whole number written as text, with blanks around it allowed.
+bool parse_whole_number(std::string_view text, long long& out)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
 int column_int(const Row& q, const char* column, int lo, int hi)
 {
-    const QVariant v = q.value(column);
-    if (v.isNull())
-        return std::max(lo, std::min(0, hi));
-    bool ok = false;
-    const qlonglong n = v.toLongLong(&ok);
+    long long n = 0;
+    bool ok = true;
+    switch (q.type(column)) {
+    case SQLITE_NULL: return std::max(lo, std::min(0, hi));
+    case SQLITE_INTEGER: n = q.integer(column); break;
+    case SQLITE_FLOAT: {
+        const double d = q.real(column);
+        ok = std::isfinite(d) && std::fabs(d) < 9.0e18;
+        n = ok ? std::llround(d) : 0;
+        break;
+    }
+    default: ok = parse_whole_number(q.text(column), n); break;
+    }
     if (!ok || n < lo || n > hi)
-        throw RowRefusal{std::string(column) + " is out of range: " + std_of(v)};
+        throw RowRefusal{std::string(column) + " is out of range: " + q.string(column)};
     return static_cast<int>(n);
+}
+
+bool read_time(const Row& q, const char* column, Minutes& out)
+{
+    return !q.isNull(column) && read_db_time(q.text(column), out);
 }
 
 Minutes column_time(const Row& q, const char* column)
 {
     Minutes t = 0;
-    if (!read_db_time(q.value(column), t))
-        throw RowRefusal{std::string(column) + " is not a valid date: " + std_of(q.value(column))};
+    if (!read_time(q, column, t))
+        throw RowRefusal{std::string(column) + " is not a valid date: " + q.string(column)};
     return t;
 }
 
-std::vector<CustomProperty> column_properties(const Row& q, std::vector<int>* icons)
+// What a properties text was last read as: rows of one calendar mostly carry the same few texts
+// (an icon list, nothing), which are read once.
+struct PropertiesMemo {
+    std::string text;
+    std::vector<CustomProperty> properties;
+    std::vector<int> icons;
+    bool valid = false;
+};
+
+std::vector<CustomProperty> column_properties(const Row& q, std::vector<int>* icons, PropertiesMemo& memo)
 {
-    const std::string xml = std_of(q.value("CustomPropertiesXMLData"));
+    const std::string_view xml = q.text("CustomPropertiesXMLData");
     std::vector<CustomProperty> properties;
     // Most rows hold no properties: the text written for none is not parsed again.
     static const std::string none = encode_custom_properties_xml({});
     if (xml.empty() || xml == none)
         return properties;
+    if (memo.valid && memo.text == xml && (icons || memo.icons.empty())) {
+        if (icons)
+            *icons = memo.icons;
+        return memo.properties;
+    }
     const DecodeResult r = decode_custom_properties_xml(xml, properties);
     if (!r.ok)
         throw RowRefusal{"CustomPropertiesXMLData cannot be read: " + r.error};
     // A part not understood would be lost when the row is next written; the row stays as it is.
     if (!r.refused.empty())
         throw RowRefusal{"CustomPropertiesXMLData holds " + r.refused.front()};
+    std::vector<int> read;
     if (icons) {
         for (auto it = properties.begin(); it != properties.end(); ++it)
             if (it->name == IconsProperty) {
-                if (!parse_icons(it->value, *icons))
+                if (!parse_icons(it->value, read))
                     throw RowRefusal{"the custom icon list cannot be read: " + it->value};
                 properties.erase(it);
                 break;
             }
+        *icons = read;
     }
+    memo = {std::string(xml), properties, std::move(read), icons != nullptr};
     return properties;
+}
+
+// The connection's own SQLite handle: a load reads its rows through it, as the UTF-8 they are
+// stored as, rather than through a copy of each value per column.
+sqlite3* native_handle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+// Hands every row of `sql` to `take`; a failure names `what` with SQLite's own words.
+template <typename Take>
+StoreResult each_row(sqlite3* db, const std::string& sql, const char* what, Take&& take)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        const std::string why = sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+        return StoreResult::fail(std::string(what) + ": " + why);
+    }
+    const Row row(statement);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        take(row);
+    const std::string why = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        return StoreResult::fail(std::string(what) + ": " + why);
+    return {};
 }
 
 constexpr int MaxId = 0x7FFFFFFF;
 constexpr int MinInt = -0x7FFFFFFF - 1;
 
-CalendarEvent read_event_row(const Row& q)
+CalendarEvent read_event_row(const Row& q, PropertiesMemo& memo)
 {
     CalendarEvent e;
     e.id = static_cast<EventId>(column_int(q, "EventID", 1, MaxId));
@@ -389,13 +513,13 @@ CalendarEvent read_event_row(const Row& q)
         throw RowRefusal{"an occurrence is never stored"};
     e.state = static_cast<RecurrenceState>(state);
     e.allDay = column_int(q, "IsAllDayEvent", MinInt, MaxId) != 0;
-    e.subject = std_of(q.value("Subject"));
-    e.location = std_of(q.value("Location"));
-    e.reminderSound = std_of(q.value("RemainderSoundFile"));
-    e.body = std_of(q.value("Body"));
+    e.subject = q.string("Subject");
+    e.location = q.string("Location");
+    e.reminderSound = q.string("RemainderSoundFile");
+    e.body = q.string("Body");
     Minutes t = 0;
-    e.created = read_db_time(q.value("Created"), t) ? t : 0;
-    e.modified = read_db_time(q.value("Modified"), t) ? t : 0;
+    e.created = read_time(q, "Created", t) ? t : 0;
+    e.modified = read_time(q, "Modified", t) ? t : 0;
     e.busyStatus = column_int(q, "BusyStatus", MinInt, MaxId);
     e.importance = column_int(q, "ImportanceLevel", MinInt, MaxId);
     e.label = column_int(q, "LabelID", MinInt, MaxId);
@@ -410,11 +534,11 @@ CalendarEvent read_event_row(const Row& q)
         e.originalStart = column_time(q, "RExceptionStartTimeOrig");
         e.originalEnd = column_time(q, "RExceptionEndTimeOrig");
     }
-    e.properties = column_properties(q, &e.customIcons);
+    e.properties = column_properties(q, &e.customIcons, memo);
     return e;
 }
 
-RecurrencePattern read_pattern_row(const Row& q)
+RecurrencePattern read_pattern_row(const Row& q, PropertiesMemo& memo)
 {
     RecurrencePattern p;
     p.id = static_cast<std::uint32_t>(column_int(q, "RecurrencePatternID", 1, MaxId));
@@ -451,7 +575,7 @@ RecurrencePattern read_pattern_row(const Row& q)
     case RecurrenceType::None: break;
     }
     p.masterId = static_cast<EventId>(column_int(q, "MasterEventID", 0, MaxId));
-    p.properties = column_properties(q, nullptr);
+    p.properties = column_properties(q, nullptr, memo);
     return p;
 }
 
@@ -686,76 +810,77 @@ StoreResult SqlCalendarStore::load()
         while (q.next())
             schedules.push_back({static_cast<std::uint32_t>(q.value(0).toLongLong()), std_of(q.value(1))});
     }
+    sqlite3* handle = native_handle(db);
+    if (!handle)
+        return StoreResult::fail("the SQLite driver of Qt SQL gives no SQLite connection to read " + m_path + " with");
     std::map<std::uint32_t, RecurrencePattern> patterns;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT RecurrencePatternID, %1 FROM RecurrencePattern").arg(QString::fromLatin1(PatternColumns))))
-            return sql_failure(QStringLiteral("reading the recurrence patterns"), q.lastError());
-        const Row row(q);
-        while (q.next()) {
-            try {
-                RecurrencePattern p = read_pattern_row(row);
-                patterns[p.id] = std::move(p);
-            } catch (const RowRefusal& r) {
-                refused.push_back("pattern " + std_of(q.value(0)) + " left out: " + r.why);
-            }
-        }
-    }
-    std::vector<StoredEvent> events;
-    {
-        QSqlQuery count(db);
-        if (count.exec(QStringLiteral("SELECT count(*) FROM Event")) && count.next())
-            events.reserve(static_cast<std::size_t>(count.value(0).toLongLong()));
-    }
-    std::map<std::uint32_t, std::vector<CalendarEvent>> exceptions;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT EventID, %1 FROM Event ORDER BY EventID").arg(QString::fromLatin1(EventColumns))))
-            return sql_failure(QStringLiteral("reading the events"), q.lastError());
-        const Row row(q);
-        while (q.next()) {
-            try {
-                CalendarEvent e = read_event_row(row);
-                if (e.state == RecurrenceState::Exception) {
-                    exceptions[e.patternId].push_back(std::move(e));
-                    continue;
-                }
-                StoredEvent stored;
-                if (e.state == RecurrenceState::Master) {
-                    auto it = patterns.find(e.patternId);
-                    if (it == patterns.end())
-                        throw RowRefusal{"its recurrence pattern " + std::to_string(e.patternId) + " is missing"};
-                    stored.pattern = it->second;
-                    stored.pattern->masterId = e.id;
-                }
-                stored.event = std::move(e);
-                events.push_back(std::move(stored));
-            } catch (const RowRefusal& r) {
-                refused.push_back("event " + std_of(q.value(0)) + " \"" + std_of(row.value("Subject")) +
-                                  "\" left out: " + r.why);
-            }
-        }
-    }
+    PropertiesMemo memo;
+    StoreResult read = each_row(handle, std::string("SELECT RecurrencePatternID, ") + PatternColumns + " FROM RecurrencePattern",
+                                "reading the recurrence patterns", [&](const Row& row) {
+                                    try {
+                                        RecurrencePattern p = read_pattern_row(row, memo);
+                                        patterns[p.id] = std::move(p);
+                                    } catch (const RowRefusal& r) {
+                                        refused.push_back("pattern " + row.string("RecurrencePatternID") + " left out: " + r.why);
+                                    }
+                                });
+    if (!read)
+        return read;
 
+    // Rows come by rising number and go straight into memory; a series gets its exceptions
+    // once all rows are in.
     clearEvents();
     m_exceptionRows.clear();
     m_longestSpanDays = 0;
-    for (StoredEvent& stored : events) {
-        widenSpan(stored.event);
-        if (stored.pattern) {
-            ExceptionRows& rows = m_exceptionRows[stored.event.id];
-            for (CalendarEvent& ex : exceptions[stored.pattern->id]) {
-                // In memory an exception carries its master's number; its row keeps its own.
-                rows.emplace(ex.originalStart, ex.id);
-                ex.id = stored.event.id;
-                stored.pattern->exceptions.push_back(std::move(ex));
-            }
-            exceptions.erase(stored.pattern->id);
-        }
-        restore(std::move(stored));
+    std::map<std::uint32_t, std::vector<CalendarEvent>> exceptions;
+    std::vector<EventId> masters;
+    read = each_row(handle, std::string("SELECT EventID, ") + EventColumns + " FROM Event ORDER BY EventID", "reading the events",
+                    [&](const Row& row) {
+                        try {
+                            CalendarEvent e = read_event_row(row, memo);
+                            if (e.state == RecurrenceState::Exception) {
+                                exceptions[e.patternId].push_back(std::move(e));
+                                return;
+                            }
+                            const RecurrencePattern* pattern = nullptr;
+                            if (e.state == RecurrenceState::Master) {
+                                auto it = patterns.find(e.patternId);
+                                if (it == patterns.end())
+                                    throw RowRefusal{"its recurrence pattern " + std::to_string(e.patternId) + " is missing"};
+                                pattern = &it->second;
+                                masters.push_back(e.id);
+                            }
+                            widenSpan(e);
+                            StoredEvent& stored = putLoaded(e.id);
+                            stored.event = std::move(e);
+                            if (pattern) {
+                                stored.pattern = *pattern;
+                                stored.pattern->masterId = stored.event.id;
+                            }
+                        } catch (const RowRefusal& r) {
+                            refused.push_back("event " + row.string("EventID") + " \"" + row.string("Subject") +
+                                              "\" left out: " + r.why);
+                        }
+                    });
+    if (!read) {
+        clearEvents();
+        return read;
     }
+    for (EventId id : masters) {
+        StoredEvent& stored = m_events.find(id)->second;
+        auto it = exceptions.find(stored.pattern->id);
+        if (it == exceptions.end())
+            continue;
+        ExceptionRows& rows = m_exceptionRows[id];
+        for (CalendarEvent& ex : it->second) {
+            // In memory an exception carries its master's number; its row keeps its own.
+            rows.emplace(ex.originalStart, ex.id);
+            ex.id = id;
+            stored.pattern->exceptions.push_back(std::move(ex));
+        }
+        exceptions.erase(it);
+    }
+    indexLoaded();
     for (const auto& [pid, list] : exceptions)
         refused.push_back(std::to_string(list.size()) + " exception(s) of the missing series " + std::to_string(pid) +
                           " left out");

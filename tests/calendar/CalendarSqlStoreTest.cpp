@@ -423,6 +423,123 @@ TEST(SqlCalendarStore, RowsThatCannotBeReadAreLeftInTheDatabase)
     EXPECT_EQ(peek.value(QStringLiteral("SELECT count(*) FROM Event")).toInt(), 4);
 }
 
+// Values another program may have put in the columns: each row is read as it was before the
+// rows were read directly, or left out with its cause named.
+TEST(SqlCalendarStore, ValuesWrittenByOtherProgramsAreReadOrNamed)
+{
+    struct Case {
+        const char* subject;
+        const char* columns;   // the other columns of the insert
+        const char* values;
+        bool read;
+        Minutes start;
+        int label;
+        const char* named;   // in the note when the row is left out
+    };
+    const Case cases[] = {
+        {"plain", "StartDateTime, EndDateTime, LabelID", "'2024-03-05 09:30:00', '2024-03-05 10:00:00', 4", true,
+         at(2024, 3, 5, 9, 30), 4, ""},
+        {"day only", "StartDateTime, EndDateTime", "'2024-03-05', '2024-03-06'", true, at(2024, 3, 5), 0, ""},
+        {"with T, no seconds", "StartDateTime, EndDateTime", "'2024-03-05T09:30', '2024-03-05T10:00'", true,
+         at(2024, 3, 5, 9, 30), 0, ""},
+        {"number with blanks", "StartDateTime, EndDateTime, Subject, LabelID",
+         "'2024-03-05 09:30:00', '2024-03-05 10:00:00', 'number with blanks', ' 7 '", true, at(2024, 3, 5, 9, 30), 7, ""},
+        {"whole real", "StartDateTime, EndDateTime, LabelID", "'2024-03-05 09:30:00', '2024-03-05 10:00:00', 3.0", true,
+         at(2024, 3, 5, 9, 30), 3, ""},
+        {"word for a number", "StartDateTime, EndDateTime, LabelID", "'2024-03-05 09:30:00', '2024-03-05 10:00:00', 'red'",
+         false, 0, 0, "LabelID is out of range: red"},
+        {"hour 24", "StartDateTime, EndDateTime", "'2024-03-05 24:00:00', '2024-03-06 10:00:00'", false, 0, 0,
+         "StartDateTime is not a valid date: 2024-03-05 24:00:00"},
+        {"fractional seconds", "StartDateTime, EndDateTime", "'2024-03-05 09:30:00.000', '2024-03-05 10:00:00'", false, 0, 0,
+         "StartDateTime is not a valid date"},
+        {"number for a date", "StartDateTime, EndDateTime", "20240305, '2024-03-05 10:00:00'", false, 0, 0,
+         "StartDateTime is not a valid date: 20240305"},
+        {"no start", "EndDateTime", "'2024-03-05 10:00:00'", false, 0, 0, "StartDateTime is not a valid date"},
+    };
+    TempDir dir;
+    const std::string connection = database_store_connection(dir.path());
+    {
+        SqlCalendarStore store(connection);
+        ASSERT_TRUE(store.create().ok);
+    }
+    {
+        Peek peek(dir.file("tesmar.db"));
+        for (const Case& c : cases) {
+            const std::string columns = c.columns;
+            const QString sql = columns.find("Subject") == std::string::npos
+                                    ? QStringLiteral("INSERT INTO Event (Subject, %1) VALUES ('%2', %3)")
+                                          .arg(QString::fromLatin1(c.columns), QString::fromLatin1(c.subject),
+                                               QString::fromLatin1(c.values))
+                                    : QStringLiteral("INSERT INTO Event (%1) VALUES (%2)")
+                                          .arg(QString::fromLatin1(c.columns), QString::fromLatin1(c.values));
+            ASSERT_TRUE(peek.exec(sql)) << c.subject;
+        }
+        // A subject that is not UTF-8 comes back byte for byte.
+        ASSERT_TRUE(peek.exec(QStringLiteral("INSERT INTO Event (Subject, StartDateTime, EndDateTime) VALUES "
+                                             "(CAST(X'4361666580' AS TEXT), '2024-03-05 09:30:00', '2024-03-05 10:00:00')")));
+    }
+    SqlCalendarStore store(connection);
+    const StoreResult r = store.open();
+    ASSERT_TRUE(r.ok) << r.error;
+    std::map<std::string, CalendarEvent> read;
+    for (const StoredEvent& s : store.storedEvents())
+        read[s.event.subject] = s.event;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subject);
+        ASSERT_EQ(read.count(c.subject), c.read ? 1u : 0u) << r.note;
+        if (c.read) {
+            EXPECT_EQ(read[c.subject].start, c.start);
+            EXPECT_EQ(read[c.subject].label, c.label);
+        } else {
+            EXPECT_NE(r.note.find(std::string("\"") + c.subject + "\" left out: " + c.named), std::string::npos) << r.note;
+        }
+    }
+    EXPECT_EQ(read.count(std::string("Caf\x65\x80", 5)), 1u);
+}
+
+// Events that carry the same icon list share one reading of it, and a series' pattern with the
+// same properties text keeps its own.
+TEST(SqlCalendarStore, RepeatedPropertiesAreReadForEachRow)
+{
+    TempDir dir;
+    const std::string connection = database_store_connection(dir.path());
+    std::vector<StoredEvent> added;
+    {
+        SqlCalendarStore store(connection);
+        ASSERT_TRUE(store.create().ok);
+        for (int i = 0; i < 3; ++i) {
+            StoredEvent e;
+            e.event = event_at(at(2024, 1, 1 + i, 9), at(2024, 1, 1 + i, 10), "reminded " + std::to_string(i));
+            e.event.customIcons = {ReminderGlyph, MeetingGlyph};
+            e.event.properties = {{"colour", "blue", 8}};
+            if (i == 1) {
+                e.pattern = RecurrencePattern::daily(2);
+                e.pattern->patternStart = day_of(e.event.start);
+                e.pattern->startTime = 9 * 60;
+                e.pattern->durationMinutes = 60;
+                e.pattern->properties = {{"colour", "blue", 8}};
+            }
+            ASSERT_TRUE(store.addEvent(e).ok);
+            added.push_back(e);
+        }
+        StoredEvent plain;
+        plain.event = event_at(at(2024, 1, 9, 9), at(2024, 1, 9, 10), "plain");
+        ASSERT_TRUE(store.addEvent(plain).ok);
+        added.push_back(plain);
+    }
+    SqlCalendarStore store(connection);
+    ASSERT_TRUE(store.open().ok);
+    const std::vector<StoredEvent> read = store.storedEvents();
+    ASSERT_EQ(read.size(), added.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].event.customIcons, added[i].event.customIcons) << i;
+        EXPECT_EQ(read[i].event.properties, added[i].event.properties) << i;
+        EXPECT_EQ(read[i].pattern.has_value(), added[i].pattern.has_value()) << i;
+        if (read[i].pattern)
+            EXPECT_EQ(read[i].pattern->properties, added[i].pattern->properties);
+    }
+}
+
 TEST(CalendarStoreChoice, TheTableOfStartingPoints)
 {
     // Nothing in the folder: a new database, and no XML file.
