@@ -64,8 +64,7 @@ void XmlTreeBuilder::takeText()
         last = std::find_if_not(m_text.rbegin(), m_text.rend(), isBlank).base();
     }
     if (!m_open.empty() && first < last) {
-        XmlNode node;
-        node.kind = XmlNode::Kind::Text;
+        XmlNode node = fresh(XmlNode::Kind::Text);
         node.text.assign(first, last);
         m_open.back().children.push_back(std::move(node));
     }
@@ -75,14 +74,16 @@ void XmlTreeBuilder::takeText()
 void XmlTreeBuilder::startElement(const char* name, const char** attributes)
 {
     takeText();
-    XmlNode element;
+    XmlNode element = fresh(XmlNode::Kind::Element);
     element.name = name;
     std::size_t count = 0;
     while (attributes[2 * count])
         ++count;
-    element.attributes.reserve(count);
-    for (const char** a = attributes; a[0]; a += 2)
-        element.attributes.push_back({a[0], a[1]});
+    element.attributes.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        element.attributes[i].name = attributes[2 * i];
+        element.attributes[i].value = attributes[2 * i + 1];
+    }
     m_open.push_back(std::move(element));
 }
 
@@ -96,9 +97,40 @@ void XmlTreeBuilder::endElement()
         m_haveRoot = true;
         return;
     }
-    if (m_take && m_take(m_open, done))
+    if (m_take && m_take(m_open, done)) {
+        recycle(std::move(done));
         return;
+    }
     m_open.back().children.push_back(std::move(done));
+}
+
+XmlNode XmlTreeBuilder::fresh(XmlNode::Kind kind)
+{
+    std::vector<XmlNode>& spare = kind == XmlNode::Kind::Element ? m_spareElements : m_spareTexts;
+    XmlNode node;
+    if (!spare.empty()) {
+        node = std::move(spare.back());
+        spare.pop_back();
+    }
+    node.kind = kind;
+    return node;
+}
+
+void XmlTreeBuilder::recycle(XmlNode&& node)
+{
+    // Enough for the parts of one taken element; more would only hold memory.
+    constexpr std::size_t MaxSpare = 256;
+    for (XmlNode& child : node.children)
+        recycle(std::move(child));
+    std::vector<XmlNode>& spare = node.kind == XmlNode::Kind::Element ? m_spareElements : m_spareTexts;
+    if (spare.size() >= MaxSpare)
+        return;
+    // The buffers stay and their contents go; an element's attributes keep their strings too,
+    // to be written over by the next element's.
+    node.name.clear();
+    node.text.clear();
+    node.children.clear();
+    spare.push_back(std::move(node));
 }
 
 void XmlTreeBuilder::characters(const char* text, std::size_t length)

@@ -78,10 +78,16 @@ public:
 
 private:
     void takeText();
+    // A node to fill: one a Take was done with when there is one, so that a long document read
+    // part by part reuses the memory of the parts before.
+    XmlNode fresh(XmlNode::Kind kind);
+    void recycle(XmlNode&& node);
 
     Blanks m_blanks;
     Take m_take;
     std::vector<XmlNode> m_open;
+    std::vector<XmlNode> m_spareElements;
+    std::vector<XmlNode> m_spareTexts;   // texts and comments
     XmlNode m_root;
     bool m_haveRoot = false;
     std::string m_text;   // character data since the last markup

@@ -84,11 +84,13 @@ StoreResult read_whole_file(const std::string& path, std::string& out)
         ::close(fd);
         return StoreResult::fail(path + ": not a regular file");
     }
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
+    // Read straight into the text, sized by the file; a file that grows meanwhile is read on.
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t have = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (have == bytes.size())
+            bytes.resize(bytes.size() + (1 << 16));
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -98,11 +100,47 @@ StoreResult read_whole_file(const std::string& path, std::string& out)
         }
         if (n == 0)
             break;
-        bytes.append(buf, static_cast<std::size_t>(n));
+        have += static_cast<std::size_t>(n);
     }
+    bytes.resize(have);
     ::close(fd);
     out = std::move(bytes);
     return {};
+}
+
+PieceReader::~PieceReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+StoreResult PieceReader::open(const std::string& path)
+{
+    m_path = path;
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        const int e = errno;
+        return StoreResult::fail(path + ": " + reason(e), e == ENOENT ? StoreFailure::NotFound : StoreFailure::Other);
+    }
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return StoreResult::fail(path + ": not a regular file");
+    return {};
+}
+
+std::size_t PieceReader::read(char* into, std::size_t room)
+{
+    if (m_fd < 0 || !m_failure)
+        return 0;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, into, room);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno == EINTR)
+            continue;
+        m_failure = StoreResult::fail(m_path + ": " + reason(errno));
+        return 0;
+    }
 }
 
 std::vector<std::string> remove_stale_temporaries(const std::string& path, std::time_t now)

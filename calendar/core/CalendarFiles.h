@@ -15,6 +15,27 @@ std::string connection_data_source(const std::string& connection);
 bool file_exists(const std::string& path);
 // The whole file; a failure names the cause (NotFound for a missing file).
 StoreResult read_whole_file(const std::string& path, std::string& out);
+
+// A regular file read piece by piece, so that a large one is never held whole.
+class PieceReader {
+public:
+    PieceReader() = default;
+    ~PieceReader();
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+
+    // Opens `path`; a failure names the cause (NotFound for a missing file).
+    StoreResult open(const std::string& path);
+    // Up to `room` bytes of the file's next piece; 0 at its end, and 0 on a failure, which
+    // failure() then names.
+    std::size_t read(char* into, std::size_t room);
+    const StoreResult& failure() const { return m_failure; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    StoreResult m_failure;
+};
 // Writes a temporary file beside `path`, flushes it to disk and renames it over `path`, so the
 // file is either the old one or the new one whole.
 StoreResult write_file_atomically(const std::string& path, const std::string& bytes);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <unordered_set>
@@ -465,15 +466,16 @@ bool compact_mode(const Node& root)
     return !mode || *mode != "0";
 }
 
-// A parsed text whose root is `Calendar`. `take` may take elements as they end (see
-// XmlTreeBuilder); what it leaves is in `root`.
-bool open_document(std::string_view text, Node& root, DecodeResult& result, XmlTreeBuilder::Take take = {})
+// A parsed document whose root is `Calendar`, fed to the parser by `drive`. `take` may take
+// elements as they end (see XmlTreeBuilder); what it leaves is in `root`.
+template <typename Drive>
+bool open_document(Drive&& drive, Node& root, DecodeResult& result, XmlTreeBuilder::Take take = {})
 {
     XmlTreeBuilder builder(XmlTreeBuilder::Blanks::Keep, std::move(take));
     XmlReader reader(builder, MaxDepth);
     bool ok = false;
     try {
-        ok = reader.readAll(text);
+        ok = drive(reader);
     } catch (const std::bad_alloc&) {
         result.error = "out of memory";
         return false;
@@ -497,11 +499,16 @@ bool open_document(std::string_view text, Node& root, DecodeResult& result, XmlT
     return true;
 }
 
+bool open_document(std::string_view text, Node& root, DecodeResult& result, XmlTreeBuilder::Take take = {})
+{
+    return open_document([text](XmlReader& reader) { return reader.readAll(text); }, root, result, std::move(take));
+}
+
 // The events of the event list, read into `events` one at a time with every check; what is left
 // out is named through the reader.
 class EventListReader {
 public:
-    explicit EventListReader(std::vector<StoredEvent>& events) : m_events(events) {}
+    explicit EventListReader(const EventSink& take) : m_take(take) {}
 
     void read(const Reader& r, const Node& n)
     {
@@ -512,20 +519,43 @@ public:
             stored.event = read_event(r, n);
             if (stored.event.id == 0)
                 throw Refuse("it has no EventID");
-            if (m_ids.count(stored.event.id))
+            if (seen(stored.event.id))
                 throw Refuse("its EventID is used by an earlier event");
             if (stored.event.state == RecurrenceState::Exception)
                 throw Refuse("an exception outside its series");
             if (stored.event.state == RecurrenceState::Master)
                 read_series(r, n, stored);
-            m_ids.insert(stored.event.id);
-            m_events.push_back(std::move(stored));
+            remember(stored.event.id);
+            m_take(std::move(stored));
         } catch (const Refuse& why) {
             r.leftOut(event_name(n, r) + " left out: " + why.what());
         }
     }
 
 private:
+    // Whether an earlier event had this number. A file written by the store lists its events by
+    // rising number, and then only the last one needs a look.
+    bool seen(EventId id) const
+    {
+        if (m_rising)
+            return id <= m_last && (id == m_last || std::binary_search(m_inOrder.begin(), m_inOrder.end(), id));
+        return m_ids.count(id) != 0;
+    }
+    void remember(EventId id)
+    {
+        if (m_rising && id > m_last) {
+            m_inOrder.push_back(id);
+            m_last = id;
+            return;
+        }
+        if (m_rising) {
+            m_ids.insert(m_inOrder.begin(), m_inOrder.end());
+            m_inOrder = {};
+            m_rising = false;
+        }
+        m_ids.insert(id);
+    }
+
     void read_series(const Reader& r, const Node& n, StoredEvent& stored)
     {
         const Node* pattern = Reader::child(n, "Pattern");
@@ -552,7 +582,10 @@ private:
         stored.pattern = std::move(p);
     }
 
-    std::vector<StoredEvent>& m_events;
+    const EventSink& m_take;
+    bool m_rising = true;            // every number so far above the one before
+    EventId m_last = 0;
+    std::vector<EventId> m_inOrder;  // while rising
     std::unordered_set<EventId> m_ids;
     std::unordered_set<std::uint32_t> m_patternIds;
 };
@@ -566,6 +599,50 @@ bool streamed_event(const std::vector<Node>& open, const Node& element)
         open[0].child("Events"))
         return false;
     return element.name == "Event" || (open[1].attribute("Count") && Reader::numbered(element.name, "Event"));
+}
+
+// The whole document, however it is fed to the parser (see decode_calendar_xml).
+template <typename Drive>
+DecodeResult decode_document(Drive&& drive, CalendarDocument& doc, const EventSink& take)
+{
+    DecodeResult result;
+    CalendarDocument read;
+    // What the events read as they end leave out is named after what the list itself leaves out.
+    std::vector<std::string> streamedRefused;
+    EventListReader events(take);
+    const Reader streamReader(true, streamedRefused);
+    Node root;
+    const bool parsed = open_document(drive, root, result, [&](const std::vector<Node>& open, Node& element) {
+        if (!streamed_event(open, element))
+            return false;
+        events.read(streamReader, element);
+        return true;
+    });
+    if (!parsed)
+        return result;
+    const Reader r(compact_mode(root), result.refused);
+    if (const Node* options = Reader::child(root, "Options"))
+        read_options(r, *options, read.options, result.refused);
+
+    if (const Node* list = Reader::child(root, "Events")) {
+        const std::vector<const Node*> listed = r.items(*list, "Event", [] { return std::string("the event list"); });
+        result.refused.insert(result.refused.end(), streamedRefused.begin(), streamedRefused.end());
+        for (const Node* n : listed)
+            events.read(r, *n);
+    }
+    if (const Node* schedules = Reader::child(root, "EventsSchedules")) {
+        for (const Node* s : r.items(*schedules, "Schedule", [] { return std::string("the schedule list"); })) {
+            try {
+                read.schedules.push_back(
+                    {static_cast<std::uint32_t>(r.ranged(*s, "ID", 0, 0, MaxId)), r.text(*s, "Name")});
+            } catch (const Refuse& why) {
+                result.refused.push_back(std::string("a schedule left out: ") + why.what());
+            }
+        }
+    }
+    doc = std::move(read);
+    result.ok = true;
+    return result;
 }
 
 }  // namespace
@@ -608,45 +685,36 @@ std::string encode_calendar_xml(const CalendarOptions& options, const std::vecto
 
 DecodeResult decode_calendar_xml(std::string_view text, CalendarDocument& doc)
 {
-    DecodeResult result;
-    CalendarDocument read;
-    // What the events read as they end leave out is named after what the list itself leaves out.
-    std::vector<std::string> streamedRefused;
-    EventListReader events(read.events);
-    const Reader streamReader(true, streamedRefused);
-    Node root;
-    const bool parsed = open_document(text, root, result, [&](const std::vector<Node>& open, Node& element) {
-        if (!streamed_event(open, element))
-            return false;
-        events.read(streamReader, element);
-        return true;
-    });
-    if (!parsed)
-        return result;
-    const Reader r(compact_mode(root), result.refused);
-    if (const Node* options = Reader::child(root, "Options"))
-        read_options(r, *options, read.options, result.refused);
-
-    if (const Node* list = Reader::child(root, "Events")) {
-        const std::vector<const Node*> listed = r.items(*list, "Event", [] { return std::string("the event list"); });
-        result.refused.insert(result.refused.end(), streamedRefused.begin(), streamedRefused.end());
-        for (const Node* n : listed)
-            events.read(r, *n);
-    }
-    if (const Node* schedules = Reader::child(root, "EventsSchedules")) {
-        for (const Node* s : r.items(*schedules, "Schedule", [] { return std::string("the schedule list"); })) {
-            try {
-                read.schedules.push_back(
-                    {static_cast<std::uint32_t>(r.ranged(*s, "ID", 0, 0, MaxId)), r.text(*s, "Name")});
-            } catch (const Refuse& why) {
-                result.refused.push_back(std::string("a schedule left out: ") + why.what());
-            }
-        }
-    }
-    doc = std::move(read);
-    result.ok = true;
+    std::vector<StoredEvent> events;
+    const DecodeResult result = decode_calendar_xml(text, doc, [&](StoredEvent&& e) { events.push_back(std::move(e)); });
+    if (result.ok)
+        doc.events = std::move(events);
     return result;
 }
+
+DecodeResult decode_calendar_xml(std::string_view text, CalendarDocument& doc, const EventSink& take)
+{
+    return decode_document([text](XmlReader& reader) { return reader.readAll(text); }, doc, take);
+}
+
+DecodeResult decode_calendar_xml(const TextSource& source, CalendarDocument& doc, const EventSink& take)
+{
+    return decode_document(
+        [&source](XmlReader& reader) {
+            // Pieces this large cost the parser nothing more per call, and stay in the caches.
+            constexpr std::size_t Piece = 256 * 1024;
+            const std::unique_ptr<char[]> piece(new char[Piece]);
+            for (;;) {
+                const std::size_t n = source(piece.get(), Piece);
+                if (!reader.feed(piece.get(), n, n == 0))
+                    return false;
+                if (n == 0)
+                    return true;
+            }
+        },
+        doc, take);
+}
+
 
 std::string encode_custom_properties_xml(const std::vector<CustomProperty>& properties)
 {

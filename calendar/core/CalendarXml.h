@@ -3,6 +3,7 @@
 #pragma once
 #include "CalendarEvent.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,14 @@ std::string encode_calendar_xml(const CalendarOptions& options, const std::vecto
 // (values in child elements). A text that is not such a document is refused whole; an
 // event with a value out of range is left out and named in `refused`.
 DecodeResult decode_calendar_xml(std::string_view text, CalendarDocument& doc);
+// The same with each event handed to `take` as it is read rather than kept in `doc.events` (a
+// store puts them straight into its own memory); on a refusal the events handed over are void.
+using EventSink = std::function<void(StoredEvent&&)>;
+DecodeResult decode_calendar_xml(std::string_view text, CalendarDocument& doc, const EventSink& take);
+// The same from a text read piece by piece: each call of `source` puts up to `room` bytes at
+// `into` and says how many, 0 at the end. A source that fails ends early, and says why itself.
+using TextSource = std::function<std::size_t(char* into, std::size_t room)>;
+DecodeResult decode_calendar_xml(const TextSource& source, CalendarDocument& doc, const EventSink& take);
 
 // The XML texts of the database store's columns: a `Calendar` root holding `CustomProperties`
 // (respectively `Options`).

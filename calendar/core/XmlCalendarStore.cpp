@@ -13,11 +13,20 @@ XmlCalendarStore::XmlCalendarStore(std::string connection)
 
 StoreResult XmlCalendarStore::open()
 {
-    std::string bytes;
-    if (StoreResult r = read_whole_file(m_path, bytes); !r)
+    PieceReader file;
+    if (StoreResult r = file.open(m_path); !r)
         return r;
     CalendarDocument doc;
-    const DecodeResult decoded = decode_calendar_xml(bytes, doc);
+    // Events go into a map of their own, which becomes the store's only once the whole file is read.
+    std::map<EventId, StoredEvent> events;
+    const DecodeResult decoded = decode_calendar_xml(
+        [&file](char* into, std::size_t room) { return file.read(into, room); }, doc, [&](StoredEvent&& e) {
+            const EventId id = e.event.id;
+            events.insert_or_assign(events.end(), id, std::move(e));
+        });
+    // A file that could not be read to its end is not judged by what was read of it.
+    if (!file.failure())
+        return file.failure();
     if (!decoded.ok)
         return StoreResult::fail(m_path + " is not a calendar file: " + decoded.error, StoreFailure::NotAStore);
 
@@ -36,8 +45,8 @@ StoreResult XmlCalendarStore::open()
     clearEvents();
     m_options = doc.options;
     m_schedules = doc.schedules;
-    for (StoredEvent& e : doc.events)
-        restore(std::move(e));
+    m_events.swap(events);
+    indexLoaded();
     m_open = true;
     m_dirty = false;
     return result;

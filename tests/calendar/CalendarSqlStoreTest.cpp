@@ -535,8 +535,9 @@ TEST(SqlCalendarStore, RepeatedPropertiesAreReadForEachRow)
         EXPECT_EQ(read[i].event.customIcons, added[i].event.customIcons) << i;
         EXPECT_EQ(read[i].event.properties, added[i].event.properties) << i;
         EXPECT_EQ(read[i].pattern.has_value(), added[i].pattern.has_value()) << i;
-        if (read[i].pattern)
+        if (read[i].pattern) {
             EXPECT_EQ(read[i].pattern->properties, added[i].pattern->properties);
+        }
     }
 }
 

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -161,6 +163,90 @@ TEST(CalendarXml, EveryFieldRoundTrips)
     EXPECT_EQ(back.options, doc.options);
     EXPECT_EQ(back.schedules, doc.schedules);
     EXPECT_EQ(encode_calendar_xml(back), text);
+}
+
+// Events are read one after another into the same memory: a bare event after a full one, and
+// a full one after a bare one, each come back as written.
+TEST(CalendarXml, EachEventIsReadFromItsOwnElementAlone)
+{
+    const CalendarDocument full = full_calendar();
+    CalendarDocument doc;
+    EventId id = 1;
+    for (const StoredEvent& e : full.events) {
+        StoredEvent copy = e;
+        copy.event.id = id++;
+        if (copy.pattern)
+            copy.pattern->masterId = copy.event.id;
+        doc.events.push_back(copy);
+        StoredEvent bare;
+        bare.event.id = id++;
+        bare.event.start = e.event.start;
+        bare.event.end = e.event.start;
+        doc.events.push_back(bare);
+    }
+    CalendarDocument back;
+    const DecodeResult r = decode_calendar_xml(encode_calendar_xml(doc), back);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.refused.empty());
+    ASSERT_EQ(back.events.size(), doc.events.size());
+    for (std::size_t i = 0; i < doc.events.size(); ++i)
+        EXPECT_EQ(back.events[i], doc.events[i]) << "event " << i;
+}
+
+// A file read piece by piece reads as the whole text does, whatever the size of the pieces; a
+// text that ends early is refused.
+TEST(CalendarXml, PiecesOfAnySizeReadAsTheWholeText)
+{
+    const std::string text = encode_calendar_xml(full_calendar());
+    CalendarDocument whole;
+    ASSERT_TRUE(decode_calendar_xml(text, whole).ok);
+    const auto read_in_pieces = [&](std::size_t piece, std::size_t length, CalendarDocument& doc) {
+        std::size_t at = 0;
+        std::vector<StoredEvent> events;
+        const DecodeResult r = decode_calendar_xml(
+            [&](char* into, std::size_t room) {
+                const std::size_t n = std::min({room, piece, length - at});
+                std::memcpy(into, text.data() + at, n);
+                at += n;
+                return n;
+            },
+            doc, [&](StoredEvent&& e) { events.push_back(std::move(e)); });
+        doc.events = std::move(events);
+        return r;
+    };
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, text.size()}) {
+        CalendarDocument doc;
+        const DecodeResult r = read_in_pieces(piece, text.size(), doc);
+        ASSERT_TRUE(r.ok) << piece << ": " << r.error;
+        EXPECT_EQ(doc, whole) << piece;
+    }
+    CalendarDocument doc;
+    EXPECT_FALSE(read_in_pieces(4096, text.size() / 2, doc).ok);
+}
+
+// An EventID used again is refused the second time, in whatever order the numbers come.
+TEST(CalendarXml, ANumberUsedAgainIsRefusedInAnyOrder)
+{
+    const std::vector<std::vector<int>> orders = {{1, 2, 2}, {3, 1, 3}, {5, 2, 4, 2, 5}, {1, 3, 2, 3, 4}, {7, 7}, {2, 1}};
+    for (const std::vector<int>& ids : orders) {
+        std::string events;
+        std::vector<EventId> expected;
+        for (const int id : ids) {
+            events += "<Event EventID=\"" + std::to_string(id) +
+                      R"(" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00"/>)";
+            if (std::find(expected.begin(), expected.end(), static_cast<EventId>(id)) == expected.end())
+                expected.push_back(static_cast<EventId>(id));
+        }
+        CalendarDocument doc;
+        const DecodeResult r =
+            decode_calendar_xml("<Calendar CompactMode=\"1\" Version=\"1\"><Options/><Events>" + events + "</Events></Calendar>", doc);
+        ASSERT_TRUE(r.ok) << r.error;
+        std::vector<EventId> read;
+        for (const StoredEvent& e : doc.events)
+            read.push_back(e.event.id);
+        EXPECT_EQ(read, expected) << ::testing::PrintToString(ids);
+        EXPECT_EQ(r.refused.size(), ids.size() - expected.size()) << ::testing::PrintToString(ids);
+    }
 }
 
 TEST(CalendarXml, DefaultsAreLeftOutAndOrderIsFixed)
