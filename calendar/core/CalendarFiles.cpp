@@ -174,30 +174,71 @@ std::vector<std::string> remove_stale_temporaries(const std::string& path, std::
     return removed;
 }
 
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+void AtomicFileWriter::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temp.empty())
+        ::unlink(m_temp.c_str());
+    m_fd = -1;
+    m_temp.clear();
+}
+
+StoreResult AtomicFileWriter::open(const std::string& path)
+{
+    discard();
+    m_path = path;
+    m_error = 0;
+    const std::string temp = temporary_name(path, ::getpid());
+    m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        return StoreResult::fail(temp + ": " + reason(errno));
+    m_temp = temp;
+    return {};
+}
+
+void AtomicFileWriter::write(std::string_view bytes)
+{
+    if (m_fd < 0 || m_error != 0)
+        return;
+    if (!write_all(m_fd, bytes.data(), bytes.size()))
+        m_error = errno ? errno : EIO;
+}
+
+StoreResult AtomicFileWriter::commit()
+{
+    if (m_fd < 0)
+        return StoreResult::fail(m_path + ": the temporary file is not open");
+    const std::string temp = m_temp;
+    if (m_error == 0 && ::fsync(m_fd) != 0)
+        m_error = errno;
+    if (::close(m_fd) != 0 && m_error == 0)
+        m_error = errno;
+    m_fd = -1;
+    if (m_error != 0) {
+        const int e = m_error;
+        discard();
+        return StoreResult::fail(temp + ": " + reason(e));
+    }
+    if (::rename(temp.c_str(), m_path.c_str()) != 0) {
+        const int e = errno;
+        discard();
+        return StoreResult::fail(m_path + ": " + reason(e));
+    }
+    m_temp.clear();
+    sync_folder(m_path);
+    return {};
+}
+
 StoreResult write_file_atomically(const std::string& path, const std::string& bytes)
 {
-    const std::string temp = temporary_name(path, ::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return StoreResult::fail(temp + ": " + reason(errno));
-    if (!write_all(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return StoreResult::fail(temp + ": " + reason(e));
-    }
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        return StoreResult::fail(temp + ": " + reason(e));
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        return StoreResult::fail(path + ": " + reason(e));
-    }
-    sync_folder(path);
-    return {};
+    AtomicFileWriter file;
+    if (StoreResult r = file.open(path); !r)
+        return r;
+    file.write(bytes);
+    return file.commit();
 }
 
 std::string set_aside_name(const std::string& path, std::time_t when)

@@ -16,6 +16,31 @@ bool file_exists(const std::string& path);
 // The whole file; a failure names the cause (NotFound for a missing file).
 StoreResult read_whole_file(const std::string& path, std::string& out);
 
+// A file written as write_file_atomically writes it, its bytes handed over piece by piece so that
+// a large one is never held whole: a temporary file beside `path` until commit() renames it over.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    // A writer not committed removes its temporary file.
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    StoreResult open(const std::string& path);
+    // Appends to the temporary file; a failure is kept for commit() to report.
+    void write(std::string_view bytes);
+    // Flushes the file to disk, renames it over `path` and flushes the folder.
+    StoreResult commit();
+
+private:
+    void discard();
+
+    std::string m_path;
+    std::string m_temp;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
 // A regular file read piece by piece, so that a large one is never held whole.
 class PieceReader {
 public:

@@ -663,13 +663,30 @@ std::string encode_calendar_xml(const CalendarOptions& options, const std::vecto
     constexpr std::size_t BytesPerEvent = 400;
     std::string out;
     out.reserve(1024 + events.size() * BytesPerEvent);
-    out = Declaration;
+    encode_calendar_xml(options, events, schedules, out, {});
+    return out;
+}
+
+void encode_calendar_xml(const CalendarOptions& options, const std::vector<const StoredEvent*>& events,
+                         const std::vector<Schedule>& schedules, std::string& out, const TextDrain& drain)
+{
+    // Handed on once this much has gathered: the pieces stay in the caches and cost no more calls.
+    constexpr std::size_t Piece = 256 * 1024;
+    const auto handOn = [&](std::size_t atLeast) {
+        if (drain && out.size() >= atLeast) {
+            drain(out);
+            out.clear();
+        }
+    };
+    out += Declaration;
     XmlWriter w(out, Layout);
     start_root(w);
     write_options(w, options);
     w.start("Events");
-    for (const StoredEvent* e : events)
+    for (const StoredEvent* e : events) {
         write_event(w, *e);
+        handOn(Piece);
+    }
     w.end();
     w.start("EventsSchedules");
     for (const Schedule& s : schedules) {
@@ -680,7 +697,7 @@ std::string encode_calendar_xml(const CalendarOptions& options, const std::vecto
     }
     w.end();
     w.end();
-    return out;
+    handOn(0);
 }
 
 DecodeResult decode_calendar_xml(std::string_view text, CalendarDocument& doc)

@@ -28,6 +28,12 @@ std::string encode_calendar_xml(const CalendarDocument& doc);
 // The same from the parts, the events in the given order (a store writes its own without a copy).
 std::string encode_calendar_xml(const CalendarOptions& options, const std::vector<const StoredEvent*>& events,
                                 const std::vector<Schedule>& schedules);
+// The same written into `out` piece by piece: whenever a piece has gathered, and at the end, `out`
+// is handed to `drain` and then emptied (a store writes its file so without holding it whole).
+// Without a drain the whole text stays in `out`.
+using TextDrain = std::function<void(const std::string& text)>;
+void encode_calendar_xml(const CalendarOptions& options, const std::vector<const StoredEvent*>& events,
+                         const std::vector<Schedule>& schedules, std::string& out, const TextDrain& drain);
 // Reads a file in the form above, in the older "Count" list form, and with CompactMode 0
 // (values in child elements). A text that is not such a document is refused whole; an
 // event with a value out of range is left out and named in `refused`.

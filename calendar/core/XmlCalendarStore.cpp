@@ -74,7 +74,12 @@ StoreResult XmlCalendarStore::save()
     events.reserve(m_events.size());
     for (const auto& [id, stored] : m_events)
         events.push_back(&stored);
-    if (StoreResult r = write_file_atomically(m_path, encode_calendar_xml(m_options, events, m_schedules)); !r)
+    AtomicFileWriter file;
+    if (StoreResult r = file.open(m_path); !r)
+        return r;
+    std::string piece;
+    encode_calendar_xml(m_options, events, m_schedules, piece, [&file](const std::string& text) { file.write(text); });
+    if (StoreResult r = file.commit(); !r)
         return r;
     m_dirty = false;
     return {};

@@ -224,6 +224,31 @@ TEST(CalendarXml, PiecesOfAnySizeReadAsTheWholeText)
     EXPECT_FALSE(read_in_pieces(4096, text.size() / 2, doc).ok);
 }
 
+// Written in pieces, the text is the whole text cut where the pieces were handed on.
+TEST(CalendarXml, WrittenInPiecesTheTextIsTheSame)
+{
+    const CalendarDocument full = full_calendar();
+    std::vector<StoredEvent> many;
+    for (EventId id = 1; many.size() < 5000; ++id) {
+        StoredEvent e = full.events[id % full.events.size()];
+        e.event.id = id;
+        many.push_back(e);
+    }
+    std::vector<const StoredEvent*> events;
+    for (const StoredEvent& e : many)
+        events.push_back(&e);
+    const std::string whole = encode_calendar_xml(full.options, events, full.schedules);
+    std::string joined, out;
+    int pieces = 0;
+    encode_calendar_xml(full.options, events, full.schedules, out, [&](const std::string& piece) {
+        joined += piece;
+        ++pieces;
+    });
+    EXPECT_TRUE(out.empty());
+    EXPECT_GT(pieces, 2);
+    EXPECT_EQ(joined, whole);
+}
+
 // An EventID used again is refused the second time, in whatever order the numbers come.
 TEST(CalendarXml, ANumberUsedAgainIsRefusedInAnyOrder)
 {
