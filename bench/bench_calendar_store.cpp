@@ -2,7 +2,8 @@
 // series change and one day's query next to plain SQLite doing the same on a copy of the same
 // file; loading the database next to the sqlite3 program selecting the same rows (both as
 // processes); the XML file saved and loaded next to a plain durable write and a plain read of
-// the same bytes; and Quillet's time to its window next to Quillet with an empty calendar.
+// the same bytes, and the load next to expat parsing them; and Quillet's time to its window next
+// to Quillet with an empty calendar.
 // With "--xml" it measures only the XML file.
 #include "CalendarStoreFactory.h"
 #include "SqlCalendarStore.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
 #include <QApplication>
 #include <QWindow>
 
+#include <expat.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -152,7 +154,23 @@ struct Size {
     int series;
 };
 
-// The XML file saved atomically next to a plain durable write, and loaded next to a plain read.
+// The peer of a load's parse: expat with no handlers, fed the file in the pieces the store reads.
+void expat_alone(const std::string& path)
+{
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<char> piece(256 * 1024);
+    ssize_t n = 0;
+    while ((n = ::read(fd, piece.data(), piece.size())) > 0)
+        if (XML_Parse(parser, piece.data(), static_cast<int>(n), 0) != XML_STATUS_OK)
+            std::fprintf(stderr, "expat: %s\n", XML_ErrorString(XML_GetErrorCode(parser)));
+    XML_Parse(parser, nullptr, 0, 1);
+    ::close(fd);
+    XML_ParserFree(parser);
+}
+
+// The XML file saved atomically next to a plain durable write, and loaded next to a plain read
+// and next to expat alone.
 void measure_xml(const std::vector<StoredEvent>& events, const std::string& root, const std::string& tag)
 {
     const std::string xmlConf = root + "/" + tag + "/xml";
@@ -171,22 +189,20 @@ void measure_xml(const std::vector<StoredEvent>& events, const std::string& root
         [&] { return seconds_of([&] { plain_durable_write(plainPath, bytes); }); }, ours, peer);
     bench::table_row("calendar XML save, " + tag + " events (" + std::to_string(bytes.size() / 1024) + " KiB)", ours,
                      "plain durable write, same bytes", peer);
-    bench::alternate(
-        Runs,
-        [&] {
-            return seconds_of([&] {
-                XmlCalendarStore again(xml_store_connection(xmlConf));
-                again.open();
-            });
-        },
-        [&] {
-            return seconds_of([&] {
-                std::string back;
-                read_whole_file(plainPath, back);
-            });
-        },
-        ours, peer);
-    bench::table_row("calendar XML load, " + tag + " events", ours, "plain read, same bytes", peer);
+    // The store reads its file piece by piece, as the plain read does; the parser alone shows how
+    // much of a load is expat's own.
+    const auto load = [&] {
+        return seconds_of([&] {
+            XmlCalendarStore again(xml_store_connection(xmlConf));
+            again.open();
+        });
+    };
+    bench::alternate(Runs, load, [&] { return seconds_of([&] { bench::read_buffered(plainPath); }); }, ours, peer);
+    bench::table_row("calendar XML load, " + tag + " events", ours, "plain buffered read, same bytes", peer);
+    bench::Spread parsed;
+    ours = {};
+    bench::alternate(Runs, load, [&] { return seconds_of([&] { expat_alone(plainPath); }); }, ours, parsed);
+    bench::table_row("calendar XML load, " + tag + " events", ours, "expat alone parsing the same bytes", parsed);
 }
 
 void measure(const Size& size, const std::string& root, const std::string& fillRoot)
