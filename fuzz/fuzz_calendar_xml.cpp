@@ -1,9 +1,13 @@
 // Fuzz target of the calendar XML reader: the fuzzed bytes are a calendar file, then the XML
 // text of a database column. Whatever is read must write out and read back to the same
-// calendar, and every series must expand over a year without running away.
+// calendar, read the same when fed in uneven pieces, and every series must expand over a year
+// without running away.
 #include "CalendarXml.h"
 #include "FuzzSupport.h"
 #include "Recurrence.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +20,30 @@ void checkRoundTrip(const cal::CalendarDocument& doc)
     FUZZ_CHECK(again.refused.empty(), "what was read is refused when read back: " + again.refused.front());
     FUZZ_CHECK(back == doc, "what was read reads back different");
     FUZZ_CHECK(cal::encode_calendar_xml(back) == text, "writing what was read back gives other bytes");
+}
+
+// The same bytes fed piece by piece, in pieces of 1 to 13 bytes, read as they read whole.
+void checkPieces(std::string_view bytes, const cal::DecodeResult& whole, const cal::CalendarDocument& doc)
+{
+    std::size_t at = 0;
+    std::size_t next = 1;
+    cal::CalendarDocument pieced;
+    std::vector<cal::StoredEvent> events;
+    const cal::DecodeResult r = cal::decode_calendar_xml(
+        [&](char* into, std::size_t room) {
+            const std::size_t n = std::min({room, next, bytes.size() - at});
+            std::memcpy(into, bytes.data() + at, n);
+            at += n;
+            next = next % 13 + 1;
+            return n;
+        },
+        pieced, [&](cal::StoredEvent&& e) { events.push_back(std::move(e)); });
+    FUZZ_CHECK(r.ok == whole.ok, "read in pieces, the text is judged otherwise than whole");
+    if (!r.ok)
+        return;
+    pieced.events = std::move(events);
+    FUZZ_CHECK(pieced == doc, "read in pieces, the calendar is another");
+    FUZZ_CHECK(r.refused == whole.refused, "read in pieces, other parts are left out");
 }
 
 }  // namespace
@@ -64,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cal::CalendarDocument doc;
     const cal::DecodeResult r = cal::decode_calendar_xml(bytes, doc);
     FUZZ_CHECK(r.ok != !r.error.empty(), "a result without its reason, or a reason without a failure");
+    checkPieces(bytes, r, doc);
     if (r.ok) {
         checkRoundTrip(doc);
         for (const cal::StoredEvent& e : doc.events) {

@@ -21,12 +21,6 @@
 
 namespace {
 
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The value of `key` in `group` of a desktop entry, with the value escapes undone.
 std::string entryValue(const std::string& path, const std::string& group, const std::string& key)
 {
@@ -95,7 +89,7 @@ std::vector<std::string> execArguments(const std::string& exec, const std::strin
 
 std::vector<std::string> commandLineOf(pid_t pid)
 {
-    return splitNulTerminated(readText("/proc/" + std::to_string(pid) + "/cmdline"));
+    return splitNulTerminated(readFileBytes("/proc/" + std::to_string(pid) + "/cmdline"));
 }
 
 // Starts `argv` (searched on PATH) and, while it still runs after a moment, returns its
@@ -221,7 +215,7 @@ TEST_F(DesktopEntries, CommandsStartStowletOnTheFile)
                             m_file),
               quilletStart);
     EXPECT_EQ(execArguments(entryValue(entry(ApplicationEntries[0]), "Desktop Entry", "Exec"), m_file), quilletStart);
-    EXPECT_EQ(readText(promptLog()), "");   // Stowlet showed its dialog, no message
+    EXPECT_EQ(readFileBytes(promptLog()), "");   // Stowlet showed its dialog, no message
 }
 
 // Nautilus mangles a name with '%' in the script's arguments ("100%final" arrives as "100inal"),
@@ -251,7 +245,7 @@ TEST_F(DesktopEntries, NautilusScriptTakesTheSelectedPaths)
         else
             EXPECT_TRUE(seen.empty()) << c.what;
     }
-    EXPECT_EQ(readText(promptLog()), "");
+    EXPECT_EQ(readFileBytes(promptLog()), "");
 }
 
 // The installing script writes the entries for the home folder it lies in, leaves every file
@@ -317,7 +311,7 @@ TEST_F(DesktopEntries, InstallingKeepsDefaultsAndFollowsAMovedHome)
           "/kio/servicemenus/tessaly-servicemenu.desktop", "/kservices5/ServiceMenus/tessaly-servicemenu.desktop",
           "/nautilus/scripts/Check into Quillet", "/nautilus/scripts/Open Tessaly...",
           "/icons/hicolor/scalable/apps/tessaly-quillet.svg", "/icons/hicolor/scalable/apps/tessaly-stowlet.svg"})
-        EXPECT_FALSE(readText(data + file).empty()) << file;
+        EXPECT_FALSE(readFileBytes(data + file).empty()) << file;
     const std::string stowletEntry = data + "/applications/tessaly-stowlet.desktop";
     EXPECT_EQ(execArguments(entryValue(stowletEntry, "Desktop Entry", "Exec"), m_file),
               (std::vector<std::string>{"env", "FENNIMO_HOME=" + home, home + "/bin/Stowlet", "-f", m_file}));
@@ -330,8 +324,8 @@ TEST_F(DesktopEntries, InstallingKeepsDefaultsAndFollowsAMovedHome)
     EXPECT_EQ(defaults(), before);
     EXPECT_EQ(execArguments(entryValue(stowletEntry, "Desktop Entry", "Exec"), m_file),
               (std::vector<std::string>{"env", "FENNIMO_HOME=" + moved, moved + "/bin/Stowlet", "-f", m_file}));
-    EXPECT_EQ(readText(data + "/kservices5/ServiceMenus/tessaly-servicemenu.desktop"),
-              readText(data + "/kio/servicemenus/tessaly-servicemenu.desktop"));
+    EXPECT_EQ(readFileBytes(data + "/kservices5/ServiceMenus/tessaly-servicemenu.desktop"),
+              readFileBytes(data + "/kio/servicemenus/tessaly-servicemenu.desktop"));
     {
         const ScopedEnv selection("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS", m_file + "\n");
         EXPECT_EQ(startAndLook({data + "/nautilus/scripts/Check into Quillet"}),

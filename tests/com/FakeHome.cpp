@@ -10,14 +10,6 @@
 #include <sys/stat.h>
 #include <thread>
 
-namespace {
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-}  // namespace
-
 FakeHome::FakeHome()
 {
     for (const char* folder : {"/bin", "/conf", "/data", "/temp"})
@@ -38,7 +30,7 @@ std::optional<std::vector<std::string>> FakeHome::arguments(const char* program,
 {
     if (!waitForFile(record(program), seconds))
         return std::nullopt;
-    return splitNulTerminated(readAll(record(program)));
+    return splitNulTerminated(readFileBytes(record(program)));
 }
 
 bool FakeHome::anyRunning() const
@@ -50,7 +42,7 @@ bool FakeHome::anyRunning() const
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
         // The scripts run as "/bin/sh <home>/bin/<program> ...": the first two words tell.
-        const std::vector<std::string> words = splitNulTerminated(readAll(entry.path().string() + "/cmdline"));
+        const std::vector<std::string> words = splitNulTerminated(readFileBytes(entry.path().string() + "/cmdline"));
         for (size_t k = 0; k < words.size() && k < 2; ++k) {
             if (words[k] == programs[0] || words[k] == programs[1])
                 return true;
@@ -76,7 +68,7 @@ std::vector<std::vector<std::string>> FakeHome::allStarts(const char* program, s
         for (const auto& entry : std::filesystem::directory_iterator(m_dir.path() + "/bin")) {
             const std::string name = entry.path().filename().string();
             if (name.rfind(prefix, 0) == 0)
-                starts.push_back(splitNulTerminated(readAll(entry.path().string())));
+                starts.push_back(splitNulTerminated(readFileBytes(entry.path().string())));
         }
         if (starts.size() >= count || std::chrono::steady_clock::now() >= end) {
             std::sort(starts.begin(), starts.end());
