@@ -407,6 +407,22 @@ struct mylib_dbm::Impl {
         return DBM_OK;
     }
 
+    // One index record at `position`, which the file's size says is there. Fewer bytes than
+    // that mean the bytes read do not fit the size (on a shared mount, a cached view of an
+    // older file), not a failed read.
+    int read_record(unsigned char (&raw)[DBM_RECORD_SIZE], int64_t position)
+    {
+        const int64_t got = pread_full(idx_fd, raw, sizeof raw, position);
+        if (got < 0)
+            return fail(DBM_ERR_IO);
+        if (got != RECORD) {
+            debug_print("idx file %s ends inside the record at %lld\n", idx_path.c_str(),
+                        static_cast<long long>(position));
+            return DBM_ERR_CORRUPT;
+        }
+        return DBM_OK;
+    }
+
     // The file's size as the file system has it now: a folder shared by several machines may
     // keep a size in its client cache that another machine has since changed, so the size is
     // asked of the file system itself rather than taken from a cached status.
@@ -557,8 +573,8 @@ struct mylib_dbm::Impl {
         }
         if (extra == RECORD) {
             // A whole record past last_id must be the unfinished next version.
-            if (pread_full(idx_fd, raw, sizeof raw, committed) != RECORD)
-                return fail(DBM_ERR_IO);
+            if (int rc = read_record(raw, committed); rc != DBM_OK)
+                return rc;
             const int64_t start = get_i32(raw + REC_START);
             const int64_t len = get_i32(raw + REC_LEN);
             if (static_cast<int64_t>(get_i32(raw + REC_ID)) != int64_t{h.last_id} + 1 ||
@@ -572,8 +588,8 @@ struct mylib_dbm::Impl {
         if (trim_data && h.last_id > 0) {
             // Extra data bytes are only dropped when the last counted version ends where the
             // header says the data ends, so a header that is simply wrong loses nothing.
-            if (pread_full(idx_fd, raw, sizeof raw, committed - RECORD) != RECORD)
-                return fail(DBM_ERR_IO);
+            if (int rc = read_record(raw, committed - RECORD); rc != DBM_OK)
+                return rc;
             const int64_t end = int64_t{get_i32(raw + REC_START)} + get_i32(raw + REC_LEN);
             if (end != h.data_size) {
                 debug_print("data file %s is longer than its header says and the last record "

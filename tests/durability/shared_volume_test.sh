@@ -128,9 +128,9 @@ cat "$lab"/err* >&2
 # The store is checked through the other machine than most of its writers, and through the first.
 "$checker" "$lab/m2/db/Shared" "$LARGEST" < "$lab/reported" || status=1
 "$checker" "$lab/m1/db/Shared" "$LARGEST" < "$lab/reported" || status=1
-# Every check-in got an answer. A refusal is told to the user and loses nothing; the first
-# check-in through a machine can still be refused while its mount's name cache settles.
+# Every check-in got an answer, and none was refused: a machine whose mount still shows an older
+# index waits under the lock until it shows the present one.
 expected=$((2 * WORKERS_PER_MACHINE * CHECKINS))
 [ $((reported + refused)) -eq "$expected" ] || { echo "FAULT: $reported done and $refused refused of $expected"; status=1; }
-[ "$refused" -le $((2 * WORKERS_PER_MACHINE)) ] || { echo "FAULT: $refused check-ins were refused"; status=1; }
+[ "$refused" -eq 0 ] || { echo "FAULT: $refused check-ins were refused"; status=1; }
 exit $status
