@@ -31,8 +31,12 @@ constexpr size_t ChatLinesPerTurn = 200;
 // peers opens theirs over several turns and the program answers the user in between.
 constexpr size_t NewChatWindowsPerTurn = 8;
 
-// Lines a chat window keeps; older lines leave the history.
+// Lines a chat window keeps; older lines leave the history. Open windows share
+// ChatHistoryLinesInAll, each keeping at least ChatHistoryLinesLeast, so peers that fill windows
+// of their own cannot make the histories together hold more than that many lines.
 constexpr int ChatHistoryLines = 2000;
+constexpr int ChatHistoryLinesInAll = 8000;
+constexpr int ChatHistoryLinesLeast = ChatHistoryLinesInAll / static_cast<int>(ChatWindows);
 
 // Chat lines on their way from the messaging thread to the GUI thread, and lines waiting there
 // for their window to open; what arrives while either is full is dropped.

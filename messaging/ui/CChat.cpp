@@ -28,9 +28,8 @@ CChat::CChat(const QString& name, const QString& ip, const QString& ownName, Sen
     m_wndHistory->setReadOnly(true);
     m_wndHistory->setAcceptRichText(false);
     m_wndHistory->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // A peer that writes without end must not fill the memory: the oldest lines go. One more block
-    // than lines, for the empty one after the last line end.
-    m_wndHistory->document()->setMaximumBlockCount(im_limits::ChatHistoryLines + 1);
+    // A peer that writes without end must not fill the memory: the oldest lines go.
+    setHistoryLines(im_limits::ChatHistoryLines);
     m_wndHistory->document()->setUndoRedoEnabled(false);
     m_wndHistory->setGeometry(du.h(7), du.v(7), du.h(237), du.v(122));
 
@@ -52,10 +51,19 @@ CChat::CChat(const QString& name, const QString& ip, const QString& ownName, Sen
     m_wndInput->setFocus();
 }
 
+void CChat::setHistoryLines(int lines)
+{
+    if (lines == m_historyLines)
+        return;
+    m_historyLines = lines;
+    // One more block than lines, for the empty one after the last line end.
+    m_wndHistory->document()->setMaximumBlockCount(lines + 1);
+}
+
 void CChat::appendLines(const QString& who, const QStringList& texts, const QColor& colour)
 {
     // Only the lines the history keeps are laid out: a burst larger than the history shows its end.
-    const qsizetype first = std::max<qsizetype>(0, texts.size() - im_limits::ChatHistoryLines);
+    const qsizetype first = std::max<qsizetype>(0, texts.size() - m_historyLines);
     QString lines;
     for (qsizetype i = first; i < texts.size(); ++i)
         lines += who + QLatin1Char(':') + texts[i] + QLatin1Char('\n');

@@ -29,6 +29,10 @@ public:
     QPlainTextEdit* input() const { return m_wndInput; }
     QPushButton* sendButton() const { return m_wndSend; }
 
+    // How many lines the history keeps; a smaller number drops the oldest lines at once.
+    int historyLines() const { return m_historyLines; }
+    void setHistoryLines(int lines);
+
     // Appends one of the peer's lines.
     void AddIncomingMessage(const QString& text);
     // Appends several of the peer's lines at once, laid out once.
@@ -48,4 +52,5 @@ private:
     QString m_strIP;
     QString m_ownName;
     Sender m_sender;
+    int m_historyLines = 0;
 };

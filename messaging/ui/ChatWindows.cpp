@@ -20,7 +20,16 @@ CChat* ChatWindows::window(const QString& name, const QString& ip) const
 CChat* ChatWindows::create(const QString& name, const QString& ip)
 {
     m_windows.push_back(std::make_unique<CChat>(name, ip, m_ownName ? m_ownName() : QString(), m_sender));
+    shareHistory();
     return m_windows.back().get();
+}
+
+void ChatWindows::shareHistory()
+{
+    const int each = std::clamp(im_limits::ChatHistoryLinesInAll / static_cast<int>(m_windows.size()),
+                                im_limits::ChatHistoryLinesLeast, im_limits::ChatHistoryLines);
+    for (const auto& w : m_windows)
+        w->setHistoryLines(each);
 }
 
 CChat* ChatWindows::windowForLine(const QString& name, const QString& ip, bool mayCreate, bool* waits)

@@ -33,6 +33,8 @@ public:
 
 private:
     CChat* create(const QString& name, const QString& ip);
+    // The windows' histories share the lines they may keep in all.
+    void shareHistory();
     // The peer's window; a new one while `mayCreate`; null when the caps refuse one (the line is
     // counted) or, with `waits` set, when it must wait for the next turn.
     CChat* windowForLine(const QString& name, const QString& ip, bool mayCreate = true, bool* waits = nullptr);

@@ -226,6 +226,49 @@ TEST(ChatWindowsTest, ABatchOfLinesGoesToEachPeersWindowInOrderAndTheHistoryKeep
     EXPECT_EQ(own->history()->document()->lastBlock().previous().text(), "bob:newest");
 }
 
+// Peers that fill windows of their own share one budget of lines: a few windows keep the whole
+// history each, and with every window open they hold no more than the budget together.
+TEST(ChatWindowsTest, WindowsShareTheLinesTheHistoriesKeep)
+{
+    RecordingSender sender;
+    ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn());
+    const auto fill = [&](int peer) {
+        const QString ip = QStringLiteral("192.0.2.%1").arg(peer + 1);
+        QList<ChatLine> lines;
+        for (int i = 0; i < im_limits::ChatHistoryLines + 10; ++i)
+            lines.append({QStringLiteral("peer%1").arg(peer), ip, QString::number(i)});
+        for (qsizetype at = 0; at < lines.size(); at += 900)
+            windows.incoming(lines.mid(at, 900));
+        while (windows.incoming({})) {
+        }
+        return windows.window(QStringLiteral("peer%1").arg(peer), ip);
+    };
+    const auto kept = [](const CChat* w) { return w->history()->document()->blockCount() - 1; };
+    const int few = im_limits::ChatHistoryLinesInAll / im_limits::ChatHistoryLines;
+    for (int peer = 0; peer < few; ++peer)
+        ASSERT_EQ(kept(fill(peer)), im_limits::ChatHistoryLines) << peer;
+
+    // One window more: every history gives up its oldest lines at once.
+    CChat* next = fill(few);
+    const int share = im_limits::ChatHistoryLinesInAll / (few + 1);
+    EXPECT_EQ(kept(next), share);
+    EXPECT_EQ(kept(windows.window("peer0", "192.0.2.1")), share);
+    EXPECT_EQ(windows.window("peer0", "192.0.2.1")->history()->document()->lastBlock().previous().text(),
+              QStringLiteral("peer0:%1").arg(im_limits::ChatHistoryLines + 9));
+
+    for (int peer = few + 1; peer < static_cast<int>(im_limits::ChatWindows); ++peer)
+        fill(peer);
+    ASSERT_EQ(windows.count(), im_limits::ChatWindows);
+    int total = 0;
+    for (int peer = 0; peer < static_cast<int>(im_limits::ChatWindows); ++peer) {
+        const CChat* w = windows.window(QStringLiteral("peer%1").arg(peer), QStringLiteral("192.0.2.%1").arg(peer + 1));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(kept(w), im_limits::ChatHistoryLinesLeast) << peer;
+        total += kept(w);
+    }
+    EXPECT_LE(total, im_limits::ChatHistoryLinesInAll);
+}
+
 TEST(CSelectUserTest, OkTakesTheTopmostSelectedRow)
 {
     const std::vector<OnlineUser> users = {{"ann", "192.0.2.1"}, {"bob", "192.0.2.2"}, {"cay", "192.0.2.3"}};
