@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
@@ -504,7 +505,8 @@ void CalendarInput::toolTip(QHelpEvent* e)
     tip += QString::fromStdString(ev->subject);
     if (!ev->location.empty())
         tip += QStringLiteral("\n") + QString::fromStdString(ev->location);
-    QToolTip::showText(e->globalPos(), tip, m_control);
+    // Subjects and locations may come from a file or a shared database: plain text, never markup.
+    QToolTip::showText(e->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpacePre), m_control);
 }
 
 }  // namespace calui

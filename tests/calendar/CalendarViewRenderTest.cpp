@@ -2,7 +2,12 @@
 #include "CalendarCommands.h"
 #include "CalendarViewTestSupport.h"
 
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QImage>
+#include <QTextDocumentFragment>
+#include <QToolTip>
+
 #include <gtest/gtest.h>
 
 using namespace cal;
@@ -122,6 +127,25 @@ TEST(CalendarRender, WeekAndMonthCellsListTheirEventsAndMarkMore)
     EXPECT_EQ(QColor(image.pixel(single.right() - 3, single.center().y())), Important);
     page.view()->OnCommand(calcmd::WeekView);
     EXPECT_FALSE(page.boxOf("single").isNull());
+}
+
+// An event's tool tip shows its subject and location as plain text, whatever markup they hold.
+TEST(CalendarRender, ToolTipsShowSubjectAndLocationAsPlainText)
+{
+    CalendarPage page;
+    const std::string subject = "<b>Board</b> & <img src=\"/etc/hosts\"> <i>x</i>";
+    StoredEvent added = page.add(subject, at(2024, 2, 28, 9), at(2024, 2, 28, 10));
+    added.event.location = "<u>Room</u> 1";
+    ASSERT_TRUE(page.store().changeEvent(added.event).ok);
+    page.control()->populate();
+    const QPoint p = page.centreOf(subject);
+    ASSERT_NE(p, QPoint(-1, -1));
+    QHelpEvent help(QEvent::ToolTip, p, page.control()->mapToGlobal(p));
+    QCoreApplication::sendEvent(page.control(), &help);
+    const QString shown = QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText();
+    EXPECT_TRUE(shown.endsWith(QString::fromStdString(subject) + QStringLiteral("\n<u>Room</u> 1")))
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
 }
 
 TEST(CalendarRender, RedrawLockRepaintsOnceWhenReleased)
