@@ -16,7 +16,7 @@ if [ ! -f "$home/bin/write-desktop-entries.sh" ] || [ ! -d "$icons" ]; then
     echo "error: $home holds no desktop entries to install; install Tessaly first" >&2
     exit 1
 fi
-sh "$home/bin/write-desktop-entries.sh" "$home" "$data"
+"$home/bin/write-desktop-entries.sh" "$home" "$data"
 # Older Dolphin versions read service menus from kservices5.
 mkdir -p "$data/kservices5/ServiceMenus"
 cp -p "$data/kio/servicemenus/tessaly-servicemenu.desktop" "$data/kservices5/ServiceMenus/"

@@ -126,7 +126,7 @@ protected:
         m_file = m_home + "/temp/my report 'final' v2 100%final.txt";
         std::ofstream(m_file) << "text\n";
         m_data = m_dir.path() + "/data home";
-        ASSERT_EQ(runProgram({"/bin/sh", WRITE_ENTRIES_SCRIPT, m_home, m_data}).exitCode, 0);
+        ASSERT_EQ(runProgram({WRITE_ENTRIES_SCRIPT, m_home, m_data}).exitCode, 0);
     }
     std::string promptLog() const { return m_dir.path() + "/prompts.log"; }
 
@@ -302,7 +302,7 @@ TEST_F(DesktopEntries, InstallingKeepsDefaultsAndFollowsAMovedHome)
     const std::string home = root + "/Tessaly Home";
     installHome(home);
     ASSERT_EQ(::symlink(STOWLET_PROGRAM, (home + "/bin/Stowlet").c_str()), 0);
-    ProcessResult run = runProgram({"/bin/sh", home + "/bin/install-desktop-entries.sh"});
+    ProcessResult run = runProgram({home + "/bin/install-desktop-entries.sh"});
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(defaults(), before);
     EXPECT_FALSE(fs::exists(config + "/mimeapps.list"));
@@ -319,7 +319,7 @@ TEST_F(DesktopEntries, InstallingKeepsDefaultsAndFollowsAMovedHome)
     // The home folder moves; its own script writes the entries for where it lies now.
     const std::string moved = root + "/moved 'home' 100%";
     fs::rename(home, moved);
-    run = runProgram({"/bin/sh", moved + "/bin/install-desktop-entries.sh"});
+    run = runProgram({moved + "/bin/install-desktop-entries.sh"});
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(defaults(), before);
     EXPECT_EQ(execArguments(entryValue(stowletEntry, "Desktop Entry", "Exec"), m_file),
@@ -337,7 +337,7 @@ TEST_F(DesktopEntries, InstallingKeepsDefaultsAndFollowsAMovedHome)
     const std::string bare = root + "/bare/bin";
     fs::create_directories(bare);
     fs::copy_file(INSTALL_ENTRIES_SCRIPT, bare + "/install-desktop-entries.sh");
-    EXPECT_NE(runProgram({"/bin/sh", bare + "/install-desktop-entries.sh"}).exitCode, 0);
+    EXPECT_NE(runProgram({bare + "/install-desktop-entries.sh"}).exitCode, 0);
     EXPECT_FALSE(fs::exists(data));
 }
 
