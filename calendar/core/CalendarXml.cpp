@@ -534,18 +534,17 @@ public:
 
 private:
     // Whether an earlier event had this number. A file written by the store lists its events by
-    // rising number, and then only the last one needs a look.
+    // rising number, which are then kept in a sorted list rather than a hash set.
     bool seen(EventId id) const
     {
         if (m_rising)
-            return id <= m_last && (id == m_last || std::binary_search(m_inOrder.begin(), m_inOrder.end(), id));
+            return std::binary_search(m_inOrder.begin(), m_inOrder.end(), id);
         return m_ids.count(id) != 0;
     }
     void remember(EventId id)
     {
-        if (m_rising && id > m_last) {
+        if (m_rising && (m_inOrder.empty() || id > m_inOrder.back())) {
             m_inOrder.push_back(id);
-            m_last = id;
             return;
         }
         if (m_rising) {
@@ -584,7 +583,6 @@ private:
 
     const EventSink& m_take;
     bool m_rising = true;            // every number so far above the one before
-    EventId m_last = 0;
     std::vector<EventId> m_inOrder;  // while rising
     std::unordered_set<EventId> m_ids;
     std::unordered_set<std::uint32_t> m_patternIds;

@@ -67,13 +67,7 @@ bool run_recorded_workers(const TempHome& home, const std::string& sources, cons
         }
         pids.push_back(pid);
     }
-    bool ok = true;
-    for (pid_t pid : pids) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            ok = false;
-    }
-    return ok;
+    return allExitedCleanly(pids);
 }
 
 // Every regular file under `folder`, path -> bytes.

@@ -1,4 +1,5 @@
 // Several processes at once on the counter and the watch list: no number twice, no line lost.
+#include "ProcessRun.h"
 #include "RevisionCounter.h"
 #include "TempDir.h"
 #include "WatchList.h"
@@ -39,13 +40,7 @@ bool run_together(const std::vector<std::function<int()>>& jobs)
     }
     ::close(gate[0]);
     ::close(gate[1]);   // releases every job
-    bool ok = true;
-    for (pid_t pid : pids) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            ok = false;
-    }
-    return ok;
+    return allExitedCleanly(pids);
 }
 
 }  // namespace

@@ -66,3 +66,14 @@ std::vector<std::string> splitNulTerminated(const std::string& bytes)
     }
     return parts;
 }
+
+bool allExitedCleanly(const std::vector<pid_t>& children)
+{
+    bool ok = true;
+    for (const pid_t pid : children) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ok = false;
+    }
+    return ok;
+}
