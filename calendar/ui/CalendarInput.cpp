@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
-#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
@@ -505,8 +504,10 @@ void CalendarInput::toolTip(QHelpEvent* e)
     tip += QString::fromStdString(ev->subject);
     if (!ev->location.empty())
         tip += QStringLiteral("\n") + QString::fromStdString(ev->location);
-    // Subjects and locations may come from a file or a shared database: plain text, never markup.
-    QToolTip::showText(e->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpacePre), m_control);
+    // Subjects and locations may come from a file or a shared database: plain text, never markup,
+    // and kept on their lines as a plain tip is.
+    QToolTip::showText(e->globalPos(), QStringLiteral("<p style='white-space:pre'>") + tip.toHtmlEscaped() + QStringLiteral("</p>"),
+                       m_control);
 }
 
 }  // namespace calui
