@@ -6,6 +6,7 @@
 #include "TempDir.h"
 
 #include <QDir>
+#include <QSettings>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -96,3 +97,14 @@ TEST_F(FileDialogsTest, EachDialogComesBackToItsOwnFolder)
 }
 
 }  // namespace
+
+// What Qt's file dialogs remember lies in the test program's own configuration folder, never in the
+// configuration of the user who runs the tests.
+TEST(TestProgramConfiguration, QtSettingsLieOutsideTheUsersHome)
+{
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_FALSE(config.isEmpty());
+    const QSettings dialogs(QSettings::UserScope, QStringLiteral("QtProject"));
+    EXPECT_TRUE(dialogs.fileName().startsWith(config + QLatin1Char('/'))) << dialogs.fileName().toStdString();
+    EXPECT_FALSE(dialogs.fileName().startsWith(QDir::homePath() + QLatin1Char('/'))) << dialogs.fileName().toStdString();
+}

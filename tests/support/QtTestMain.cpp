@@ -1,8 +1,12 @@
-// Entry point of the Qt test programs: one offscreen QApplication, and a prompt that fails the
-// test instead of opening a box nobody can answer.
+// Entry point of the Qt test programs: one offscreen QApplication, a configuration folder of their
+// own, and a prompt that fails the test instead of opening a box nobody can answer.
 #include "Prompt.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,6 +50,15 @@ int main(int argc, char** argv)
     // Frames under test, and the programs they start, do not announce themselves on the network.
     if (qEnvironmentVariableIsEmpty("TESSALY_MESSAGING"))
         qputenv("TESSALY_MESSAGING", "0");
+    // Qt keeps what the file dialogs remember in $XDG_CONFIG_HOME/QtProject.conf. Each run of a test
+    // program, and every program it starts, gets a configuration folder of its own, removed at its
+    // end, so a plain ctest leaves nothing in the user's configuration either.
+    QTemporaryDir config(QDir::tempPath() + QStringLiteral("/tessaly-test-config-XXXXXX"));
+    if (!config.isValid()) {
+        std::fprintf(stderr, "no configuration folder for the tests: %s\n", qPrintable(config.errorString()));
+        return 1;
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     UnscriptedPrompt guard;
