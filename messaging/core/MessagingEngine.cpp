@@ -383,6 +383,37 @@ struct PendingConnection {
     size_t need = 4;
 };
 
+// Connections accepted in one turn of the listener, so that a stream of new ones cannot keep it
+// from reading the offers of those it holds.
+constexpr int AcceptsPerTurn = 64;
+
+// The connection to close so that one from `from` fits into `pending` (oldest first), or
+// pending.end() when there is room. An address holding its share gives up its own oldest
+// connection; when every slot is taken, the address holding the most gives up its oldest, so a
+// host with few connections keeps them while others hold more.
+std::vector<PendingConnection>::iterator room_for(std::vector<PendingConnection>& pending, in_addr_t from,
+                                                  size_t most, size_t mostPerAddress)
+{
+    auto fromPeer = [&pending](in_addr_t peer) {
+        return static_cast<size_t>(std::count_if(pending.begin(), pending.end(),
+                                                 [peer](const PendingConnection& c) { return c.peer == peer; }));
+    };
+    if (fromPeer(from) >= mostPerAddress)
+        return std::find_if(pending.begin(), pending.end(), [from](const PendingConnection& c) { return c.peer == from; });
+    if (pending.size() < most)
+        return pending.end();
+    auto victim = pending.end();
+    size_t victimHolds = 0;
+    for (auto c = pending.begin(); c != pending.end(); ++c) {
+        const size_t holds = fromPeer(c->peer);
+        if (holds > victimHolds) {  // the first, so the oldest, of the address holding the most
+            victim = c;
+            victimHolds = holds;
+        }
+    }
+    return victim;
+}
+
 }  // namespace
 
 void MessagingEngine::listenThread(std::shared_ptr<Run> run)
@@ -460,19 +491,24 @@ void MessagingEngine::listenThread(std::shared_ptr<Run> run)
         std::erase_if(pending, [](const PendingConnection& c) { return c.socket == MYLIB_INVALID_SOCKET; });
 
         if (fds[1].revents) {
-            for (;;) {
+            for (int accepted = 0; accepted < AcceptsPerTurn; ++accepted) {
                 sockaddr_in peer{};
                 socklen_t peerSize = sizeof peer;
                 int s = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (s < 0)
                     break;  // nothing more waiting, or a failed accept: poll again
                 const in_addr_t from = peer.sin_addr.s_addr;
-                const size_t fromPeer = static_cast<size_t>(std::count_if(
-                    pending.begin(), pending.end(), [from](const PendingConnection& c) { return c.peer == from; }));
-                if (pending.size() >= m_settings.pendingConnections
-                    || fromPeer >= m_settings.pendingConnectionsPerAddress) {
+                if (m_settings.pendingConnections == 0 || m_settings.pendingConnectionsPerAddress == 0) {
                     ::close(s);
                     continue;
+                }
+                // Every connection here has yet to send a whole request; the new one takes the
+                // place of an idle one rather than being turned away.
+                auto victim = room_for(pending, from, m_settings.pendingConnections,
+                                       m_settings.pendingConnectionsPerAddress);
+                if (victim != pending.end()) {
+                    drop(*victim);
+                    pending.erase(victim);
                 }
                 pending.push_back({s, from, now + m_settings.firstPacketTimeout, {}, 4});
             }

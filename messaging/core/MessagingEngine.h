@@ -50,7 +50,7 @@ struct MessagingSettings {
     int udpPort = IM_UDP_PORT;
     int tcpPort = IM_TCP_PORT;
     std::chrono::milliseconds keepAliveInterval{50000};
-    std::chrono::milliseconds firstPacketTimeout{30000};
+    std::chrono::milliseconds firstPacketTimeout = im_limits::FirstPacketTimeout;
     size_t rowsPerAddress = im_limits::OnlineRowsPerAddress;
     size_t rows = im_limits::OnlineRows;
     size_t pendingConnections = im_limits::PendingConnections;

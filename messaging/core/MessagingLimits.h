@@ -2,6 +2,7 @@
 // outside, per sender address and in all. Generous for real use; what passes them is dropped and
 // counted, never queued.
 #pragma once
+#include <chrono>
 #include <cstddef>
 
 namespace im_limits {
@@ -11,9 +12,16 @@ constexpr size_t OnlineRowsPerAddress = 16;
 constexpr size_t OnlineRows = 1024;
 
 // Accepted connections waiting for their first packet: in all, and from one address, so that one
-// host's silent connections cannot keep the others' offers out.
+// host's silent connections cannot keep the others' offers out. A new connection is never turned
+// away for want of room: from an address that holds its share, it takes the place of that
+// address's oldest connection; when every slot is taken, of the oldest connection of the address
+// that holds the most.
 constexpr size_t PendingConnections = 64;
 constexpr size_t PendingConnectionsPerAddress = 8;
+
+// The time an accepted connection has to send its whole first packet (a file offer, sent at once
+// after the connect); a connection that has not sent it by then is closed, whatever part of it came.
+constexpr std::chrono::milliseconds FirstPacketTimeout{5000};
 
 // Offers of files one peer address may hold open at once.
 constexpr int OpenOffersPerAddress = 4;

@@ -1,9 +1,11 @@
 // The two ends of a file transfer over one TCP connection, with waits that a cancel ends at once.
 #include "FileTransfer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -184,6 +186,23 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
+// The mkostemp pattern of the partial file beside `base` in `folder` (ending in '/'):
+// "." + the start of `base` + ".part-XXXXXX", the start cut at a character boundary so that the
+// name fits the longest name the folder holds; the rename then gives the full name.
+std::string partial_pattern(const std::string& folder, const std::string& base)
+{
+    static const std::string suffix = ".part-XXXXXX";
+    long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;   // unknown, or no limit
+    const size_t most = static_cast<size_t>(nameMax);
+    const size_t room = most > 1 + suffix.size() ? most - 1 - suffix.size() : 0;
+    size_t cut = std::min(base.size(), room);
+    while (cut > 0 && cut < base.size() && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
+        --cut;   // base[cut] continues a UTF-8 sequence: keep the whole sequence out
+    return folder + "." + base.substr(0, cut) + suffix;
+}
+
 }  // namespace
 
 int block_count(int64_t length)
@@ -289,7 +308,7 @@ ReceiveOutcome receive_file(const ReceiveJob& job, Control& control, Events& eve
     const size_t slash = job.target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : job.target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? job.target : job.target.substr(slash + 1);
-    std::string temp = folder + (folder.back() == '/' ? "" : "/") + "." + base + ".part-XXXXXX";
+    std::string temp = partial_pattern(folder.back() == '/' ? folder : folder + "/", base);
     Descriptor file(::mkostemp(temp.data(), O_CLOEXEC));
     if (file.get() < 0)
         return ReceiveOutcome::Failed;

@@ -92,7 +92,10 @@ enum class ReceiveOutcome {
 
 // Receives the blocks into a temporary file beside the target and renames it over the target
 // only when every byte arrived and was written; otherwise the target is untouched and the
-// temporary file removed. The socket is closed on every path.
+// temporary file removed. The socket is closed on every path. The temporary file is named
+// "." + the start of the target's name + ".part-" + six characters, the start cut at a UTF-8
+// character boundary so that the name fits the folder's longest name (pathconf _PC_NAME_MAX):
+// every name the folder holds can be received.
 ReceiveOutcome receive_file(const ReceiveJob& job, Control& control, Events& events);
 
 // The answer to an offer; 0 or the socket routine's code.

@@ -1,4 +1,5 @@
 // The messaging engine between instances, each in a network namespace of its own joined by a bridge.
+#include "MessagingEngine.h"
 #include "MessagingLimits.h"
 #include "NetnsLab.h"
 #include "im_packet.h"
@@ -104,6 +105,60 @@ std::pair<std::string, bool> read_until_closed(int s, mylib_timeout_t timeout)
             return {got, false};
         got.append(buffer, static_cast<size_t>(size));
     }
+}
+
+// Connects from one of the test's own addresses, trying again while the listener is not yet
+// listening; -1 when it cannot.
+int connect_from(const std::string& from, const std::string& ip, int port)
+{
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1)
+        return -1;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0
+            && mylib_socket_connect(s, ip.c_str(), port) == 0)
+            return s;
+        if (s >= 0)
+            ::close(s);
+        std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+}
+
+// Watches `sockets` for `wait` and adds to `closed` the index of each one its peer closed.
+void watch_closes(const std::vector<int>& sockets, std::set<size_t>& closed, std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<size_t> which;
+        for (size_t i = 0; i < sockets.size(); ++i)
+            if (!closed.count(i)) {
+                fds.push_back({sockets[i], POLLIN, 0});
+                which.push_back(i);
+            }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (fds.empty() || left.count() <= 0 || ::poll(fds.data(), fds.size(), static_cast<int>(left.count())) <= 0)
+            return;
+        for (size_t k = 0; k < fds.size(); ++k) {
+            char byte;
+            if (fds[k].revents && ::recv(fds[k].fd, &byte, 1, MSG_DONTWAIT) <= 0)
+                closed.insert(which[k]);
+        }
+    }
+}
+
+// An offer of plan.doc from `sender` at `ip`.
+im_body plan_offer(const std::string& sender, const std::string& ip)
+{
+    im_body b{};
+    im_set_name(b, sender.data(), sender.size());
+    im_set_ip(b, ip.data(), ip.size());
+    im_set_content(b, "plan.doc", 8);
+    b.file_length = 25000;
+    return b;
 }
 
 }  // namespace
@@ -256,7 +311,31 @@ TEST(MessagingBetweenNamespaces, ListenerRejectsOffersAndASilentConnectionBlocks
     EXPECT_TRUE(read_until_closed(silent, 5000000).second);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
     ::close(silent);
+
+    // So is a connection that sends its request a byte at a time: the bytes it keeps sending do
+    // not lengthen its time for a whole request.
+    int trickle = connect_to("192.0.2.1", IM_TCP_PORT);
+    ASSERT_GE(trickle, 0);
+    start = std::chrono::steady_clock::now();
+    unsigned char request[IM_MAX_PACKET];
+    const size_t requestSize = im_encode(IM_FILE_REQUEST, b, request);
+    bool trickleClosed = false;
+    for (size_t i = 0; i < requestSize && !trickleClosed && std::chrono::steady_clock::now() - start < 5s; ++i) {
+        (void)::send(trickle, request + i, 1, MSG_NOSIGNAL);
+        pollfd p{trickle, POLLIN, 0};
+        trickleClosed = ::poll(&p, 1, 200) > 0;  // nothing is ever sent back to it, so: closed
+    }
+    EXPECT_TRUE(trickleClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    ::close(trickle);
     EXPECT_EQ(a->finish(), 0);
+}
+
+TEST(MessagingLimits, AConnectionHasAFewSecondsForAWholeRequest)
+{
+    EXPECT_EQ(MessagingSettings{}.firstPacketTimeout, im_limits::FirstPacketTimeout);
+    EXPECT_GT(im_limits::FirstPacketTimeout, 0s);
+    EXPECT_LE(im_limits::FirstPacketTimeout, 5s);
 }
 
 TEST(MessagingBetweenNamespaces, NoAddressStaysOfflineAndAFailedStartCanBeRetried)
@@ -303,8 +382,8 @@ TEST(MessagingBetweenNamespaces, IdleConnectionsFromOneAddressDoNotStopAnOfferFr
     REQUIRE_LAB(lab);
     const std::string other = "192.0.2.253";
     ASSERT_TRUE(lab.addOwnAddress(other));
-    // Idle connections wait the full 30 s for their first packet, longer than this test runs.
-    auto a = start_online(lab, "192.0.2.1", "ann");
+    // Idle connections wait longer for their first packet than this test runs.
+    auto a = start_online(lab, "192.0.2.1", "ann", {"--first-packet", "120000"});
     ASSERT_TRUE(a);
 
     std::vector<int> idle;
@@ -360,6 +439,72 @@ TEST(MessagingBetweenNamespaces, IdleConnectionsFromOneAddressDoNotStopAnOfferFr
     EXPECT_EQ(answer.type, IM_FILE_ANSWER);
     EXPECT_EQ(answer.body.user_name[0], IM_ANSWER_REJECT);
     ::close(offer);
+    for (int s : idle)
+        ::close(s);
+    EXPECT_EQ(a->finish(), 0);
+}
+
+TEST(MessagingBetweenNamespaces, EightAddressesHoldingEveryWaitingSlotDoNotKeepANinthHostsOfferOut)
+{
+    NetnsLab lab(kOwn);
+    REQUIRE_LAB(lab);
+    const size_t perAddress = im_limits::PendingConnectionsPerAddress;
+    const size_t holders = im_limits::PendingConnections / perAddress;
+    ASSERT_EQ(holders * perAddress, im_limits::PendingConnections);
+    std::vector<std::string> holderAddresses;
+    for (size_t i = 0; i < holders; ++i) {
+        holderAddresses.push_back("192.0.2." + std::to_string(10 + i));
+        ASSERT_TRUE(lab.addOwnAddress(holderAddresses.back()))
+            << "cannot give the bridge the address " << holderAddresses.back();
+    }
+    const std::string ninth = "192.0.2.30";
+    ASSERT_TRUE(lab.addOwnAddress(ninth)) << "cannot give the bridge the address " << ninth;
+    // The time for a first packet is far longer than this test runs: only closing an idle
+    // connection to make room lets the ninth host in.
+    auto a = start_online(lab, "192.0.2.1", "ann", {"--first-packet", "120000"});
+    ASSERT_TRUE(a);
+
+    // Every holder address opens its share of idle connections, the oldest first: together they
+    // take every waiting slot, and the listener keeps them all.
+    std::vector<int> idle;
+    for (const std::string& from : holderAddresses)
+        for (size_t k = 0; k < perAddress; ++k) {
+            const int s = connect_from(from, "192.0.2.1", IM_TCP_PORT);
+            ASSERT_GE(s, 0) << "cannot connect from " << from;
+            idle.push_back(s);
+        }
+    std::set<size_t> closed;
+    watch_closes(idle, closed, 500ms);
+    ASSERT_TRUE(closed.empty()) << closed.size() << " of the idle connections were closed";
+
+    // A ninth host's offer is read and reaches the receiving side, which would show it; the host
+    // here takes no offer, so the engine answers with a reject.
+    const int offer = connect_from(ninth, "192.0.2.1", IM_TCP_PORT);
+    ASSERT_GE(offer, 0) << "cannot connect from " << ninth;
+    EXPECT_EQ(send_file_request(offer, plan_offer("tess", ninth)), 0);
+    EXPECT_EQ(a->waitFor("offer", 5s), "offer tess plan.doc 25000")
+        << "the ninth host's offer is delivered while eight addresses hold every waiting slot";
+    im_packet answer{};
+    EXPECT_EQ(read_im_tcp_message(offer, &answer, 3000000), 0) << "the offer was read, not closed unanswered";
+    EXPECT_EQ(answer.type, IM_FILE_ANSWER);
+    EXPECT_EQ(answer.body.user_name[0], IM_ANSWER_REJECT);
+    ::close(offer);
+
+    // To make room the oldest idle connection was closed, and only that one.
+    watch_closes(idle, closed, 500ms);
+    EXPECT_EQ(closed, std::set<size_t>{0}) << "the oldest connection without a request made room";
+
+    // An address holding its share makes room for a new connection from its own: the others'
+    // connections stay, and so does the new one.
+    const int more = connect_from(holderAddresses[1], "192.0.2.1", IM_TCP_PORT);
+    ASSERT_GE(more, 0);
+    watch_closes(idle, closed, 500ms);
+    EXPECT_EQ(closed, (std::set<size_t>{0, perAddress})) << "the address's own oldest connection made room";
+    std::set<size_t> moreClosed;
+    watch_closes({more}, moreClosed, 300ms);
+    EXPECT_TRUE(moreClosed.empty()) << "the new connection is kept";
+
+    ::close(more);
     for (int s : idle)
         ::close(s);
     EXPECT_EQ(a->finish(), 0);

@@ -2,6 +2,7 @@
 // commands on standard input. The namespace tests start one per network namespace.
 //   im_host --name N [--address A] [--keepalive MS] [--first-packet MS] [--hold-udp-port] [--hold-tcp-port]
 // Commands: start | stop | users | chat <ip> <text> | release-udp-port | quit
+// A file offer is reported as "offer <sender> <file name> <length>" and rejected.
 #include "HostLines.h"
 #include "MessagingEngine.h"
 
@@ -25,6 +26,11 @@ public:
         say("chat " + u.name + " " + u.ip + " " + text);
     }
     void failed(const std::string& message) override { say("failed " + message); }
+    bool fileOffered(const FileOffer& offer) override
+    {
+        say("offer " + offer.sender + " " + offer.fileName + " " + std::to_string(offer.length));
+        return false;  // the engine answers with a reject and closes the connection
+    }
 };
 
 // A socket that takes the port away from the engine: bound to every address, without address reuse.

@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -25,15 +26,34 @@ struct Recorder : Events {
     int range = -1;
     std::vector<int> steps;
     std::vector<bool> waits;
+    std::function<void(int)> onProgress;  // called at every step, before a cancel it asks for
     void waitingForAnswer(bool waiting) override { waits.push_back(waiting); }
     void progressRange(int blocks) override { range = blocks; }
     void progress(int block) override
     {
         steps.push_back(block);
+        if (onProgress)
+            onProgress(block);
         if (cancelOn && block == cancelAt)
             cancelOn->requestCancel();
     }
 };
+
+// True when `s` is whole UTF-8 sequences, none of them cut.
+bool whole_utf8(const std::string& s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char lead = static_cast<unsigned char>(s[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        if (length == 0 || i + length > s.size())
+            return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
 
 using Listener = LoopbackListener;
 
@@ -229,6 +249,70 @@ TEST_F(FileTransferTest, WaitsEndAtOnceOnACancelAndAfterTheirTimeLimitsOtherwise
     nobody.address = "not an address";
     EXPECT_EQ(send_file(nobody, sendControl, sendEvents), SendOutcome::Failed);
     EXPECT_EQ(send_message(SendOutcome::Failed, "a.doc"), "file a.doc send error!");
+}
+
+TEST_F(FileTransferTest, ANameAsLongAsTheFolderHoldsArrivesWholeUnderItsFullName)
+{
+    const long nameMax = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(nameMax, 32) << "the longest name the test folder holds";
+    const size_t most = static_cast<size_t>(nameMax);   // 255 on the usual file systems
+    // `run` copies of `character` near the end of a name of `length` bytes, behind ASCII and with
+    // `tail` ASCII bytes after them: some copy spans any cut within its reach.
+    auto name_with = [](size_t length, const std::string& character, size_t run, size_t tail) {
+        const size_t head = length - run * character.size() - tail;
+        std::string name(head, 'n');
+        for (size_t i = 0; i < run; ++i)
+            name += character;
+        return name + std::string(tail, 't');
+    };
+    std::vector<std::string> names = {std::string(most - 1, 'a'), std::string(most, 'b'),
+                                      std::string(most - 1 - 4, 'c') + ".doc"};
+    for (const std::string character : {"\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x93\x84"})   // ü € 📄
+        for (size_t tail = 0; tail < character.size(); ++tail)
+            names.push_back(name_with(most - 1, character, 24 / character.size(), tail));
+
+    for (const std::string& name : names) {
+        SCOPED_TRACE(testing::Message() << name.size() << " bytes: " << name);
+        ASSERT_TRUE(name.size() == most - 1 || name.size() == most);
+        ASSERT_TRUE(whole_utf8(name));
+        const int32_t size = 25000;
+        sendControl.setState(Running);
+        receiveControl.setState(Running);
+        sendEvents = Recorder();
+        receiveEvents = Recorder();
+        // While the blocks arrive, the partial file lies beside the target under a name the
+        // folder holds, made of whole characters of the name.
+        std::vector<std::string> during;
+        receiveEvents.onProgress = [&](int block) {
+            if (block == 1)
+                during = folderNames();
+        };
+        auto sent = std::async(std::launch::async, [&] { return send_file(job(size, name), sendControl, sendEvents); });
+        im_packet request{};
+        const int socket = takeOffer(request);
+        ASSERT_GE(socket, 0);
+        ASSERT_EQ(std::string(request.body.content), name);
+        ASSERT_EQ(answer_offer(socket, true), 0);
+        const std::string target = dir.file(safe_file_name(request.body.content));
+        ASSERT_EQ(target, dir.file(name));
+        EXPECT_EQ(receive_file({socket, name, size, target}, receiveControl, receiveEvents), ReceiveOutcome::Completed);
+        EXPECT_EQ(sent.get(), SendOutcome::Completed);
+        EXPECT_TRUE(holds_transfer_pattern(target, size));
+        EXPECT_EQ(folderNames(), std::vector<std::string>{name}) << "nothing is left beside it";
+
+        ASSERT_EQ(during.size(), 1u);
+        const std::string& partial = during.front();
+        const std::string suffix = ".part-";
+        EXPECT_LE(partial.size(), most);
+        ASSERT_GT(partial.size(), 1 + suffix.size() + 6);
+        EXPECT_EQ(partial.front(), '.');
+        const std::string prefix = partial.substr(1, partial.size() - 1 - suffix.size() - 6);
+        EXPECT_EQ(partial.substr(1 + prefix.size(), suffix.size()), suffix);
+        EXPECT_FALSE(prefix.empty());
+        EXPECT_EQ(name.rfind(prefix, 0), 0u) << "the partial file's name begins with the name: " << partial;
+        EXPECT_TRUE(whole_utf8(prefix)) << "no character is cut: " << partial;
+        std::filesystem::remove(target);
+    }
 }
 
 TEST(TransferNames, OfferedNamesBecomeSafeBaseNames)
