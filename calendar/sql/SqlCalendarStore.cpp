@@ -1,5 +1,7 @@
 // The database calendar store. Every value goes into a statement as a bound value; dates are
-// kept as "YYYY-MM-DD HH:MM:SS" so the database's own date functions read them.
+// kept as "YYYY-MM-DD HH:MM:SS" so the database's own date functions read them. Event and
+// pattern rows go in and out through the connection's own SQLite handle, texts as their bytes:
+// Qt SQL would bind a text as UTF-16 and so replace what is not UTF-8.
 #include "SqlCalendarStore.h"
 
 #include "CalendarFiles.h"
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -135,28 +138,16 @@ QStringList table_columns(const char* table)
     return columns.split(QStringLiteral(", "));
 }
 
-QString placeholders(int n)
-{
-    QString s;
-    for (int i = 0; i < n; ++i)
-        s += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    return s;
-}
-
-QString assignments(const char* columns)
-{
-    QString s;
-    for (const QString& c : QString::fromLatin1(columns).split(QStringLiteral(", ")))
-        s += (s.isEmpty() ? QString() : QStringLiteral(", ")) + c + QStringLiteral(" = ?");
-    return s;
-}
-
-QVariant db_time(Minutes t)
+std::string time_text(Minutes t)
 {
     const Date d = date_from_day(day_of(t));
     const int m = minute_of_day(t);
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:00", d.year, d.month, d.day, m / 60, m % 60);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:00", d.year, d.month, d.day, m / 60, m % 60);
+    return text;
 }
+
+QVariant db_time(Minutes t) { return QString::fromStdString(time_text(t)); }
 
 // A day alone, "YYYY-MM-DD": compared as text it sorts before every time of that day, however
 // the time is written.
@@ -234,12 +225,13 @@ bool parse_icons(const std::string& text, std::vector<int>& out)
     return true;
 }
 
-QString properties_xml(const std::vector<CustomProperty>& properties, const std::vector<int>* icons)
+std::string properties_xml(const std::vector<CustomProperty>& properties, const std::vector<int>* icons)
 {
+    if (!icons || icons->empty())
+        return encode_custom_properties_xml(properties);
     std::vector<CustomProperty> all = properties;
-    if (icons && !icons->empty())
-        all.push_back({IconsProperty, icons_text(*icons), 8});
-    return text_of(encode_custom_properties_xml(all));
+    all.push_back({IconsProperty, icons_text(*icons), 8});
+    return encode_custom_properties_xml(all);
 }
 
 // A failed statement, named by what it was doing and the database's own words.
@@ -269,35 +261,55 @@ StoreResult remove_pattern(QSqlDatabase& db, std::uint32_t patternId)
     return run(e, "removing the exceptions of a series");
 }
 
-void bind_event(QSqlQuery& q, const CalendarEvent& e, std::uint32_t patternId)
+// One column's value as it is written: NULL, a whole number, or text bound as its bytes, so that
+// a text the load read (UTF-8 or not) goes back as the same bytes, and stays of type text.
+struct Value {
+    enum class Kind { Null, Integer, Text };
+    Kind kind = Kind::Null;
+    sqlite3_int64 integer = 0;
+    std::string text;
+    bool operator==(const Value&) const = default;
+};
+using Values = std::vector<Value>;
+
+Value number(sqlite3_int64 n) { return {Value::Kind::Integer, n, {}}; }
+Value text_value(std::string t) { return {Value::Kind::Text, 0, std::move(t)}; }
+Value time_value(Minutes t) { return text_value(time_text(t)); }
+
+// The columns of EventColumns, in its order.
+Values event_values(const CalendarEvent& e, std::uint32_t patternId)
 {
     const bool exception = e.state == RecurrenceState::Exception;
-    q.addBindValue(db_time(e.start));
-    q.addBindValue(db_time(e.end));
-    q.addBindValue(static_cast<int>(e.state));
-    q.addBindValue(e.allDay ? 1 : 0);
-    q.addBindValue(text_of(e.subject));
-    q.addBindValue(text_of(e.location));
-    q.addBindValue(text_of(e.reminderSound));
-    q.addBindValue(text_of(e.body));
-    q.addBindValue(db_time(e.created));
-    q.addBindValue(db_time(e.modified));
-    q.addBindValue(e.busyStatus);
-    q.addBindValue(e.importance);
-    q.addBindValue(e.label);
-    q.addBindValue(static_cast<qint64>(patternId));
-    q.addBindValue(static_cast<qint64>(e.scheduleId));
-    q.addBindValue(e.exceptionDeleted ? 1 : 0);
-    q.addBindValue(exception ? db_time(e.originalStart) : QVariant());
-    q.addBindValue(exception ? db_time(e.originalEnd) : QVariant());
-    q.addBindValue(e.meeting ? 1 : 0);
-    q.addBindValue(e.isPrivate ? 1 : 0);
-    q.addBindValue(e.reminder ? 1 : 0);
-    q.addBindValue(e.reminderMinutes);
-    q.addBindValue(properties_xml(e.properties, &e.customIcons));
+    Values v;
+    v.reserve(EventColumnCount);
+    v.push_back(time_value(e.start));
+    v.push_back(time_value(e.end));
+    v.push_back(number(static_cast<int>(e.state)));
+    v.push_back(number(e.allDay ? 1 : 0));
+    v.push_back(text_value(e.subject));
+    v.push_back(text_value(e.location));
+    v.push_back(text_value(e.reminderSound));
+    v.push_back(text_value(e.body));
+    v.push_back(time_value(e.created));
+    v.push_back(time_value(e.modified));
+    v.push_back(number(e.busyStatus));
+    v.push_back(number(e.importance));
+    v.push_back(number(e.label));
+    v.push_back(number(patternId));
+    v.push_back(number(e.scheduleId));
+    v.push_back(number(e.exceptionDeleted ? 1 : 0));
+    v.push_back(exception ? time_value(e.originalStart) : Value{});
+    v.push_back(exception ? time_value(e.originalEnd) : Value{});
+    v.push_back(number(e.meeting ? 1 : 0));
+    v.push_back(number(e.isPrivate ? 1 : 0));
+    v.push_back(number(e.reminder ? 1 : 0));
+    v.push_back(number(e.reminderMinutes));
+    v.push_back(text_value(properties_xml(e.properties, &e.customIcons)));
+    return v;
 }
 
-void bind_pattern(QSqlQuery& q, const RecurrencePattern& p, EventId masterId)
+// The columns of PatternColumns, in its order.
+Values pattern_values(const RecurrencePattern& p, EventId masterId)
 {
     int interval = 0, weekMask = 0, dayOfMonth = 0, month = 0, everyWeekday = 0, which = 0, dayMask = 0;
     switch (p.type) {
@@ -312,22 +324,137 @@ void bind_pattern(QSqlQuery& q, const RecurrencePattern& p, EventId masterId)
     case RecurrenceType::YearNth: which = p.data1; dayMask = p.data2; month = p.data3; break;
     case RecurrenceType::None: break;
     }
-    q.addBindValue(db_time(start_of(p.patternStart)));
-    q.addBindValue(p.endKind == EndKind::ByDate ? db_time(start_of(p.patternEnd)) : QVariant());
-    q.addBindValue(db_time(start_of(time_only_day()) + p.startTime));
-    q.addBindValue(p.durationMinutes);
-    q.addBindValue(p.occurrences);
-    q.addBindValue(static_cast<int>(p.endKind));
-    q.addBindValue(static_cast<int>(p.type));
-    q.addBindValue(interval);
-    q.addBindValue(weekMask);
-    q.addBindValue(dayOfMonth);
-    q.addBindValue(month);
-    q.addBindValue(everyWeekday);
-    q.addBindValue(which);
-    q.addBindValue(dayMask);
-    q.addBindValue(static_cast<qint64>(masterId));
-    q.addBindValue(properties_xml(p.properties, nullptr));
+    Values v;
+    v.reserve(PatternColumnCount);
+    v.push_back(time_value(start_of(p.patternStart)));
+    v.push_back(p.endKind == EndKind::ByDate ? time_value(start_of(p.patternEnd)) : Value{});
+    v.push_back(time_value(start_of(time_only_day()) + p.startTime));
+    v.push_back(number(p.durationMinutes));
+    v.push_back(number(p.occurrences));
+    v.push_back(number(static_cast<int>(p.endKind)));
+    v.push_back(number(static_cast<int>(p.type)));
+    v.push_back(number(interval));
+    v.push_back(number(weekMask));
+    v.push_back(number(dayOfMonth));
+    v.push_back(number(month));
+    v.push_back(number(everyWeekday));
+    v.push_back(number(which));
+    v.push_back(number(dayMask));
+    v.push_back(number(masterId));
+    v.push_back(text_value(properties_xml(p.properties, nullptr)));
+    return v;
+}
+
+std::vector<std::string> split_columns(const char* columns)
+{
+    std::vector<std::string> out;
+    std::string_view rest(columns);
+    while (!rest.empty()) {
+        const std::size_t comma = std::min(rest.find(", "), rest.size());
+        out.emplace_back(rest.substr(0, comma));
+        rest.remove_prefix(std::min(comma + 2, rest.size()));
+    }
+    return out;
+}
+
+// One statement on the connection's own SQLite handle, its values bound in turn.
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql) : m_db(db)
+    {
+        m_rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_statement, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(const Value& v)
+    {
+        if (m_rc != SQLITE_OK)
+            return;
+        const int i = ++m_bound;
+        switch (v.kind) {
+        case Value::Kind::Null: m_rc = sqlite3_bind_null(m_statement, i); break;
+        case Value::Kind::Integer: m_rc = sqlite3_bind_int64(m_statement, i, v.integer); break;
+        case Value::Kind::Text:
+            m_rc = sqlite3_bind_text64(m_statement, i, v.text.data(), v.text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+    }
+    // Runs the statement; `row` says whether it gave a row.
+    StoreResult run(const char* what, bool* row = nullptr)
+    {
+        if (m_rc == SQLITE_OK) {
+            const int rc = sqlite3_step(m_statement);
+            if (row)
+                *row = rc == SQLITE_ROW;
+            if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+                return {};
+            m_rc = rc;
+        }
+        return StoreResult::fail(std::string(what) + ": " + sqlite3_errmsg(m_db));
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+    int m_rc = SQLITE_OK;
+    int m_bound = 0;
+};
+
+// A new row of `table` with every column of `columns`; `id` comes back with its number.
+StoreResult insert_row(sqlite3* db, const char* table, const char* columns, const Values& values, const char* what,
+                       sqlite3_int64& id)
+{
+    std::string sql = std::string("INSERT INTO ") + table + " (" + columns + ") VALUES (";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        sql += i ? ", ?" : "?";
+    sql += ')';
+    Statement s(db, sql);
+    for (const Value& v : values)
+        s.bind(v);
+    StoreResult r = s.run(what);
+    if (r)
+        id = sqlite3_last_insert_rowid(db);
+    return r;
+}
+
+// Writes over the row `id` of `table` the columns whose values in `now` differ from those in
+// `before` (all of them without a `before`): a column the change left alone keeps what the row
+// holds, whatever that is. `found` says whether the row is there.
+StoreResult update_row(sqlite3* db, const char* table, const char* key, sqlite3_int64 id, const std::vector<std::string>& columns,
+                       const Values& now, const Values* before, const char* what, bool& found)
+{
+    std::string sql = std::string("UPDATE ") + table + " SET ";
+    std::vector<const Value*> changed;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (!before || (*before)[i] != now[i]) {
+            sql += (changed.empty() ? "" : ", ") + columns[i] + " = ?";
+            changed.push_back(&now[i]);
+        }
+    if (changed.empty())
+        sql = std::string("SELECT 1 FROM ") + table;
+    sql += std::string(" WHERE ") + key + " = ?";
+    Statement s(db, sql);
+    for (const Value* v : changed)
+        s.bind(*v);
+    s.bind(number(id));
+    bool row = false;
+    StoreResult r = s.run(what, &row);
+    found = r && (changed.empty() ? row : sqlite3_changes(db) > 0);
+    return r;
+}
+
+const std::vector<std::string>& event_columns()
+{
+    static const std::vector<std::string> columns = split_columns(EventColumns);
+    return columns;
+}
+
+const std::vector<std::string>& pattern_columns()
+{
+    static const std::vector<std::string> columns = split_columns(PatternColumns);
+    return columns;
 }
 
 // A row that cannot be taken; the reader names it and leaves it in the database.
@@ -993,13 +1120,14 @@ StoreResult SqlCalendarStore::addEvent(StoredEvent& stored)
     ExceptionRows rows;
     StoreResult r = transaction([&](QSqlDatabase& db) -> StoreResult {
         added.event.state = added.pattern ? RecurrenceState::Master : RecurrenceState::Normal;
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO Event (%1) VALUES (%2)").arg(QString::fromLatin1(EventColumns), placeholders(EventColumnCount)));
-        bind_event(q, added.event, 0);
-        if (StoreResult r = run(q, "adding the event"); !r)
-            return r;
+        sqlite3* handle = native_handle(db);
+        if (!handle)
+            return StoreResult::fail("the SQLite driver of Qt SQL gives no SQLite connection to write " + m_path + " with");
         // The new number comes from the insert itself.
-        added.event.id = static_cast<EventId>(q.lastInsertId().toLongLong());
+        sqlite3_int64 id = 0;
+        if (StoreResult r = insert_row(handle, "Event", EventColumns, event_values(added.event, 0), "adding the event", id); !r)
+            return r;
+        added.event.id = static_cast<EventId>(id);
         added.event.patternId = 0;
         if (added.pattern)
             return writeSeries(std::nullopt, added, rows);
@@ -1019,6 +1147,9 @@ StoreResult SqlCalendarStore::addEvent(StoredEvent& stored)
 StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& before, StoredEvent& now, ExceptionRows& rows)
 {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    sqlite3* handle = native_handle(db);
+    if (!handle)
+        return StoreResult::fail("the SQLite driver of Qt SQL gives no SQLite connection to write " + m_path + " with");
     const auto removeRow = [&db](EventId row) -> StoreResult {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("DELETE FROM Event WHERE EventID = ?"));
@@ -1034,50 +1165,58 @@ StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& befo
     if (now.pattern) {
         const bool samePattern = hadPattern && before->pattern->id == now.pattern->id;
         if (samePattern) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("UPDATE RecurrencePattern SET %1 WHERE RecurrencePatternID = ?").arg(assignments(PatternColumns)));
-            bind_pattern(q, *now.pattern, now.event.id);
-            q.addBindValue(static_cast<qint64>(now.pattern->id));
-            if (StoreResult r = run(q, "changing a recurrence pattern"); !r)
+            const Values was = pattern_values(*before->pattern, before->event.id);
+            bool found = false;
+            if (StoreResult r = update_row(handle, "RecurrencePattern", "RecurrencePatternID", now.pattern->id, pattern_columns(),
+                                           pattern_values(*now.pattern, now.event.id), &was, "changing a recurrence pattern", found);
+                !r)
                 return r;
         } else {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO RecurrencePattern (%1) VALUES (%2)")
-                          .arg(QString::fromLatin1(PatternColumns), placeholders(PatternColumnCount)));
-            bind_pattern(q, *now.pattern, now.event.id);
-            if (StoreResult r = run(q, "adding a recurrence pattern"); !r)
+            sqlite3_int64 id = 0;
+            if (StoreResult r = insert_row(handle, "RecurrencePattern", PatternColumns, pattern_values(*now.pattern, now.event.id),
+                                           "adding a recurrence pattern", id);
+                !r)
                 return r;
-            now.pattern->id = static_cast<std::uint32_t>(q.lastInsertId().toLongLong());
+            now.pattern->id = static_cast<std::uint32_t>(id);
         }
         now.pattern->masterId = now.event.id;
         now.event.state = RecurrenceState::Master;
         now.event.patternId = now.pattern->id;
+        // What each exception row held: the exceptions as they were, paired with their rows as
+        // they were written (by the occurrence each replaces, in order).
+        std::map<EventId, Values> held;
+        if (hadPattern) {
+            ExceptionRows pairing = old;
+            for (const CalendarEvent& ex : before->pattern->exceptions)
+                if (auto kept = pairing.find(ex.originalStart); kept != pairing.end()) {
+                    held.emplace(kept->second, event_values(ex, before->pattern->id));
+                    pairing.erase(kept);
+                }
+        }
         // An exception that replaces the same occurrence as before is written over its own row.
         for (CalendarEvent& ex : now.pattern->exceptions) {
             ex.state = RecurrenceState::Exception;
             ex.patternId = now.pattern->id;
             ex.id = now.event.id;
+            const Values values = event_values(ex, now.pattern->id);
             bool written = false;
             if (auto kept = old.find(ex.originalStart); kept != old.end()) {
                 const EventId row = kept->second;
                 old.erase(kept);
-                QSqlQuery q(db);
-                q.prepare(QStringLiteral("UPDATE Event SET %1 WHERE EventID = ?").arg(assignments(EventColumns)));
-                bind_event(q, ex, now.pattern->id);
-                q.addBindValue(static_cast<qint64>(row));
-                if (StoreResult r = run(q, "changing an exception of a series"); !r)
+                const auto was = held.find(row);
+                if (StoreResult r = update_row(handle, "Event", "EventID", row, event_columns(), values,
+                                               was == held.end() ? nullptr : &was->second, "changing an exception of a series",
+                                               written);
+                    !r)
                     return r;
-                written = q.numRowsAffected() > 0;
                 if (written)
                     rows.emplace(ex.originalStart, row);
             }
             if (!written) {
-                QSqlQuery q(db);
-                q.prepare(QStringLiteral("INSERT INTO Event (%1) VALUES (%2)").arg(QString::fromLatin1(EventColumns), placeholders(EventColumnCount)));
-                bind_event(q, ex, now.pattern->id);
-                if (StoreResult r = run(q, "adding an exception of a series"); !r)
+                sqlite3_int64 id = 0;
+                if (StoreResult r = insert_row(handle, "Event", EventColumns, values, "adding an exception of a series", id); !r)
                     return r;
-                rows.emplace(ex.originalStart, static_cast<EventId>(q.lastInsertId().toLongLong()));
+                rows.emplace(ex.originalStart, static_cast<EventId>(id));
             }
         }
         for (const auto& [originalStart, row] : old)
@@ -1093,13 +1232,15 @@ StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& befo
         now.event.state = RecurrenceState::Normal;
         now.event.patternId = 0;
     }
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE Event SET %1 WHERE EventID = ?").arg(assignments(EventColumns)));
-    bind_event(q, now.event, now.event.patternId);
-    q.addBindValue(static_cast<qint64>(now.event.id));
-    if (StoreResult r = run(q, "changing the event"); !r)
+    std::optional<Values> was;
+    if (before)
+        was = event_values(before->event, before->event.patternId);
+    bool found = false;
+    if (StoreResult r = update_row(handle, "Event", "EventID", now.event.id, event_columns(),
+                                   event_values(now.event, now.event.patternId), was ? &*was : nullptr, "changing the event", found);
+        !r)
         return r;
-    if (q.numRowsAffected() == 0)
+    if (!found)
         return StoreResult::fail("the event is no longer in the calendar database");
     return {};
 }

@@ -1,6 +1,8 @@
 // The database calendar store: SQLite through Qt SQL, file `<conf>/tesmar.db`, with the tables
 // "Event", "RecurrencePattern", "Schedules" and "Options". Events are kept in memory as well;
-// every change is written to the database at once, in a transaction of its own.
+// every change is written to the database at once, in a transaction of its own. Event and
+// pattern rows are read and written through the connection's own SQLite handle, their texts as
+// the bytes they are stored as.
 #pragma once
 #include "MemoryProvider.h"
 
@@ -60,8 +62,11 @@ private:
     // Rows of a series' exceptions by the start of the occurrence each replaces.
     using ExceptionRows = std::multimap<cal::Minutes, cal::EventId>;
     // Writes one stored event (a single event, or a master with its pattern and exceptions)
-    // over what the database held for it; `before` is what it was. An exception that stays
-    // keeps its row and so its EventID; `rows` comes back with the series' exception rows.
+    // over what the database held for it; `before` is what it was. Only the columns whose
+    // values the change made differ are written: every other column keeps what its row holds,
+    // byte for byte (a text that is not UTF-8, a date or a number in another program's form).
+    // Texts are bound as the bytes held in memory. An exception that stays keeps its row and so
+    // its EventID; `rows` comes back with the series' exception rows.
     cal::StoreResult writeSeries(const std::optional<cal::StoredEvent>& before, cal::StoredEvent& now, ExceptionRows& rows);
     // The stored event `key` written over `before` in one transaction; the memory goes back to
     // `before` when the database does not take it.

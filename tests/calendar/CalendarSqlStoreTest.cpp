@@ -11,10 +11,13 @@
 #include <QVariant>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <csignal>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -58,6 +61,104 @@ private:
     static inline int s_count = 0;
     QString m_name;
 };
+
+std::string printable(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7f ? "%c" : "\\x%02x", c);
+        out += hex;
+    }
+    return out;
+}
+
+// The database file opened with SQLite alone, as another program opens it: rows written with
+// text bound as the bytes given, and rows read as the bytes and types they hold.
+class Plain {
+public:
+    // One column of a row: its SQLite type and its bytes.
+    struct Cell {
+        int type = SQLITE_NULL;
+        std::string bytes;
+        bool operator==(const Cell&) const = default;
+        friend void PrintTo(const Cell& c, std::ostream* os);
+    };
+    using Cells = std::map<std::string, Cell>;
+
+    explicit Plain(const std::string& path)
+    {
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << path;
+    }
+    ~Plain() { sqlite3_close(m_db); }
+
+    bool exec(const std::string& sql) { return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    // Inserts one row into `table`: each column's value bound as text, byte for byte, or as a
+    // whole number; returns its number.
+    sqlite3_int64 insert(const std::string& table, const std::vector<std::pair<std::string, std::string>>& texts,
+                         const std::vector<std::pair<std::string, long long>>& numbers = {})
+    {
+        std::string columns, marks;
+        const auto add = [&](const std::string& column) {
+            columns += (columns.empty() ? "" : ", ") + column;
+            marks += marks.empty() ? "?" : ", ?";
+        };
+        for (const auto& [c, v] : texts)
+            add(c);
+        for (const auto& [c, v] : numbers)
+            add(c);
+        sqlite3_stmt* s = prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")");
+        int i = 0;
+        for (const auto& [c, v] : texts)
+            sqlite3_bind_text64(s, ++i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        for (const auto& [c, v] : numbers)
+            sqlite3_bind_int64(s, ++i, v);
+        EXPECT_EQ(sqlite3_step(s), SQLITE_DONE) << sqlite3_errmsg(m_db);
+        sqlite3_finalize(s);
+        return sqlite3_last_insert_rowid(m_db);
+    }
+    // Every column of one row of `table`.
+    Cells row(const std::string& table, const std::string& key, sqlite3_int64 id)
+    {
+        sqlite3_stmt* s = prepare("SELECT * FROM " + table + " WHERE " + key + " = ?");
+        sqlite3_bind_int64(s, 1, id);
+        Cells out;
+        if (sqlite3_step(s) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                Cell& c = out[sqlite3_column_name(s, i)];
+                c.type = sqlite3_column_type(s, i);
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(s, i));
+                c.bytes.assign(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
+            }
+        sqlite3_finalize(s);
+        return out;
+    }
+
+private:
+    sqlite3_stmt* prepare(const std::string& sql)
+    {
+        sqlite3_stmt* s = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(m_db);
+        return s;
+    }
+    sqlite3* m_db = nullptr;
+};
+
+void PrintTo(const Plain::Cell& c, std::ostream* os)
+{
+    *os << "type " << c.type << " \"" << printable(c.bytes) << "\"";
+}
+
+// The columns whose cells differ between two readings of one row.
+std::set<std::string> changed_columns(const Plain::Cells& before, const Plain::Cells& after)
+{
+    std::set<std::string> out;
+    for (const auto& [column, cell] : before)
+        if (!after.count(column) || after.at(column) != cell)
+            out.insert(column);
+    return out;
+}
 
 std::vector<std::string> names_in(const std::string& folder)
 {
@@ -495,6 +596,224 @@ TEST(SqlCalendarStore, ValuesWrittenByOtherProgramsAreReadOrNamed)
         }
     }
     EXPECT_EQ(read.count(std::string("Caf\x65\x80", 5)), 1u);
+}
+
+// Texts another program stored as bytes that are not UTF-8, and values in forms the store reads
+// but does not write: a change of an event writes its changed fields and leaves every other
+// column as it was, byte for byte and of the same type.
+namespace {
+
+struct StoredField {
+    const char* column;
+    std::string bytes;   // stored as text
+};
+
+// The event's fields as another program stored them.
+const std::vector<StoredField>& foreign_event_fields()
+{
+    static const std::vector<StoredField> fields = {
+        {"Subject", "Caf\xe9 \x80 \xff"},                          // Latin-1, a lone continuation byte, 0xff
+        {"Location", "M\xfcnchen \xc0\xaf"},                       // Latin-1 and an overlong slash
+        {"RemainderSoundFile", "/sounds/\xe4lert.wav"},
+        {"Body", std::string("line one\r\nline\xa0two\0three", 24)},   // a Latin-1 blank and a NUL byte
+        // Properties written as another program writes them: read, but not as the store writes them.
+        {"CustomPropertiesXMLData",
+         "<?xml version='1.0' encoding='ISO-8859-1'?>\n<Calendar>\n\t<CustomProperties>"
+         "<CustomProperty Name='colour' Value='bl\xe9' VariantType='8'/></CustomProperties>\n</Calendar>"},
+        // Dates in forms the store reads and writes otherwise.
+        {"Created", "2024-03-01T08:15"},
+        {"Modified", "2024-03-02"},
+    };
+    return fields;
+}
+
+std::vector<std::pair<std::string, std::string>> texts_of(const std::vector<StoredField>& fields)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const StoredField& f : fields)
+        out.emplace_back(f.column, f.bytes);
+    return out;
+}
+
+void expect_fields_kept(const Plain::Cells& row, const std::vector<StoredField>& fields, const char* what)
+{
+    for (const StoredField& f : fields) {
+        SCOPED_TRACE(std::string(what) + ", " + f.column);
+        ASSERT_EQ(row.count(f.column), 1u);
+        EXPECT_EQ(row.at(f.column).type, SQLITE_TEXT);
+        EXPECT_EQ(printable(row.at(f.column).bytes), printable(f.bytes));
+    }
+}
+
+}  // namespace
+
+TEST(SqlCalendarStore, AChangeWritesWhatChangedAndLeavesTheOtherColumnsByteForByte)
+{
+    TempDir dir;
+    const std::string connection = database_store_connection(dir.path());
+    {
+        SqlCalendarStore store(connection);
+        ASSERT_TRUE(store.create().ok);
+    }
+    const std::vector<StoredField>& fields = foreign_event_fields();
+    sqlite3_int64 id = 0;
+    {
+        Plain plain(dir.file("tesmar.db"));
+        auto texts = texts_of(fields);
+        texts.emplace_back("StartDateTime", "2024-03-05 09:30:00");
+        texts.emplace_back("EndDateTime", "2024-03-05 10:00:00");
+        id = plain.insert("Event", texts, {{"IsMeeting", 5}, {"ImportanceLevel", 1}});
+    }
+    SqlCalendarStore store(connection);
+    const StoreResult r = store.open();
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.note.empty()) << r.note;
+    ASSERT_EQ(store.storedEvents().size(), 1u);
+    CalendarEvent e = store.storedEvents()[0].event;
+    EXPECT_EQ(e.subject, fields[0].bytes);
+    EXPECT_EQ(e.location, fields[1].bytes);
+    EXPECT_EQ(e.body, fields[3].bytes);
+    EXPECT_EQ(e.properties, (std::vector<CustomProperty>{{"colour", "bl\xc3\xa9", 8}}));
+    EXPECT_EQ(e.created, at(2024, 3, 1, 8, 15));
+    EXPECT_TRUE(e.meeting);
+
+    // Moved a day and an hour later: only the two times are written.
+    Plain plain(dir.file("tesmar.db"));
+    const Plain::Cells before = plain.row("Event", "EventID", id);
+    e.start = at(2024, 3, 6, 10, 30);
+    e.end = at(2024, 3, 6, 11);
+    ASSERT_TRUE(store.changeEvent(e).ok);
+    const Plain::Cells moved = plain.row("Event", "EventID", id);
+    expect_fields_kept(moved, fields, "moved");
+    EXPECT_EQ(changed_columns(before, moved), (std::set<std::string>{"StartDateTime", "EndDateTime"}));
+    EXPECT_EQ(moved.at("StartDateTime"), (Plain::Cell{SQLITE_TEXT, "2024-03-06 10:30:00"}));
+    EXPECT_EQ(moved.at("EndDateTime"), (Plain::Cell{SQLITE_TEXT, "2024-03-06 11:00:00"}));
+    EXPECT_EQ(moved.at("IsMeeting"), (Plain::Cell{SQLITE_INTEGER, "5"}));
+
+    // A field the user changes is written as its new UTF-8 text, the others still as they were.
+    e.subject = "Caf\xc3\xa9 in Z\xc3\xbcrich";
+    e.properties.push_back({"size", "large", 8});
+    ASSERT_TRUE(store.changeEvent(e).ok);
+    const Plain::Cells renamed = plain.row("Event", "EventID", id);
+    EXPECT_EQ(changed_columns(moved, renamed), (std::set<std::string>{"Subject", "CustomPropertiesXMLData"}));
+    EXPECT_EQ(renamed.at("Subject"), (Plain::Cell{SQLITE_TEXT, "Caf\xc3\xa9 in Z\xc3\xbcrich"}));
+    EXPECT_EQ(renamed.at("CustomPropertiesXMLData").type, SQLITE_TEXT);
+    EXPECT_NE(renamed.at("CustomPropertiesXMLData").bytes.find("Value=\"bl\xc3\xa9\""), std::string::npos);
+    expect_fields_kept(renamed, {fields.begin() + 1, fields.begin() + 4}, "renamed");
+    expect_fields_kept(renamed, {fields.begin() + 5, fields.end()}, "renamed");
+    store.close();
+
+    // Read again, the event is what the store held.
+    SqlCalendarStore again(connection);
+    ASSERT_TRUE(again.open().ok);
+    ASSERT_EQ(again.storedEvents().size(), 1u);
+    EXPECT_EQ(again.storedEvents()[0].event, e);
+}
+
+// The same for a series: its master, its pattern and an exception, each changed on its own.
+TEST(SqlCalendarStore, ASeriesChangeLeavesTheColumnsItDidNotChangeByteForByte)
+{
+    TempDir dir;
+    const std::string connection = database_store_connection(dir.path());
+    {
+        SqlCalendarStore store(connection);
+        ASSERT_TRUE(store.create().ok);
+    }
+    const std::vector<StoredField>& fields = foreign_event_fields();
+    const std::vector<StoredField> patternFields = {
+        {"CustomPropertiesXMLData",
+         "<?xml version='1.0' encoding='ISO-8859-1'?><Calendar CompactMode='1'><CustomProperties>"
+         "<CustomProperty Name='origin' Value='K\xf6ln' VariantType='8'/></CustomProperties></Calendar>"},
+        {"PatternEndDateTime", "2024-12-31"},   // read only for a pattern that ends by date
+    };
+    sqlite3_int64 master = 0, pattern = 0, exception = 0;
+    {
+        Plain plain(dir.file("tesmar.db"));
+        auto texts = texts_of(fields);
+        texts.emplace_back("StartDateTime", "2024-03-04 09:00:00");
+        texts.emplace_back("EndDateTime", "2024-03-04 10:00:00");
+        master = plain.insert("Event", texts, {{"RecurrenceState", 1}});
+        auto patternTexts = texts_of(patternFields);
+        patternTexts.emplace_back("PatternStartDateTime", "2024-03-04 00:00:00");
+        patternTexts.emplace_back("StartDateTime", "1899-12-30 09:00:00");
+        // A daily pattern with a day of the month, which only a monthly one reads.
+        pattern = plain.insert("RecurrencePattern", patternTexts,
+                               {{"RecurrenceTypeID", 1}, {"OccurrenceInterval", 1}, {"DayOfMonth", 17}, {"Duration", 60},
+                                {"MasterEventID", master}});
+        auto exceptionTexts = texts_of(fields);
+        exceptionTexts[0].second = "Ausnahme \xfc";
+        exceptionTexts.emplace_back("StartDateTime", "2024-03-05 11:00:00");
+        exceptionTexts.emplace_back("EndDateTime", "2024-03-05 12:00:00");
+        exceptionTexts.emplace_back("RExceptionStartTimeOrig", "2024-03-05 09:00:00");
+        exceptionTexts.emplace_back("RExceptionEndTimeOrig", "2024-03-05 10:00:00");
+        exception = plain.insert("Event", exceptionTexts, {{"RecurrenceState", 3}, {"RecurrencePatternID", pattern}});
+        ASSERT_TRUE(plain.exec("UPDATE Event SET RecurrencePatternID = " + std::to_string(pattern) + " WHERE EventID = " +
+                               std::to_string(master)));
+    }
+    SqlCalendarStore store(connection);
+    const StoreResult r = store.open();
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.note.empty()) << r.note;
+    ASSERT_EQ(store.storedEvents().size(), 1u);
+    StoredEvent series = store.storedEvents()[0];
+    ASSERT_TRUE(series.pattern);
+    ASSERT_EQ(series.pattern->exceptions.size(), 1u);
+    EXPECT_EQ(series.pattern->properties, (std::vector<CustomProperty>{{"origin", "K\xc3\xb6ln", 8}}));
+    EXPECT_EQ(series.pattern->exceptions[0].subject, "Ausnahme \xfc");
+
+    Plain plain(dir.file("tesmar.db"));
+    const auto rows = [&] {
+        return std::array<Plain::Cells, 3>{plain.row("Event", "EventID", master),
+                                           plain.row("RecurrencePattern", "RecurrencePatternID", pattern),
+                                           plain.row("Event", "EventID", exception)};
+    };
+    const auto first = rows();
+
+    // The exception moved half an hour: its two times are written, nothing else.
+    CalendarEvent ex = series.pattern->exceptions[0];
+    ex.start += 30;
+    ex.end += 30;
+    ASSERT_TRUE(store.changeEvent(ex).ok);
+    const auto exceptionMoved = rows();
+    EXPECT_EQ(changed_columns(first[0], exceptionMoved[0]), std::set<std::string>{});
+    EXPECT_EQ(changed_columns(first[1], exceptionMoved[1]), std::set<std::string>{});
+    EXPECT_EQ(changed_columns(first[2], exceptionMoved[2]), (std::set<std::string>{"StartDateTime", "EndDateTime"}));
+    EXPECT_EQ(exceptionMoved[2].at("StartDateTime"), (Plain::Cell{SQLITE_TEXT, "2024-03-05 11:30:00"}));
+    expect_fields_kept(exceptionMoved[2], {fields.begin() + 1, fields.end()}, "exception moved");
+    EXPECT_EQ(exceptionMoved[2].at("Subject"), (Plain::Cell{SQLITE_TEXT, "Ausnahme \xfc"}));
+
+    // The series moved an hour later, its master and its pattern: their times are written.
+    StoredEvent later = *store.storedEvent(series.event.id);
+    later.event.start += 60;
+    later.event.end += 60;
+    later.pattern->startTime += 60;
+    ASSERT_TRUE(store.changeSeries(later).ok);
+    const auto seriesMoved = rows();
+    EXPECT_EQ(changed_columns(exceptionMoved[0], seriesMoved[0]), (std::set<std::string>{"StartDateTime", "EndDateTime"}));
+    EXPECT_EQ(changed_columns(exceptionMoved[1], seriesMoved[1]), std::set<std::string>{"StartDateTime"});
+    EXPECT_EQ(changed_columns(exceptionMoved[2], seriesMoved[2]), std::set<std::string>{});
+    EXPECT_EQ(seriesMoved[0].at("StartDateTime"), (Plain::Cell{SQLITE_TEXT, "2024-03-04 10:00:00"}));
+    EXPECT_EQ(seriesMoved[1].at("StartDateTime").bytes.substr(11), "10:00:00");
+    expect_fields_kept(seriesMoved[0], fields, "series moved");
+    expect_fields_kept(seriesMoved[1], patternFields, "series moved");
+    EXPECT_EQ(seriesMoved[1].at("DayOfMonth"), (Plain::Cell{SQLITE_INTEGER, "17"}));
+
+    // The exception renamed: its subject is written as the new text.
+    ex = store.storedEvent(series.event.id)->pattern->exceptions[0];
+    ex.subject = "Ausnahme \xc3\xbc";
+    ASSERT_TRUE(store.changeEvent(ex).ok);
+    const auto renamed = rows();
+    EXPECT_EQ(changed_columns(seriesMoved[2], renamed[2]), std::set<std::string>{"Subject"});
+    EXPECT_EQ(renamed[2].at("Subject"), (Plain::Cell{SQLITE_TEXT, "Ausnahme \xc3\xbc"}));
+    EXPECT_EQ(changed_columns(seriesMoved[0], renamed[0]), std::set<std::string>{});
+    EXPECT_EQ(changed_columns(seriesMoved[1], renamed[1]), std::set<std::string>{});
+
+    const StoredEvent held = *store.storedEvent(series.event.id);
+    store.close();
+    SqlCalendarStore again(connection);
+    ASSERT_TRUE(again.open().ok);
+    ASSERT_EQ(again.storedEvents().size(), 1u);
+    EXPECT_EQ(again.storedEvents()[0], held);
 }
 
 // Events that carry the same icon list share one reading of it, and a series' pattern with the
