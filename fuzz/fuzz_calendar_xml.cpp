@@ -78,7 +78,14 @@ void fuzz::writeSeeds(const SeedSink& add)
     ex.exceptionDeleted = true;
     series.pattern->exceptions = {ex};
     doc.events.push_back(series);
-    add(encode_calendar_xml(doc));
+    const std::string text = encode_calendar_xml(doc);
+    add(text);
+    // What the reader does not understand, which it names: an attribute of an event, an element
+    // of the calendar, and a part given twice.
+    std::string unknown = text;
+    unknown.insert(unknown.find(" StartTime="), " ColorX=\"red\"");
+    unknown.insert(unknown.rfind("</Calendar>"), "<Tasks><Task Subject=\"x\"/></Tasks><Options/>");
+    add(unknown);
     add(encode_options_xml(doc.options));
     add(encode_custom_properties_xml(single.event.properties));
     add(R"(<Calendar CompactMode="0"><Events Count="1"><Event0><EventID>3</EventID><StartTime>2009-05-03</StartTime>)"

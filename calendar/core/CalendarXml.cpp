@@ -11,7 +11,9 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_set>
 
 namespace cal {
@@ -187,13 +189,81 @@ struct Refuse : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What the reader knows of an element of the calendar file: its values (attributes, or with
+// CompactMode 0 child elements of their names) and the elements it holds. Whatever else an
+// element holds is named, since a save writes the element with only what was read. Each table
+// holds every name the writer writes there (in the writer's order, which the check follows) and
+// every name the reader reads, for whichever version.
+struct Shape {
+    std::string_view what;                     // the element in a message: "an event"
+    std::span<const std::string_view> values;
+    std::span<const std::string_view> parts;   // child elements, each read once
+    std::string_view repeated;                 // the part that may come more than once
+    bool children = true;                      // false: a list, whose items() names its children
+};
+
+constexpr std::string_view RootValues[] = {"CompactMode", "Version"};
+constexpr std::string_view RootParts[] = {"Options", "Events", "EventsSchedules"};
+constexpr std::string_view ListValues[] = {"Count", "Version"};
+constexpr std::string_view OptionValues[] = {
+    "WorkWeekMask", "FirstDayOfTheWeek", "WorkDayStartTime", "WorkDayEndTime",
+    "EnableInPlaceEditEventSubject_ByF2", "EnableInPlaceEditEventSubject_ByMouseClick",
+    "EnableInPlaceEditEventSubject_ByTab", "EnableInPlaceEditEventSubject_AfterEventResize", "EnableInPlaceCreateEvent",
+    "UseOutlookFontGlyphs", "DayView_AutoResetBusyFlag", "DayView_ScaleInterval", "DayView_ScaleLabel",
+    "DayView_Scale2Label", "DayView_Scale2Visible", "DayView_CurrentTimeMarkVisible", "DayView_TimeScaleShowMinutes",
+    "DayView_Scale2TimeZone", "MonthView_CompressWeekendDays", "MonthView_ShowEndDate", "MonthView_ShowTimeAsClocks",
+    "WeekView_ShowEndDate", "WeekView_ShowTimeAsClocks"};
+// "Version" and "Description" are read from older files (an event of version 1 keeps its body
+// in "Description" and has no reminder flag), never written.
+constexpr std::string_view EventValues[] = {
+    "EventID", "ScheduleID", "StartTime", "EndTime", "Subject", "Location", "Body", "AllDayEvent", "LabelID",
+    "BusyStatus", "Importance", "IsReminder", "ReminderMinutesBeforeStart", "ReminderSoundFile", "CreationTime",
+    "LastModificationTime", "IsMeeting", "IsPrivate", "RecurrenceState", "RecurrencePatternID", "RExceptionDeleted",
+    "RException_StartTimeOrig", "RException_EndTimeOrig", "Version", "Description"};
+constexpr std::string_view EventParts[] = {"CustomProperties", "CustomIcons", "Pattern", "Exception"};
+constexpr std::string_view ExceptionParts[] = {"CustomProperties", "CustomIcons"};
+constexpr std::string_view PatternValues[] = {
+    "PatternID", "StartTime", "DurationMinutes", "RecurrenceType", "RecurrenceOpt_Data1", "RecurrenceOpt_Data2",
+    "RecurrenceOpt_Data3", "PatternStartDate", "UseEndMethod", "PatternEndDate", "EndAfterOccurrences", "MasterEventID"};
+constexpr std::string_view PatternParts[] = {"CustomProperties"};
+constexpr std::string_view CustomPropertyValues[] = {"Name", "Value", "VariantType"};
+constexpr std::string_view IconValues[] = {"Value"};
+constexpr std::string_view ScheduleValues[] = {"ID", "Name"};
+
+constexpr Shape RootShape{"the calendar", RootValues, RootParts, {}};
+constexpr Shape ListShape{"a list", ListValues, {}, {}, false};
+constexpr Shape OptionsShape{"the options", OptionValues, {}, {}};
+constexpr Shape EventShape{"an event", EventValues, EventParts, "Exception"};
+constexpr Shape ExceptionShape{"an exception", EventValues, ExceptionParts, {}};
+constexpr Shape PatternShape{"a pattern", PatternValues, PatternParts, {}};
+constexpr Shape CustomPropertyShape{"a custom property", CustomPropertyValues, {}, {}};
+constexpr Shape IconShape{"a custom icon", IconValues, {}, {}};
+constexpr Shape ScheduleShape{"a schedule", ScheduleValues, {}, {}};
+
+constexpr std::size_t NotListed = std::size_t(-1);
+std::size_t place(std::span<const std::string_view> names, std::string_view name)
+{
+    const auto at = std::find(names.begin(), names.end(), name);
+    return at == names.end() ? NotListed : static_cast<std::size_t>(at - names.begin());
+}
+
+// Every part and value of an element has a bit of its own when the element's children are checked.
+constexpr bool fits_a_mask(const Shape& s) { return s.parts.size() + s.values.size() <= 64; }
+static_assert(fits_a_mask(RootShape) && fits_a_mask(OptionsShape) && fits_a_mask(EventShape) &&
+              fits_a_mask(ExceptionShape) && fits_a_mask(PatternShape) && fits_a_mask(CustomPropertyShape) &&
+              fits_a_mask(IconShape) && fits_a_mask(ScheduleShape));
+
 class Reader {
 public:
     // Elements that are read past (not understood) are named in `leftOut`, so that the file is
-    // kept aside and the user told before a save rewrites it without them.
-    Reader(bool compact, std::vector<std::string>& leftOut) : m_compact(compact), m_leftOut(leftOut) {}
-
-    bool compact() const { return m_compact; }
+    // kept aside and the user told before a save rewrites it without them. What the tables of
+    // known names (Shape) do not hold is named only when `unknownNames` is Named: the texts of the
+    // database's columns are read without that check.
+    enum class UnknownNames { Named, Passed };
+    Reader(bool compact, std::vector<std::string>& leftOut, UnknownNames unknownNames = UnknownNames::Named)
+        : m_compact(compact), m_named(unknownNames == UnknownNames::Named), m_leftOut(leftOut)
+    {
+    }
 
     static const std::string* attribute(const Node& n, std::string_view name) { return n.attribute(name); }
 
@@ -209,6 +279,54 @@ public:
     }
 
     void leftOut(std::string line) const { m_leftOut.push_back(std::move(line)); }
+
+    // Names what `n` holds beyond its `shape`: an attribute that is none of its values, and a
+    // child element that is none of its parts (nor, with CompactMode 0, of its values) or that
+    // comes again where only the first is read. `where` names the element.
+    template <typename Where>
+    void unknowns(const Node& n, const Shape& shape, const Where& where) const
+    {
+        if (!m_named)
+            return;
+        // A file the store wrote has its attributes in the table's order: each is found at once.
+        std::size_t next = 0;
+        const std::size_t count = shape.values.size();
+        for (const XmlAttribute& a : n.attributes) {
+            std::size_t k = 0;
+            while (k < count && shape.values[(next + k) % count] != a.name)
+                ++k;
+            if (k < count) {
+                next = (next + k + 1) % count;
+                continue;
+            }
+            leftOut("an attribute " + clip(a.name) + "=\"" + clip(a.value) + "\" in " + where() +
+                    " left out: it is not a value of " + std::string(shape.what));
+        }
+        if (!shape.children)
+            return;
+        // The parts and values met so far, by their place in the tables (parts first).
+        std::uint64_t met = 0;
+        for (const Node& c : n.children) {
+            if (c.kind != Node::Kind::Element)
+                continue;
+            std::size_t at = place(shape.parts, c.name);
+            if (at == NotListed && !m_compact) {
+                at = place(shape.values, c.name);
+                if (at != NotListed)
+                    at += shape.parts.size();
+            }
+            if (at == NotListed) {
+                leftOut("an element <" + clip(c.name) + "> in " + where() + " left out: it is not a part of " +
+                        std::string(shape.what));
+                continue;
+            }
+            const std::uint64_t bit = std::uint64_t(1) << at;
+            if ((met & bit) && c.name != shape.repeated)
+                leftOut("an element <" + clip(c.name) + "> in " + where() + " left out: only the first <" + clip(c.name) +
+                        "> of " + std::string(shape.what) + " is read");
+            met |= bit;
+        }
+    }
 
     int integer(const Node& n, std::string_view name, int def) const
     {
@@ -254,6 +372,7 @@ public:
     template <typename Where>
     std::vector<const Node*> items(const Node& list, std::string_view item, const Where& where) const
     {
+        unknowns(list, ListShape, where);
         const bool counted = value(list, "Count") != nullptr;
         std::vector<const Node*> out;
         out.reserve(list.children.size());
@@ -308,6 +427,7 @@ private:
     }
 
     bool m_compact;
+    bool m_named;
     std::vector<std::string>& m_leftOut;
     mutable std::deque<std::string> m_joined;
 };
@@ -322,15 +442,20 @@ std::string event_name(const Node& n, const Reader& r)
     return name;
 }
 
-// `owner` is the event or pattern the list belongs to, named only when something is left out.
-std::vector<CustomProperty> read_custom_properties(const Reader& r, const Node* list, const Node* owner)
+std::string pattern_name(const Node& event, const Reader& r) { return "the pattern of " + event_name(event, r); }
+
+// `ownerName()` names the event or pattern the list belongs to, asked only when something is left out.
+template <typename OwnerName>
+std::vector<CustomProperty> read_custom_properties(const Reader& r, const Node* list, const OwnerName& ownerName)
 {
     std::vector<CustomProperty> out;
     if (!list)
         return out;
-    const auto where = [&] { return "the custom properties of " + (owner ? event_name(*owner, r) : std::string("the calendar")); };
-    for (const Node* p : r.items(*list, "CustomProperty", where))
+    const auto where = [&] { return "the custom properties of " + ownerName(); };
+    for (const Node* p : r.items(*list, "CustomProperty", where)) {
+        r.unknowns(*p, CustomPropertyShape, [&] { return "a custom property of " + ownerName(); });
         out.push_back({r.text(*p, "Name"), r.text(*p, "Value"), r.integer(*p, "VariantType", 8)});
+    }
     return out;
 }
 
@@ -340,8 +465,10 @@ std::vector<int> read_custom_icons(const Reader& r, const Node* list, const Node
     if (!list)
         return out;
     const auto where = [&] { return "the custom icons of " + event_name(owner, r); };
-    for (const Node* i : r.items(*list, "IconID", where))
+    for (const Node* i : r.items(*list, "IconID", where)) {
+        r.unknowns(*i, IconShape, [&] { return "a custom icon of " + event_name(owner, r); });
         out.push_back(r.integer(*i, "Value", 0));
+    }
     return out;
 }
 
@@ -381,12 +508,13 @@ CalendarEvent read_event(const Reader& r, const Node& n)
         e.originalStart = r.time(n, "RException_StartTimeOrig", true);
         e.originalEnd = r.time(n, "RException_EndTimeOrig", true);
     }
-    e.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"), &n);
+    e.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"), [&] { return event_name(n, r); });
     e.customIcons = read_custom_icons(r, Reader::child(n, "CustomIcons"), n);
     return e;
 }
 
-RecurrencePattern read_pattern(const Reader& r, const Node& n)
+// The pattern `n` of the series `event`.
+RecurrencePattern read_pattern(const Reader& r, const Node& n, const Node& event)
 {
     RecurrencePattern p;
     p.id = static_cast<std::uint32_t>(r.ranged(n, "PatternID", 0, 1, MaxId));
@@ -403,7 +531,7 @@ RecurrencePattern read_pattern(const Reader& r, const Node& n)
     if (p.endKind == EndKind::AfterCount)
         p.occurrences = r.ranged(n, "EndAfterOccurrences", 1, 1, MaxId);
     p.masterId = static_cast<EventId>(r.ranged(n, "MasterEventID", 0, 0, MaxId));
-    p.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"), &n);
+    p.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"), [&] { return pattern_name(event, r); });
     return p;
 }
 
@@ -446,19 +574,6 @@ void read_options(const Reader& r, const Node& n, CalendarOptions& o, std::vecto
     boolean("WeekView_ShowTimeAsClocks", o.weekViewShowTimeAsClocks);
 }
 
-
-// In the compact form an event holds only these elements; anything else is named, since a save
-// would write the event without it.
-void note_unknown_event_children(const Reader& r, const Node& event)
-{
-    for (const Node& c : event.children) {
-        if (c.kind != Node::Kind::Element)
-            continue;
-        if (c.name == "CustomProperties" || c.name == "CustomIcons" || c.name == "Pattern" || c.name == "Exception")
-            continue;
-        r.leftOut("an element <" + Reader::clip(c.name) + "> in " + event_name(event, r) + " left out: it is not a part of an event");
-    }
-}
 
 bool compact_mode(const Node& root)
 {
@@ -513,8 +628,8 @@ public:
     void read(const Reader& r, const Node& n)
     {
         try {
-            if (r.compact())
-                note_unknown_event_children(r, n);
+            // What the event holds beyond what is read is named, since a save writes it without.
+            r.unknowns(n, EventShape, [&] { return event_name(n, r); });
             StoredEvent stored;
             stored.event = read_event(r, n);
             if (stored.event.id == 0)
@@ -560,13 +675,15 @@ private:
         const Node* pattern = Reader::child(n, "Pattern");
         if (!pattern)
             throw Refuse("a recurring event without its pattern");
-        RecurrencePattern p = read_pattern(r, *pattern);
+        r.unknowns(*pattern, PatternShape, [&] { return pattern_name(n, r); });
+        RecurrencePattern p = read_pattern(r, *pattern, n);
         if (m_patternIds.count(p.id))
             throw Refuse("its PatternID is used by an earlier series");
         for (const Node& c : n.children) {
             if (c.kind != Node::Kind::Element || c.name != "Exception")
                 continue;
             try {
+                r.unknowns(c, ExceptionShape, [&] { return "an exception of " + event_name(n, r); });
                 CalendarEvent ex = read_event(r, c);
                 if (ex.state != RecurrenceState::Exception)
                     throw Refuse("RecurrenceState is not 3");
@@ -619,8 +736,11 @@ DecodeResult decode_document(Drive&& drive, CalendarDocument& doc, const EventSi
     if (!parsed)
         return result;
     const Reader r(compact_mode(root), result.refused);
-    if (const Node* options = Reader::child(root, "Options"))
+    r.unknowns(root, RootShape, [] { return std::string("the calendar"); });
+    if (const Node* options = Reader::child(root, "Options")) {
+        r.unknowns(*options, OptionsShape, [] { return std::string("the options"); });
         read_options(r, *options, read.options, result.refused);
+    }
 
     if (const Node* list = Reader::child(root, "Events")) {
         const std::vector<const Node*> listed = r.items(*list, "Event", [] { return std::string("the event list"); });
@@ -631,6 +751,7 @@ DecodeResult decode_document(Drive&& drive, CalendarDocument& doc, const EventSi
     if (const Node* schedules = Reader::child(root, "EventsSchedules")) {
         for (const Node* s : r.items(*schedules, "Schedule", [] { return std::string("the schedule list"); })) {
             try {
+                r.unknowns(*s, ScheduleShape, [] { return std::string("a schedule"); });
                 read.schedules.push_back(
                     {static_cast<std::uint32_t>(r.ranged(*s, "ID", 0, 0, MaxId)), r.text(*s, "Name")});
             } catch (const Refuse& why) {
@@ -747,9 +868,10 @@ DecodeResult decode_custom_properties_xml(std::string_view text, std::vector<Cus
     Node root;
     if (!open_document(text, root, result))
         return result;
-    const Reader r(compact_mode(root), result.refused);
+    // The database's column: what it holds beyond the table of known names is not looked for.
+    const Reader r(compact_mode(root), result.refused, Reader::UnknownNames::Passed);
     try {
-        properties = read_custom_properties(r, Reader::child(root, "CustomProperties"), nullptr);
+        properties = read_custom_properties(r, Reader::child(root, "CustomProperties"), [] { return std::string("the calendar"); });
     } catch (const Refuse& why) {
         result.error = why.what();
         return result;
@@ -774,7 +896,8 @@ DecodeResult decode_options_xml(std::string_view text, CalendarOptions& options)
     Node root;
     if (!open_document(text, root, result))
         return result;
-    const Reader r(compact_mode(root), result.refused);
+    // The database's column: what it holds beyond the table of known names is not looked for.
+    const Reader r(compact_mode(root), result.refused, Reader::UnknownNames::Passed);
     CalendarOptions read;
     if (const Node* n = Reader::child(root, "Options"))
         read_options(r, *n, read, result.refused);

@@ -20,7 +20,7 @@ struct CalendarDocument {
 struct DecodeResult {
     bool ok = false;
     std::string error;                 // why the whole text was refused
-    std::vector<std::string> refused;  // one line per event or value left out, with the rest kept
+    std::vector<std::string> refused;  // one line per event, value or part not understood left out, with the rest kept
 };
 
 // The whole file: declaration, `Calendar` with `Options`, `Events` and `EventsSchedules`.
@@ -36,7 +36,9 @@ void encode_calendar_xml(const CalendarOptions& options, const std::vector<const
                          const std::vector<Schedule>& schedules, std::string& out, const TextDrain& drain);
 // Reads a file in the form above, in the older "Count" list form, and with CompactMode 0
 // (values in child elements). A text that is not such a document is refused whole; an
-// event with a value out of range is left out and named in `refused`.
+// event with a value out of range is left out and named in `refused`, and so is every element
+// and attribute the reader does not know (a save would write the file without them), and every
+// element of which only the first is read that comes again.
 DecodeResult decode_calendar_xml(std::string_view text, CalendarDocument& doc);
 // The same with each event handed to `take` as it is read rather than kept in `doc.events` (a
 // store puts them straight into its own memory); on a refusal the events handed over are void.

@@ -11,8 +11,9 @@ public:
     const std::string& path() const { return m_path; }
 
     // Reads the file. A missing file is NotFound; a file that is not a calendar is NotAStore
-    // and stays as it is. Events that cannot be read are left out and named in the result's
-    // note, and the file as it was is first copied aside, since the next save rewrites it.
+    // and stays as it is. Events that cannot be read, and elements and attributes the reader
+    // does not understand, are left out and named in the result's note, and the file as it was
+    // is first copied aside, since the next save rewrites it.
     StoreResult open() override;
     // Writes an empty calendar into a new file; an existing file is never overwritten.
     StoreResult create() override;

@@ -398,9 +398,10 @@ TEST(CalendarXml, BadValuesAreRefusedPerEventWithTheRestKept)
     EXPECT_EQ(doc.options.workWeekMask, 62);
 }
 
-// Every list child is either read or named: a save rewrites the file with only what was read, so
-// nothing may be passed over in silence. Each case has good events beside what it tests.
-TEST(CalendarXml, ListChildrenAreReadOrNamedWithTheGoodEventsKept)
+// Every list child, every other element and every attribute is either read or named: a save
+// rewrites the file with only what was read, so nothing may be passed over in silence. Each case
+// has good events beside what it tests.
+TEST(CalendarXml, EveryPartIsReadOrNamedWithTheGoodEventsKept)
 {
     const std::string good = R"(<Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="good"/>)";
     const std::string counted0 = R"(<Event0><EventID>4</EventID><StartTime>2009-05-03T09:00:00</StartTime>)"
@@ -416,6 +417,25 @@ TEST(CalendarXml, ListChildrenAreReadOrNamedWithTheGoodEventsKept)
     const auto compact = [](const std::string& events) {
         return "<Calendar CompactMode=\"1\" Version=\"1\"><Options/>" + events + "<EventsSchedules/></Calendar>";
     };
+    // `good` with something put in before the end of its start tag.
+    const auto goodWith = [&](const std::string& more) { return std::string(good).insert(good.size() - 2, more); };
+    const std::string goodEvents = compact("<Events>" + good + "</Events>");
+    const auto replaced = [](std::string text, const std::string& what, const std::string& with) {
+        return text.replace(text.find(what), what.size(), with);
+    };
+    // A series holding a pattern and an exception, with something put into the start tag of each,
+    // and into the exception.
+    const auto series = [](const std::string& inPattern, const std::string& inException, const std::string& held = "") {
+        return R"(<Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="good" RecurrenceState="1">)"
+               R"(<Pattern PatternID="1" StartTime="09:00:00" RecurrenceType="1" PatternStartDate="2009-05-03")" + inPattern + "/>" +
+               R"(<Exception EventID="1" StartTime="2009-06-03T09:00:00" EndTime="2009-06-03T10:00:00" RecurrenceState="3")"
+               R"( RException_StartTimeOrig="2009-05-03T09:00:00" RException_EndTimeOrig="2009-05-03T10:00:00")" + inException +
+               (held.empty() ? "/>" : ">" + held + "</Exception>") + "</Event>";
+    };
+    const std::string valuesInElements =
+        R"(<Calendar CompactMode="0" Version="1"><Options><WorkWeekMask>3</WorkWeekMask></Options><Events><Event>)"
+        R"(<EventID>1</EventID><StartTime>2009-05-03T09:00:00</StartTime><EndTime>2009-05-03T10:00:00</EndTime>)"
+        R"(<Subject>good</Subject></Event></Events></Calendar>)";
     const Case cases[] = {
         {"misspelt item", compact("<Events><Evnt EventID=\"2\" StartTime=\"2009-05-03T09:00:00\"/>" + good + "</Events>"),
          {"good"}, {"<Evnt>"}},
@@ -443,10 +463,59 @@ TEST(CalendarXml, ListChildrenAreReadOrNamedWithTheGoodEventsKept)
          compact(R"(<Events><Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="good">)"
                  R"(<Attendees/></Event></Events>)"),
          {"good"}, {"<Attendees>"}},
-        {"unknown schedule element", compact("<Events>" + good + "</Events>").replace(
-             compact("<Events>" + good + "</Events>").find("<EventsSchedules/>"), 18,
-             "<EventsSchedules><Schedule ID=\"1\" Name=\"a\"/><Owner ID=\"2\"/></EventsSchedules>"),
+        {"unknown schedule element",
+         replaced(goodEvents, "<EventsSchedules/>", "<EventsSchedules><Schedule ID=\"1\" Name=\"a\"/><Owner ID=\"2\"/></EventsSchedules>"),
          {"good"}, {"<Owner>"}},
+        // Attributes of each element the reader knows, and elements where it reads none.
+        {"unknown attribute of an event", compact("<Events>" + goodWith(" ColorX=\"red\"") + "</Events>"), {"good"},
+         {"attribute ColorX=\"red\" in event 1 \"good\""}},
+        {"unknown attribute of the calendar", replaced(goodEvents, "Version=\"1\">", "Version=\"1\" Owner=\"me\">"), {"good"},
+         {"Owner=\"me\" in the calendar"}},
+        {"unknown option", replaced(goodEvents, "<Options/>", "<Options WorkWeekMask=\"3\" Theme=\"dark\"/>"), {"good"},
+         {"Theme=\"dark\" in the options"}},
+        {"element in the options", replaced(goodEvents, "<Options/>", "<Options><Theme/></Options>"), {"good"},
+         {"<Theme> in the options"}},
+        {"unknown attribute of a list", replaced(goodEvents, "<Events>", "<Events Sorted=\"1\">"), {"good"},
+         {"Sorted=\"1\" in the event list"}},
+        {"unknown attribute of a custom property and of a custom icon",
+         compact(R"(<Events><Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="good">)"
+                 R"(<CustomProperties><CustomProperty Name="a" Value="b" Hidden="1"/></CustomProperties>)"
+                 R"(<CustomIcons><IconID Value="-1" Size="16"/></CustomIcons></Event></Events>)"),
+         {"good"}, {"Hidden=\"1\" in a custom property of event 1", "Size=\"16\" in a custom icon of event 1"}},
+        {"unknown attribute of a pattern and of an exception", compact("<Events>" + series(" Every=\"2\"", " Moved=\"yes\"") + "</Events>"),
+         {"good"}, {"Every=\"2\" in the pattern of event 1", "Moved=\"yes\" in an exception of event 1"}},
+        {"element in an exception", compact("<Events>" + series("", "", "<CustomIcons/><Attendees/>") + "</Events>"),
+         {"good"}, {"<Attendees> in an exception of event 1"}},
+        {"unknown attribute of a schedule",
+         replaced(goodEvents, "<EventsSchedules/>", "<EventsSchedules><Schedule ID=\"1\" Name=\"a\" Color=\"3\"/></EventsSchedules>"),
+         {"good"}, {"Color=\"3\" in a schedule"}},
+        {"unknown element in the calendar", replaced(goodEvents, "<EventsSchedules/>", "<EventsSchedules/><Tasks><Task Id=\"1\"/></Tasks>"),
+         {"good"}, {"<Tasks> in the calendar"}},
+        {"a second event list", replaced(goodEvents, "<EventsSchedules/>", "<Events>" + goodWith("") + "</Events><EventsSchedules/>"),
+         {"good"}, {"only the first <Events> of the calendar is read"}},
+        {"a second custom property list",
+         compact(R"(<Events><Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="good">)"
+                 R"(<CustomProperties/><CustomProperties><CustomProperty Name="a" Value="b"/></CustomProperties></Event></Events>)"),
+         {"good"}, {"only the first <CustomProperties> of an event is read"}},
+        {"values in child elements, an unknown one",
+         replaced(valuesInElements, "<Subject>good</Subject>", "<Subject>good</Subject><Color>red</Color>"), {"good"},
+         {"<Color> in event 1 \"good\""}},
+        {"values in child elements, one twice",
+         replaced(valuesInElements, "<Subject>good</Subject>", "<Subject>good</Subject><Subject>bad</Subject>"), {"good"},
+         {"only the first <Subject> of an event is read"}},
+        {"values in child elements, an unknown attribute", replaced(valuesInElements, "<Event>", "<Event Color=\"red\">"), {"good"},
+         {"Color=\"red\" in event 1 \"good\""}},
+        {"values in child elements, an unknown option", replaced(valuesInElements, "</Options>", "<Theme>dark</Theme></Options>"),
+         {"good"}, {"<Theme> in the options"}},
+        // What the reader knows from older files and from either form is read without a word.
+        {"values in child elements, every known name", replaced(valuesInElements, "<Subject>good</Subject>",
+                                                                "<Subject>good</Subject><Version>1</Version><Description>d</Description>"
+                                                                "<IsReminder>1</IsReminder><CustomProperties/>"),
+         {"good"}, {}},
+        {"attributes of an older file", compact("<Events Count=\"1\" Version=\"1\">" +
+                                                replaced(goodWith(" Version=\"1\" Description=\"d\" IsReminder=\"1\""), "<Event ", "<Event0 ") +
+                                                "</Events>"),
+         {"good"}, {}},
     };
     for (const Case& c : cases) {
         CalendarDocument doc;
@@ -462,8 +531,9 @@ TEST(CalendarXml, ListChildrenAreReadOrNamedWithTheGoodEventsKept)
     }
 }
 
-// The store: a file with anything left out is copied aside before it can be rewritten, and the
-// message names what was left out; a file read whole is neither copied nor reported.
+// The store: a file with anything left out is copied aside as it is opened, before a save can
+// rewrite it, and the message names what was left out; a file read whole (such as one the store
+// wrote itself) is neither copied nor reported.
 TEST(XmlCalendarStore, WhatIsNotUnderstoodIsKeptAsideAndToldBeforeASave)
 {
     struct Case {
@@ -471,6 +541,15 @@ TEST(XmlCalendarStore, WhatIsNotUnderstoodIsKeptAsideAndToldBeforeASave)
         std::string text;
         std::size_t events;
         const char* named;   // empty: nothing left out
+    };
+    const std::string twoEvents =
+        R"(<?xml version="1.0" encoding="UTF-8"?>)" "\n"
+        R"(<Calendar CompactMode="1" Version="1"><Options/><Events>)"
+        R"(<Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="first"/>)"
+        R"(<Event EventID="2" StartTime="2009-06-03T09:00:00" EndTime="2009-06-03T10:00:00" Subject="second"/>)"
+        R"(</Events><EventsSchedules/></Calendar>)";
+    const auto replaced = [](std::string text, const std::string& what, const std::string& with) {
+        return text.replace(text.find(what), what.size(), with);
     };
     const Case cases[] = {
         {"misspelt item", R"(<Calendar CompactMode="1" Version="1"><Options/><Events><Evnt EventID="2" StartTime="2009-05-03T09:00:00"/>)"
@@ -481,30 +560,48 @@ TEST(XmlCalendarStore, WhatIsNotUnderstoodIsKeptAsideAndToldBeforeASave)
          R"(<StartTime>2009-05-03T09:00:00</StartTime><EndTime>2009-05-03T10:00:00</EndTime></Event0><Event1><EventID>5</EventID>)"
          R"(<StartTime>2009-06-03T09:00:00</StartTime><EndTime>2009-06-03T10:00:00</EndTime></Event1></Events></Calendar>)",
          2, ""},
+        {"unknown attribute of an event", replaced(twoEvents, "Subject=\"second\"", "Subject=\"second\" ColorX=\"red\""), 2,
+         "ColorX=\"red\" in event 2 \"second\""},
+        {"unknown element in the calendar",
+         replaced(twoEvents, "<EventsSchedules/>", "<EventsSchedules/>\n<Tasks><Task Subject=\"call\"/></Tasks>"), 2,
+         "<Tasks> in the calendar"},
+        {"a file the store wrote itself", encode_calendar_xml(full_calendar()), full_calendar().events.size(), ""},
     };
     for (const Case& c : cases) {
         TempDir dir;
-        ASSERT_TRUE(writeFileBytes(dir.file("tesmar.xtp_cal"), c.text));
+        const std::string file = dir.file("tesmar.xtp_cal");
+        ASSERT_TRUE(writeFileBytes(file, c.text));
         {
             XmlCalendarStore store(xml_store_connection(dir.path()));
             const StoreResult r = store.open();
             ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
             EXPECT_EQ(store.storedEvents().size(), c.events) << c.name;
-            ASSERT_TRUE(store.save().ok);
+            // Kept aside (or not) before the save.
             const auto names = names_in(dir.path());
             if (*c.named) {
                 EXPECT_NE(r.note.find(c.named), std::string::npos) << c.name << ": " << r.note;
                 ASSERT_EQ(names.size(), 2u) << c.name;
+                EXPECT_EQ(names[0], "tesmar.xtp_cal") << c.name;
+                EXPECT_EQ(names[1].rfind("tesmar.xtp_cal.bad-", 0), 0u) << c.name;
                 EXPECT_EQ(readFileBytes(dir.file(names[1])), c.text) << c.name;
                 EXPECT_NE(r.note.find(names[1]), std::string::npos) << c.name;
             } else {
                 EXPECT_TRUE(r.note.empty()) << c.name << ": " << r.note;
                 EXPECT_EQ(names, std::vector<std::string>{"tesmar.xtp_cal"}) << c.name;
             }
+            ASSERT_TRUE(store.save().ok);
+            // The save rewrote the file without what was not understood, and left the copy alone.
+            EXPECT_EQ(names_in(dir.path()), names) << c.name;
+            if (*c.named) {
+                EXPECT_NE(readFileBytes(file), c.text) << c.name;
+                EXPECT_EQ(readFileBytes(dir.file(names[1])), c.text) << c.name;
+            }
         }
-        // What was read survives the rewrite.
+        // What was read survives the rewrite, and the file the store wrote raises nothing.
         XmlCalendarStore again(xml_store_connection(dir.path()));
-        ASSERT_TRUE(again.open().ok);
+        const StoreResult r = again.open();
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        EXPECT_TRUE(r.note.empty()) << c.name << ": " << r.note;
         EXPECT_EQ(again.storedEvents().size(), c.events) << c.name;
     }
 }
