@@ -2,6 +2,7 @@
 #include "ChatDirectory.h"
 
 #include <algorithm>
+#include <tuple>
 
 int ChatDirectory::find(const std::string& name, const std::string& ip) const
 {
@@ -19,15 +20,56 @@ bool ChatDirectory::mayOpen(const std::string& ip) const
                                              [&](const Entry& e) { return e.ip == ip; })) < m_capPerAddress;
 }
 
+int ChatDirectory::reusable(const std::string& ip) const
+{
+    const size_t atAddress = static_cast<size_t>(
+        std::count_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.ip == ip; }));
+    const bool ownShareFull = atAddress >= m_capPerAddress;
+    if (!ownShareFull && m_entries.size() < m_cap)
+        return -1;
+    int best = -1;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        if (ownShareFull && e.ip != ip)
+            continue;
+        const auto rank = [](const Entry& x) { return std::make_tuple(x.chosen || x.written, x.lastUsed); };
+        if (best < 0 || rank(e) < rank(m_entries[static_cast<size_t>(best)]))
+            best = static_cast<int>(i);
+    }
+    return best;
+}
+
 int ChatDirectory::add(const std::string& name, const std::string& ip)
 {
     if (!mayOpen(ip))
         return -1;
-    return addChosen(name, ip);
+    m_entries.push_back({name, ip, false, false, ++m_clock});
+    return static_cast<int>(m_entries.size() - 1);
 }
 
 int ChatDirectory::addChosen(const std::string& name, const std::string& ip)
 {
-    m_entries.push_back({name, ip});
+    m_entries.push_back({name, ip, true, false, ++m_clock});
     return static_cast<int>(m_entries.size() - 1);
+}
+
+void ChatDirectory::reuse(int index, const std::string& name, const std::string& ip)
+{
+    m_entries[static_cast<size_t>(index)] = {name, ip, false, false, ++m_clock};
+}
+
+void ChatDirectory::touch(int index)
+{
+    m_entries[static_cast<size_t>(index)].lastUsed = ++m_clock;
+}
+
+void ChatDirectory::markWritten(int index)
+{
+    m_entries[static_cast<size_t>(index)].written = true;
+}
+
+bool ChatDirectory::kept(int index) const
+{
+    const Entry& e = m_entries[static_cast<size_t>(index)];
+    return e.chosen || e.written;
 }

@@ -1,17 +1,33 @@
-// The bounded hand-over of chat lines between the messaging thread and the GUI thread.
+// The bounded hand-over of chat lines between the messaging thread and the GUI thread, shared
+// fairly among the senders.
 #include "ChatHandOver.h"
 
 #include <algorithm>
-#include <iterator>
 
 ChatHandOver::Push ChatHandOver::push(const OnlineUser& from, const std::string& text)
 {
     std::lock_guard lock(m_mutex);
-    if (m_lines.size() >= m_capacity) {
+    auto own = m_bySender.find(from.ip);
+    const size_t held = own == m_bySender.end() ? 0 : own->second.size();
+    if (m_size >= m_capacity) {
+        // The sender holding the most gives up its newest line, if it holds more than its share.
+        auto most = std::max_element(m_bySender.begin(), m_bySender.end(), [](const auto& a, const auto& b) {
+            return a.second.size() < b.second.size();
+        });
+        if (most == m_bySender.end() || most == own || most->second.size() <= held + 1) {
+            ++m_dropped;
+            return Push::Dropped;
+        }
+        most->second.pop_back();  // it keeps one line at least: it held two more than this sender
+        --m_size;
         ++m_dropped;
-        return Push::Dropped;
     }
-    m_lines.push_back({from, text});
+    if (own == m_bySender.end()) {
+        own = m_bySender.emplace(from.ip, std::deque<Line>{}).first;
+        m_turns.push_back(from.ip);
+    }
+    own->second.push_back({from, text});
+    ++m_size;
     if (m_wakePending)
         return Push::Queued;
     m_wakePending = true;
@@ -21,10 +37,21 @@ ChatHandOver::Push ChatHandOver::push(const OnlineUser& from, const std::string&
 std::vector<ChatHandOver::Line> ChatHandOver::take(size_t most, bool* more)
 {
     std::lock_guard lock(m_mutex);
-    const size_t n = std::min(most, m_lines.size());
-    std::vector<Line> out(std::make_move_iterator(m_lines.begin()), std::make_move_iterator(m_lines.begin() + static_cast<std::ptrdiff_t>(n)));
-    m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<std::ptrdiff_t>(n));
-    *more = !m_lines.empty();
+    std::vector<Line> out;
+    out.reserve(std::min(most, m_size));
+    while (out.size() < most && !m_turns.empty()) {
+        std::string ip = std::move(m_turns.front());
+        m_turns.pop_front();
+        auto sender = m_bySender.find(ip);
+        out.push_back(std::move(sender->second.front()));
+        sender->second.pop_front();
+        --m_size;
+        if (sender->second.empty())
+            m_bySender.erase(sender);
+        else
+            m_turns.push_back(std::move(ip));
+    }
+    *more = m_size != 0;
     m_wakePending = *more;
     return out;
 }
@@ -33,4 +60,17 @@ uint64_t ChatHandOver::dropped() const
 {
     std::lock_guard lock(m_mutex);
     return m_dropped;
+}
+
+size_t ChatHandOver::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_size;
+}
+
+size_t ChatHandOver::size(const std::string& ip) const
+{
+    std::lock_guard lock(m_mutex);
+    auto sender = m_bySender.find(ip);
+    return sender == m_bySender.end() ? 0 : sender->second.size();
 }

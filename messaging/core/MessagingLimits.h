@@ -26,7 +26,9 @@ constexpr std::chrono::milliseconds FirstPacketTimeout{5000};
 // Offers of files one peer address may hold open at once.
 constexpr int OpenOffersPerAddress = 4;
 
-// Chat windows that peers' lines may open: per source address, and in all.
+// Chat windows that peers' lines may open: per source address, and in all. Past them, a new
+// peer's line takes over the window idle longest (of its own address once that has its share),
+// those the user opened with Chat or wrote in last, so every new peer gets a window.
 constexpr size_t ChatWindowsPerAddress = 16;
 constexpr size_t ChatWindows = 64;
 
@@ -47,7 +49,9 @@ constexpr int ChatHistoryLinesInAll = 8000;
 constexpr int ChatHistoryLinesLeast = ChatHistoryLinesInAll / static_cast<int>(ChatWindows);
 
 // Chat lines on their way from the messaging thread to the GUI thread, and lines waiting there
-// for their window to open; what arrives while either is full is dropped.
+// for their window to open. Each source address has its share: while either is full, a line from
+// an address holding fewer lines than another takes the place of that one's newest line; what
+// does not fit is dropped and counted.
 constexpr size_t ChatLinesInHandOver = 1000;
 
 }  // namespace im_limits

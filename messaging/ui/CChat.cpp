@@ -60,6 +60,15 @@ void CChat::setHistoryLines(int lines)
     m_wndHistory->document()->setMaximumBlockCount(lines + 1);
 }
 
+void CChat::setPeer(const QString& name, const QString& ip)
+{
+    m_strName = name;
+    m_strIP = ip;
+    setWindowTitle(QString::fromLatin1(CaptionPrefix) + m_strName);
+    m_wndHistory->clear();
+    m_wndInput->clear();
+}
+
 void CChat::appendLines(const QString& who, const QStringList& texts, const QColor& colour)
 {
     // Only the lines the history keeps are laid out: a burst larger than the history shows its end.

@@ -32,6 +32,8 @@ public:
     // How many lines the history keeps; a smaller number drops the oldest lines at once.
     int historyLines() const { return m_historyLines; }
     void setHistoryLines(int lines);
+    // The window goes to another peer: its title, its history and the line being typed start anew.
+    void setPeer(const QString& name, const QString& ip);
 
     // Appends one of the peer's lines.
     void AddIncomingMessage(const QString& text);

@@ -1,7 +1,10 @@
 // Routes lines to the first window of each peer, so replies reach the window they belong to, and
-// lets peers open only as many windows as the caps allow.
+// lets peers open only as many windows as the caps allow; past them a new peer takes over the
+// window idle longest, so no peer, and no address, can keep a new peer without a window.
 #include "ChatWindows.h"
 
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <algorithm>
 
 ChatWindows::ChatWindows(std::function<QString()> ownName, CChat::Sender sender)
@@ -19,9 +22,24 @@ CChat* ChatWindows::window(const QString& name, const QString& ip) const
 
 CChat* ChatWindows::create(const QString& name, const QString& ip)
 {
-    m_windows.push_back(std::make_unique<CChat>(name, ip, m_ownName ? m_ownName() : QString(), m_sender));
+    // The window's place in the directory, which it keeps when it goes to another peer.
+    const int index = static_cast<int>(m_windows.size());
+    CChat::Sender send = [this, index](const std::string& to, const std::string& text) {
+        m_directory.markWritten(index);
+        m_directory.touch(index);
+        return m_sender ? m_sender(to, text) : -1;
+    };
+    m_windows.push_back(std::make_unique<CChat>(name, ip, m_ownName ? m_ownName() : QString(), std::move(send)));
+    CChat* w = m_windows.back().get();
+    // What the user types marks the window as written in, before it is sent.
+    QObject::connect(w->input(), &QPlainTextEdit::textChanged, w, [this, index, w] {
+        if (!w->input()->document()->isEmpty()) {
+            m_directory.markWritten(index);
+            m_directory.touch(index);
+        }
+    });
     shareHistory();
-    return m_windows.back().get();
+    return w;
 }
 
 void ChatWindows::shareHistory()
@@ -32,20 +50,34 @@ void ChatWindows::shareHistory()
         w->setHistoryLines(each);
 }
 
-CChat* ChatWindows::windowForLine(const QString& name, const QString& ip, bool mayCreate, bool* waits)
+CChat* ChatWindows::windowForLine(const QString& name, const QString& ip, bool mayCreate, bool* waits, bool* reused)
 {
-    if (CChat* w = window(name, ip))
-        return w;
-    if (!m_directory.mayOpen(ip.toStdString())) {
-        ++m_refused;
-        return nullptr;
+    const std::string peer = name.toStdString();
+    const std::string address = ip.toStdString();
+    if (const int i = m_directory.find(peer, address); i >= 0) {
+        m_directory.touch(i);
+        return m_windows[static_cast<size_t>(i)].get();
     }
-    if (!mayCreate) {
-        *waits = true;
-        return nullptr;
+    const int given = m_directory.reusable(address);
+    if (given < 0) {
+        if (!m_directory.mayOpen(address)) {
+            ++m_refused;  // caps that allow no window at all
+            return nullptr;
+        }
+        if (!mayCreate) {
+            *waits = true;
+            return nullptr;
+        }
+        m_directory.add(peer, address);
+        return create(name, ip);
     }
-    m_directory.add(name.toStdString(), ip.toStdString());
-    return create(name, ip);
+    // The caps are reached: the window idle longest becomes this peer's, without its lines.
+    m_directory.reuse(given, peer, address);
+    CChat* w = m_windows[static_cast<size_t>(given)].get();
+    w->setPeer(name, ip);
+    if (reused)
+        *reused = true;
+    return w;
 }
 
 void ChatWindows::bringUp(CChat* w)
@@ -65,14 +97,34 @@ CChat* ChatWindows::incoming(const QString& name, const QString& ip, const QStri
     return w;
 }
 
+void ChatWindows::wait(const ChatLine& line)
+{
+    const qsizetype held = m_waitingPerAddress.value(line.ip);
+    if (static_cast<size_t>(m_waiting.size()) >= im_limits::ChatLinesInHandOver) {
+        // The address with the most waiting lines gives up its newest, if it holds more than this
+        // one's; otherwise this line is the one that goes.
+        auto most = std::max_element(m_waitingPerAddress.begin(), m_waitingPerAddress.end());
+        if (most == m_waitingPerAddress.end() || most.key() == line.ip || most.value() <= held + 1) {
+            ++m_refused;
+            return;
+        }
+        for (qsizetype i = m_waiting.size() - 1; i >= 0; --i) {
+            if (m_waiting[i].ip == most.key()) {
+                m_waiting.removeAt(i);
+                break;
+            }
+        }
+        --most.value();  // it keeps one line at least: it held two more than this address
+        ++m_refused;
+    }
+    m_waiting.append(line);
+    m_waitingPerAddress[line.ip] = held + 1;
+}
+
 bool ChatWindows::incoming(const QList<ChatLine>& lines)
 {
-    for (const ChatLine& line : lines) {
-        if (static_cast<size_t>(m_waiting.size()) >= im_limits::ChatLinesInHandOver)
-            ++m_refused;
-        else
-            m_waiting.append(line);
-    }
+    for (const ChatLine& line : lines)
+        wait(line);
     // Windows in the order their first line came, each with its lines in arrival order.
     std::vector<std::pair<CChat*, QStringList>> batches;
     const size_t before = m_windows.size();
@@ -80,16 +132,28 @@ bool ChatWindows::incoming(const QList<ChatLine>& lines)
     for (; done < m_waiting.size(); ++done) {
         const ChatLine& line = m_waiting[done];
         bool waits = false;
+        bool reused = false;
         const bool mayCreate = m_windows.size() - before < im_limits::NewChatWindowsPerTurn;
-        CChat* w = windowForLine(line.name, line.ip, mayCreate, &waits);
+        CChat* w = windowForLine(line.name, line.ip, mayCreate, &waits, &reused);
         if (waits)
             break;
         if (!w)
             continue;
         auto batch = std::find_if(batches.begin(), batches.end(), [w](const auto& b) { return b.first == w; });
+        if (reused && batch != batches.end()) {
+            // The lines of the window's previous peer went with its history, unshown.
+            m_refused += static_cast<size_t>(batch->second.size());
+            batches.erase(batch);
+            batch = batches.end();
+        }
         if (batch == batches.end())
             batch = batches.insert(batches.end(), {w, {}});
         batch->second.append(line.text);
+    }
+    for (qsizetype i = 0; i < done; ++i) {
+        auto held = m_waitingPerAddress.find(m_waiting[i].ip);
+        if (--held.value() == 0)
+            m_waitingPerAddress.erase(held);
     }
     m_waiting.remove(0, done);
     for (auto& [w, texts] : batches) {

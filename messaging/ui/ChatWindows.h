@@ -1,10 +1,12 @@
 // The chat windows of this run, in opening order; they live until the program ends. A peer's lines
-// go to the first window opened for that peer.
+// go to the first window opened for that peer. Peers' lines open a bounded number of windows; past
+// the bound a new peer takes over the window idle longest (see ChatDirectory::reusable()).
 #pragma once
 #include "CChat.h"
 #include "ChatDirectory.h"
 #include "ChatLine.h"
 
+#include <QHash>
 #include <QList>
 #include <memory>
 #include <vector>
@@ -14,30 +16,38 @@ public:
     explicit ChatWindows(std::function<QString()> ownName, CChat::Sender sender);
     ~ChatWindows();
 
-    // A peer's line: into the peer's first window, shown and raised; a new window when there is
-    // none. Null, and the line counted as refused, when no more windows may be opened for it.
+    // A peer's line: into the peer's first window, shown and raised. A peer without one gets one:
+    // a new window while the caps allow, else the window idle longest (of the peer's address
+    // when that has its share), whose history is dropped. Null only when no window can be had.
     CChat* incoming(const QString& name, const QString& ip, const QString& text);
     // Several lines in arrival order: each window takes its lines in one go and is raised once.
     // At most NewChatWindowsPerTurn windows open per call; the lines behind one that must wait
     // for its window stay, in order, for the next call (incoming({}) goes on with them). True
-    // while lines wait.
+    // while lines wait. Each address has its share of the lines that may wait.
     bool incoming(const QList<ChatLine>& lines);
     // The Chat command: a new window for the peer every time.
     CChat* open(const QString& name, const QString& ip);
     // The first window of the peer, or null.
     CChat* window(const QString& name, const QString& ip) const;
     size_t count() const { return m_windows.size(); }
-    // Lines dropped because their peer had no window and none could be opened, or because too
-    // many lines already waited.
+    // Lines never shown: too many lines waited already and their address held its share, or their
+    // window went to another peer in the same call before they were shown.
     size_t refusedLines() const { return m_refused; }
+    // Lines waiting for their windows, in all and from one address.
+    size_t waitingLines() const { return static_cast<size_t>(m_waiting.size()); }
+    size_t waitingLines(const QString& ip) const { return static_cast<size_t>(m_waitingPerAddress.value(ip)); }
 
 private:
     CChat* create(const QString& name, const QString& ip);
     // The windows' histories share the lines they may keep in all.
     void shareHistory();
-    // The peer's window; a new one while `mayCreate`; null when the caps refuse one (the line is
+    // The peer's window; a new one while `mayCreate`, or one given over when the caps allow no
+    // new one (then `*reused` is set, when given); null when none can be had (the line is
     // counted) or, with `waits` set, when it must wait for the next turn.
-    CChat* windowForLine(const QString& name, const QString& ip, bool mayCreate = true, bool* waits = nullptr);
+    CChat* windowForLine(const QString& name, const QString& ip, bool mayCreate = true, bool* waits = nullptr,
+                         bool* reused = nullptr);
+    // Queues a line to wait for the next turn, within the bound and the address's share.
+    void wait(const ChatLine& line);
     static void bringUp(CChat* w);
 
     std::function<QString()> m_ownName;
@@ -45,5 +55,6 @@ private:
     ChatDirectory m_directory;
     std::vector<std::unique_ptr<CChat>> m_windows;
     QList<ChatLine> m_waiting;
+    QHash<QString, qsizetype> m_waitingPerAddress;
     size_t m_refused = 0;
 };

@@ -40,8 +40,9 @@ public:
     }
     void chatReceived(const OnlineUser& from, const std::string& text) override
     {
-        // One wake-up per batch, and a bounded batch: a flood neither grows the GUI thread's
-        // queue nor keeps it from its other work.
+        // One wake-up per batch, and a bounded batch shared among the senders: a flood neither
+        // grows the GUI thread's queue, nor keeps it from its other work, nor keeps out the
+        // other senders' lines.
         if (chats.push(from, text) == ChatHandOver::Push::QueuedWake)
             post([b = m_bridge] { b->deliverChats(); });
     }

@@ -32,15 +32,18 @@ public:
     // Who takes a file offer read by the listener; called on the listener's thread, so it must
     // be safe there. Set before start(); without one every offer is refused.
     void setOfferHandler(std::function<bool(const FileOffer&)> handler);
-    // Chat lines dropped so far because the hand-over to the GUI thread was full.
+    // Chat lines dropped so far because the hand-over to the GUI thread was full, or gave way to
+    // another sender's line.
     uint64_t droppedChatLines() const;
 
 signals:
     void onlineChanged(bool online);
     void userAdded(const QString& name, const QString& ip);
     void userRemoved(const QString& name, const QString& ip);
-    // The lines that arrived since the last batch, in arrival order. What arrives while the GUI
-    // thread has a full hand-over's worth still to take is dropped (droppedChatLines()).
+    // Lines that arrived since the last batch, at most ChatLinesPerTurn: the senders (source
+    // addresses) take turns, each sender's lines in arrival order. What arrives while the GUI
+    // thread has a full hand-over's worth still to take is dropped (droppedChatLines()), unless
+    // another sender holds more of the hand-over than its share (ChatHandOver).
     void chatsReceived(const QList<ChatLine>& lines);
     // A message for the user, captioned "ERROR".
     void failed(const QString& message);

@@ -3,6 +3,7 @@
 #include "CChat.h"
 #include "COnlineUserView.h"
 #include "CSelect_User.h"
+#include "ChatHandOver.h"
 #include "ChatWindows.h"
 #include "ImCommandState.h"
 #include "MessagingLimits.h"
@@ -18,6 +19,7 @@
 #include <QTextEdit>
 #include <QTextDocument>
 #include <QApplication>
+#include <set>
 
 namespace {
 
@@ -154,41 +156,262 @@ TEST(ChatWindowsTest, PeersLinesGoToTheirFirstWindowThatComesBackWithItsHistory)
     EXPECT_EQ(bob->history()->toPlainText(), "bob:first\nbob:reply\nbob:second\n");
 }
 
-TEST(ChatWindowsTest, PeersOpenABoundedNumberOfWindowsPerAddressAndInAll)
+// Lines as the hand-over brings them: a turn's share at a time, each turn going on with the lines
+// that wait for their windows until none waits; no turn opens more than a few windows.
+void deliver_in_turns(ChatWindows& windows, const QList<ChatLine>& lines)
 {
-    RecordingSender sender;
-    ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn());
-    // One address gets a bounded number of windows.
-    for (int i = 0; i < 40; ++i)
-        windows.incoming(QStringLiteral("n%1").arg(i), "192.0.2.9", "x");
-    EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindowsPerAddress);
-    EXPECT_EQ(windows.incoming("late", "192.0.2.9", "x"), nullptr);
-    EXPECT_NE(windows.incoming("n0", "192.0.2.9", "again"), nullptr) << "a peer with a window still reaches it";
-    EXPECT_EQ(windows.refusedLines(), 40u - ChatDirectory::DefaultWindowsPerAddress + 1);
-
-    // Senders from ever new addresses, in one batch as a flood arrives: the windows stop at the cap
-    // and the rest of the lines are counted, never shown.
-    QList<ChatLine> flood;
-    for (int i = 0; i < 5000; ++i)
-        flood.append({QStringLiteral("f%1").arg(i), QStringLiteral("198.51.%1.%2").arg(i / 250).arg(i % 250 + 1),
-                      QStringLiteral("line")});
-    // They come as the hand-over brings them, a turn's share at a time, and windows open over
-    // several turns.
-    const size_t refusedBefore = windows.refusedLines();
-    for (qsizetype at = 0; at < flood.size(); at += im_limits::ChatLinesPerTurn) {
-        const QList<ChatLine> turn = flood.mid(at, im_limits::ChatLinesPerTurn);
+    for (qsizetype at = 0; at < lines.size(); at += im_limits::ChatLinesPerTurn) {
+        const QList<ChatLine> turn = lines.mid(at, im_limits::ChatLinesPerTurn);
         for (bool first = true, waits = true; waits; first = false) {
             const size_t before = windows.count();
             waits = windows.incoming(first ? turn : QList<ChatLine>{});
             EXPECT_LE(windows.count() - before, im_limits::NewChatWindowsPerTurn) << "windows open a few per turn";
         }
     }
+}
+
+// Whether every line of the window's history is its peer's or the user's.
+bool shows_only_its_peer(const CChat* w, const QString& own)
+{
+    for (QTextBlock b = w->history()->document()->begin(); b.isValid(); b = b.next())
+        if (!b.text().isEmpty() && !b.text().startsWith(w->peerName() + ':') && !b.text().startsWith(own + ':'))
+            return false;
+    return true;
+}
+
+// One address gets a bounded number of windows; a new name from it takes over the window of that
+// address idle longest, the ones the user wrote in last, and the other addresses' windows stay.
+TEST(ChatWindowsTest, ANewPeerFromAnAddressWithItsShareTakesOverItsWindowIdleLongest)
+{
+    RecordingSender sender;
+    ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn());
+    const QString ip = QStringLiteral("192.0.2.9");
+    std::vector<CChat*> opened;
+    for (size_t i = 0; i < ChatDirectory::DefaultWindowsPerAddress; ++i)
+        opened.push_back(windows.incoming(QStringLiteral("n%1").arg(i), ip, "x"));
+    ASSERT_EQ(windows.count(), ChatDirectory::DefaultWindowsPerAddress);
+    // The user answers in the first window and types a line into the second without sending it;
+    // the third peer writes again. The fourth window is now the one idle longest.
+    opened[0]->input()->setPlainText("hello n0");
+    opened[0]->sendButton()->click();
+    opened[1]->input()->setPlainText("draft for n1");
+    EXPECT_EQ(windows.incoming("n2", ip, "again"), opened[2]);
+
+    CChat* late = windows.incoming("late", ip, "first line");
+    ASSERT_NE(late, nullptr) << "a new peer always gets a window";
+    EXPECT_EQ(late, opened[3]) << "the window idle longest that the user left alone";
+    EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindowsPerAddress) << "the address keeps its share";
+    EXPECT_EQ(windows.window("n3", ip), nullptr);
+    EXPECT_EQ(windows.window("late", ip), late);
+    EXPECT_EQ(late->windowTitle(), "Chat With late");
+    EXPECT_EQ(late->history()->toPlainText(), "late:first line\n") << "the previous peer's lines went";
+    EXPECT_EQ(late->history()->document()->maximumBlockCount(), late->historyLines() + 1) << "the history stays bounded";
+    EXPECT_FALSE(late->history()->document()->isUndoRedoEnabled());
+    EXPECT_TRUE(late->isVisible());
+    EXPECT_EQ(windows.incoming("late", ip, "second"), late);
+    EXPECT_EQ(windows.incoming("n4", ip, "still here"), opened[4]);
+
+    // Another address opens a window of its own.
+    CChat* carol = windows.incoming("carol", "192.0.2.3", "hi");
+    ASSERT_NE(carol, nullptr);
+    EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindowsPerAddress + 1);
+
+    // Names without end from the address: each gets a window, the address's windows stay at its
+    // share, and the windows the user wrote in and the other address's window stay theirs.
+    for (int i = 0; i < 5000; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i);
+        CChat* w = windows.incoming(name, ip, "line " + name);
+        ASSERT_NE(w, nullptr) << i;
+        ASSERT_EQ(w->history()->toPlainText(), name + ":line " + name + "\n") << i;
+    }
+    EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindowsPerAddress + 1);
+    EXPECT_EQ(windows.window("n0", ip), opened[0]);
+    EXPECT_EQ(opened[0]->history()->toPlainText(), "n0:x\nann:hello n0\n");
+    EXPECT_EQ(windows.window("n1", ip), opened[1]);
+    EXPECT_EQ(opened[1]->input()->toPlainText(), "draft for n1");
+    EXPECT_EQ(windows.window("carol", "192.0.2.3"), carol);
+    EXPECT_EQ(carol->history()->toPlainText(), "carol:hi\n");
+    EXPECT_EQ(windows.refusedLines(), 0u);
+
+    // Once the user has written in every window of the address, the one idle longest of them goes,
+    // with the line typed into it.
+    for (int i = 5000 - static_cast<int>(ChatDirectory::DefaultWindowsPerAddress) + 2; i < 5000; ++i)
+        windows.window(QStringLiteral("f%1").arg(i), ip)->input()->setPlainText("typed");
+    CChat* last = windows.incoming("last", ip, "x");
+    EXPECT_EQ(last, opened[0]);
+    EXPECT_EQ(windows.window("n0", ip), nullptr);
+    EXPECT_EQ(last->history()->toPlainText(), "last:x\n");
+    EXPECT_TRUE(last->input()->toPlainText().isEmpty()) << "a line typed for another peer is never sent to this one";
+    EXPECT_EQ(windows.incoming("later", ip, "x"), last) << "the window the user left alone goes first";
+    last->input()->setPlainText("typed");
+    EXPECT_EQ(windows.incoming("latest", ip, "x"), opened[1]);
+    EXPECT_TRUE(opened[1]->input()->toPlainText().isEmpty());
+    EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindowsPerAddress + 1);
+}
+
+// Forged senders take every window peers' lines may open, as many names from ever new addresses
+// or as four addresses with sixteen names each: a new peer still gets a window with its line, the
+// windows stay at their bound, and the window the user chose or wrote in stays theirs.
+TEST(ChatWindowsTest, ANewPeerTakesOverTheWindowIdleLongestOnceForgedSendersTookThemAll)
+{
+    struct Shape {
+        const char* what;
+        QList<ChatLine> flood;
+    };
+    std::vector<Shape> shapes(2);
+    shapes[0].what = "5,000 senders from ever new addresses";
+    for (int i = 0; i < 5000; ++i)
+        shapes[0].flood.append({QStringLiteral("f%1").arg(i), QStringLiteral("198.51.%1.%2").arg(i / 250).arg(i % 250 + 1),
+                                QStringLiteral("line f%1").arg(i)});
+    shapes[1].what = "four addresses with sixteen names each, over and over";
+    for (int round = 0; round < 20; ++round)
+        for (int a = 0; a < 4; ++a)
+            for (int n = 0; n < 16; ++n) {
+                const QString name = QStringLiteral("f%1-%2").arg(a).arg(n + 16 * (round % 2));
+                shapes[1].flood.append({name, QStringLiteral("198.51.100.%1").arg(a + 1), "line " + name});
+            }
+
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        RecordingSender sender;
+        ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn());
+        // The user's own conversations, the oldest windows: one opened with Chat, and one a peer
+        // opened that the user answered in.
+        CChat* carol = windows.open("carol", "192.0.2.3");
+        CChat* dave = windows.incoming("dave", "192.0.2.4", "hello");
+        ASSERT_NE(dave, nullptr);
+        dave->input()->setPlainText("hi dave");
+        dave->sendButton()->click();
+
+        deliver_in_turns(windows, shape.flood);
+        ASSERT_EQ(windows.count(), ChatDirectory::DefaultWindows) << "the windows stop at their bound";
+        EXPECT_EQ(windows.window("carol", "192.0.2.3"), carol);
+        EXPECT_EQ(windows.window("dave", "192.0.2.4"), dave);
+        EXPECT_EQ(dave->history()->toPlainText(), "dave:hello\nann:hi dave\n");
+        // Every other window is a forged sender's, showing its lines only.
+        std::set<const CChat*> forged;
+        for (const ChatLine& line : shape.flood)
+            if (const CChat* w = windows.window(line.name, line.ip)) {
+                EXPECT_TRUE(shows_only_its_peer(w, "ann")) << w->peerName().toStdString();
+                forged.insert(w);
+            }
+        EXPECT_EQ(forged.size(), ChatDirectory::DefaultWindows - 2);
+
+        // A new peer's line: a window for it, with its line shown, in place of a forged sender's.
+        CChat* erin = windows.incoming("erin", "203.0.113.5", "hello there");
+        ASSERT_NE(erin, nullptr) << "a new peer always gets a window";
+        EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindows);
+        EXPECT_TRUE(forged.count(erin));
+        EXPECT_EQ(erin->windowTitle(), "Chat With erin");
+        EXPECT_EQ(erin->history()->toPlainText(), "erin:hello there\n");
+        EXPECT_TRUE(erin->isVisible());
+        erin->input()->setPlainText("hi erin");
+        erin->sendButton()->click();
+        ASSERT_FALSE(sender.sent.empty());
+        EXPECT_EQ(sender.sent.back().ip, "203.0.113.5") << "the answer goes to the new peer";
+
+        // And in a turn of the hand-over, among the lines of a forged sender that goes on.
+        const QList<ChatLine> going(im_limits::ChatLinesPerTurn / 2 - 1, shape.flood.back());
+        const QList<ChatLine> turn = going + QList<ChatLine>{{"frank", "203.0.113.6", "one"}} + going +
+                                     QList<ChatLine>{{"frank", "203.0.113.6", "two"}};
+        EXPECT_FALSE(windows.incoming(turn));
+        CChat* frank = windows.window("frank", "203.0.113.6");
+        ASSERT_NE(frank, nullptr);
+        EXPECT_EQ(frank->history()->toPlainText(), "frank:one\nfrank:two\n");
+        EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindows);
+        EXPECT_EQ(windows.window("carol", "192.0.2.3"), carol) << "the window the user chose stays";
+        EXPECT_EQ(windows.window("dave", "192.0.2.4"), dave) << "the window the user wrote in stays";
+        EXPECT_EQ(windows.window("erin", "203.0.113.5"), erin) << "the window the user wrote in stays";
+        EXPECT_EQ(dave->history()->toPlainText(), "dave:hello\nann:hi dave\n");
+
+        // The user's own Chat still opens a window.
+        EXPECT_NE(windows.open("gwen", "192.0.2.7"), nullptr);
+        EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindows + 1);
+    }
+}
+
+// Lines wait for their windows while a flood of new peers opens them a few per turn; each address
+// has its share of the waiting lines, so a few addresses that fill them do not keep another
+// address's line out.
+TEST(ChatWindowsTest, LinesWaitingForTheirWindowsLeaveRoomForAnotherAddress)
+{
+    RecordingSender sender;
+    ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn());
+    // Four addresses, sixteen new names each, in turns: each turn opens a few windows, and the
+    // lines behind them wait.
+    QList<ChatLine> flood;
+    for (int i = 0; i < 2000; ++i) {
+        const QString name = QStringLiteral("f%1-%2").arg(i % 4).arg(i / 4 % 16);
+        flood.append({name, QStringLiteral("198.51.100.%1").arg(i % 4 + 1), "line " + name});
+    }
+    for (qsizetype at = 0; windows.refusedLines() == 0; at += im_limits::ChatLinesPerTurn) {
+        ASSERT_LT(at, flood.size());
+        ASSERT_TRUE(windows.incoming(flood.mid(at, im_limits::ChatLinesPerTurn))) << "lines wait";
+    }
+    ASSERT_LT(windows.count(), ChatDirectory::DefaultWindows);
+    const size_t refused = windows.refusedLines();
+    const size_t room = im_limits::ChatLinesInHandOver - windows.waitingLines();
+
+    // Another address's line, while the flood goes on and fills the waiting lines.
+    QList<ChatLine> turn = flood.mid(0, im_limits::ChatLinesPerTurn - 1);
+    turn.append({"carol", "192.0.2.3", "hello"});
+    ASSERT_TRUE(windows.incoming(turn));
+    EXPECT_EQ(windows.waitingLines("192.0.2.3"), 1u) << "the line waits among the flood's";
+    EXPECT_LE(windows.waitingLines(), im_limits::ChatLinesInHandOver);
+    EXPECT_EQ(windows.refusedLines(), refused + im_limits::ChatLinesPerTurn - room) << "what does not fit is counted";
+    for (const char* ip : {"198.51.100.1", "198.51.100.2", "198.51.100.3", "198.51.100.4"})
+        EXPECT_LE(windows.waitingLines(ip), im_limits::ChatLinesInHandOver / 4 + 1) << ip;
+    while (windows.incoming({})) {
+    }
+    CChat* carol = windows.window("carol", "192.0.2.3");
+    ASSERT_NE(carol, nullptr) << "the line got its window";
+    EXPECT_EQ(carol->history()->toPlainText(), "carol:hello\n");
     EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindows);
-    EXPECT_EQ(windows.refusedLines() - refusedBefore,
-              5000u - (ChatDirectory::DefaultWindows - ChatDirectory::DefaultWindowsPerAddress));
-    // The user's own Chat still opens a window.
-    EXPECT_NE(windows.open("carol", "192.0.2.4"), nullptr);
-    EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindows + 1);
+    EXPECT_EQ(windows.waitingLines(), 0u);
+}
+
+// The hand-over and the windows as the bridge works them: one sender keeps the hand-over full,
+// turn after turn, and another peer's line still opens its window in the next turn.
+TEST(ChatWindowsTest, AnotherPeersWindowOpensWhileOneSenderFloodsTheHandOver)
+{
+    RecordingSender sender;
+    ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn());
+    ChatHandOver handOver;
+    const OnlineUser mallory{"mallory", "192.0.2.66"};
+    const OnlineUser carol{"carol", "192.0.2.3"};
+    int sent = 0;
+    const auto flood = [&](int n) {
+        for (int i = 0; i < n; ++i, ++sent)
+            handOver.push(mallory, std::to_string(sent));
+    };
+    // One turn of the GUI thread, as MessagingBridge::deliverChats and the chat view take it.
+    const auto turn = [&] {
+        bool more = false;
+        QList<ChatLine> lines;
+        for (const ChatHandOver::Line& l : handOver.take(im_limits::ChatLinesPerTurn, &more))
+            lines.append({QString::fromStdString(l.from.name), QString::fromStdString(l.from.ip),
+                          QString::fromStdString(l.text)});
+        windows.incoming(lines);
+        return more;
+    };
+    flood(static_cast<int>(im_limits::ChatLinesInHandOver) * 2);
+    ASSERT_TRUE(turn());
+    ASSERT_NE(windows.window("mallory", "192.0.2.66"), nullptr);
+    for (int i = 0; i < 10; ++i) {
+        flood(300);
+        ASSERT_TRUE(turn());
+    }
+    flood(300);
+    ASSERT_EQ(handOver.size(), im_limits::ChatLinesInHandOver) << "the flood keeps the hand-over full";
+
+    handOver.push(carol, "hello");
+    flood(300);
+    EXPECT_TRUE(turn()) << "the flood goes on";
+    CChat* w = windows.window("carol", "192.0.2.3");
+    ASSERT_NE(w, nullptr) << "the other peer's window opens in the next turn";
+    EXPECT_EQ(w->history()->toPlainText(), "carol:hello\n");
+    EXPECT_EQ(windows.count(), 2u);
+    EXPECT_EQ(handOver.size(), im_limits::ChatLinesInHandOver - im_limits::ChatLinesPerTurn);
 }
 
 TEST(ChatWindowsTest, ABatchOfLinesGoesToEachPeersWindowInOrderAndTheHistoryKeepsTheNewest)

@@ -297,7 +297,8 @@ void expect_fared_well(const char* what, const Watch& during, const Watch& after
               << during.answers << " answers), " << after.slowest.count() << " ms after\n";
 }
 
-// Sends `count` datagrams made by `send(i)` at about `perSecond`, in bursts, on a thread of its own.
+// Sends `count` datagrams made by `send(i)` at about `perSecond`, in bursts, on a thread of its own,
+// until all are sent or stop() is called.
 class Flood {
 public:
     Flood(int count, int perSecond, std::function<void(int)> send)
@@ -305,7 +306,7 @@ public:
               const int burst = 100;
               const auto pause = std::chrono::microseconds(1000000LL * burst / perSecond);
               auto next = std::chrono::steady_clock::now();
-              for (int i = 0; i < count; ++i) {
+              for (int i = 0; i < count && !m_stop; ++i) {
                   send(i);
                   if ((i + 1) % burst == 0) {
                       next += pause;
@@ -316,11 +317,18 @@ public:
           })
     {
     }
-    ~Flood() { m_thread.join(); }
+    ~Flood()
+    {
+        stop();
+        m_thread.join();
+    }
+    // Whether every datagram has been sent, or the flood was stopped.
     bool done() const { return m_done; }
+    void stop() { m_stop = true; }
 
 private:
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 
@@ -594,5 +602,71 @@ TEST(QuilletUnderFlood, FiveThousandForgedSenders)
     EXPECT_EQ(count_of(q.windows(), "Chat With forged"), im_limits::ChatWindows);
     EXPECT_EQ(users.size(), im_limits::OnlineRows) << "the online list stops at its cap";
     expect_fared_well("5000 forged senders", during, after, baseKib, kForgedSendersMemoryBoundKib);
+
+    // A new peer still gets a window, in place of a forged sender's, with its line; the windows
+    // stay at their bound. A datagram may be lost, so the peer writes again until it shows.
+    PeerUdp carol(kOwn);
+    ASSERT_TRUE(carol.ok());
+    const std::string withCarol = q.askUntil("windows", [&](const std::string& w) {
+        carol.chat("carol", q.address(), "hello after the flood");
+        return contains(w, "Chat With carol");
+    }, 20s);
+    EXPECT_TRUE(contains(withCarol, "Chat With carol")) << "a new peer's window opens";
+    EXPECT_EQ(count_of(withCarol, "Chat With "), im_limits::ChatWindows) << "the windows stay at their bound";
+    const std::string carolLine = "#0000ff 10 carol:hello after the flood";
+    EXPECT_TRUE(q.askUntil("chat Chat With carol", [&](const std::string& h) {
+        carol.chat("carol", q.address(), "hello after the flood");
+        return h.starts_with("chat 1 " + carolLine);
+    }, 20s).starts_with("chat 1 " + carolLine)) << "with its line shown";
+    EXPECT_EQ(q.exit(), 0);
+}
+
+// One sender writes without end while another peer writes one line, again now and then as a
+// datagram may be lost: the other peer's window opens while the flood goes on. The flood stops
+// once it has; at 10,000 lines a second it would go on for a minute.
+TEST(QuilletUnderFlood, AnotherPeersWindowOpensWhileOneSenderFloods)
+{
+    NetnsLab lab(kOwn);
+    REQUIRE_LAB(lab);
+    ASSERT_TRUE(lab.addOwnAddress(kOwnSecond));
+    Quillet q(lab, "192.0.2.1");
+    ASSERT_TRUE(q.started());
+    ASSERT_TRUE(q.online());
+    PeerUdp mallory(kOwn), carol(kOwnSecond);
+    ASSERT_TRUE(mallory.ok() && carol.ok());
+    const std::string title = "Chat With mallory";
+    ASSERT_TRUE(contains(q.askUntil("windows", [&](const std::string& w) {
+        mallory.chat("mallory", q.address(), "first");
+        return contains(w, title);
+    }), title));
+
+    const std::string filler(1000, 'x');
+    Flood flood(600000, 10000, [&](int i) { mallory.chat("mallory", q.address(), std::to_string(i) + filler); });
+    // Until the flood is well under way: the window has shown more lines than the hand-over holds.
+    const auto shownLines = [](const std::string& tail) {
+        std::istringstream words(tail);
+        std::string word, visible;
+        size_t lines = 0;
+        words >> word >> visible >> lines;
+        return lines;
+    };
+    ASSERT_GT(shownLines(q.askUntil("tail " + title, [&](const std::string& t) {
+        return shownLines(t) > im_limits::ChatLinesInHandOver;
+    }, 30s)), im_limits::ChatLinesInHandOver);
+    ASSERT_FALSE(flood.done());
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string shown = q.askUntil("windows", [&](const std::string& w) {
+        carol.chat("carol", q.address(), "hello during the flood");
+        return contains(w, "Chat With carol");
+    }, 30s);
+    const bool floodWentOn = !flood.done();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    flood.stop();
+    ASSERT_TRUE(contains(shown, "Chat With carol")) << "the other peer's window opens";
+    EXPECT_TRUE(floodWentOn) << "while the flood goes on";
+    EXPECT_TRUE(q.ask("chat Chat With carol").starts_with("chat 1 #0000ff 10 carol:hello during the flood"));
+    EXPECT_EQ(count_of(q.windows(), "Chat With "), 2u);
+    std::cout << "another peer during a one-sender flood: its window after " << took.count() << " ms\n";
     EXPECT_EQ(q.exit(), 0);
 }
