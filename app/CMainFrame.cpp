@@ -582,8 +582,8 @@ void CMainFrame::shutdown()
     m_watchListTimer->stop();
     // Order of the steps: the repository trees (repository.xml), then the messaging, then the tray icon.
     int error = 0;
-    if (writeRepositoryTrees(&error) != RepositoryXml::Status::Ok)
-        debug_print("cannot write repository.xml: errno %d\n", error);
+    if (const RepositoryXml::Status status = writeRepositoryTrees(&error); status != RepositoryXml::Status::Ok)
+        debug_print("cannot write repository.xml: status %d, errno %d\n", static_cast<int>(status), error);
     m_current->close();
     if (CCalendarDemoView* calendar = m_wndChildView->calendarDemoView())
         calendar->SaveDataProvider();

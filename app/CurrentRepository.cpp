@@ -76,8 +76,10 @@ bool CurrentRepository::load(CMyTabCtrl* page, CVersionTreeView* tree, QTreeWidg
     tree->setOpenItem(item);
     m_openTree = tree;
     m_host.statesChanged();
-    // The versions of a store that cannot be changed are shown, and so is the reason.
-    if (const std::string reason = store_refusal_text(loaded.writeStatus); !reason.empty())
+    // The versions of a store that cannot be changed are shown, and so is the reason, with the
+    // number of versions that could not be read and are not shown.
+    if (const std::string reason = store_refusal_text(loaded.writeStatus, m_open.records.size(), loaded.unreadable);
+        !reason.empty())
         Prompt::error(m_host.parent, QString::fromStdString(reason));
     return true;
 }

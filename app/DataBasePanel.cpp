@@ -75,7 +75,8 @@ void DataBasePanel::fillRepositoryTrees(CMyTabCtrl* page, bool listStores)
     // Each message once per run, not once per page or tree.
     if (filled.invalidFile && !m_invalidConfigShown) {
         m_invalidConfigShown = true;
-        Prompt::error(m_window, QString::fromLatin1(RepositoryXml::kInvalidConfigText));
+        // The first line stays the old text; the next one names where the file was kept.
+        Prompt::error(m_window, QString::fromStdString(m_trees.invalidFileText()));
     }
     if (filled.badEntry && !m_invalidProjectShown) {
         m_invalidProjectShown = true;
@@ -249,7 +250,9 @@ void DataBasePanel::saveRepositoryTrees()
         return;
     const std::string path = m_state.home.confFile("repository.xml");
     QString text = QStringLiteral("Can not save the repository trees in %1!").arg(QString::fromStdString(path));
-    if (error != 0)
+    if (status == RepositoryXml::Status::NotKept)
+        text += QStringLiteral(" The unreadable file there could not be kept aside, so it is left as it is.");
+    else if (error != 0)
         text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
     Prompt::error(m_window, text);
 }

@@ -1,8 +1,11 @@
 // Fuzz target of the repository.xml reader: a fuzzed file fills the pages of every database it
 // names, the trees are written and read back, which must give the same trees with the same kept
-// content, the same unreadable parts, and the same text again.
+// content, the same unreadable parts, and the same text again; a file that cannot be read is kept
+// aside byte for byte, once.
 #include "FuzzSupport.h"
 #include "RepositoryTrees.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -58,6 +61,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const RepositoryTrees::Filled filled = first.setPage(0, "Default DataBase", folder, false, false, false);
         FUZZ_CHECK(filled.invalidFile && first.tree(0, RepositoryKind::Version)->repositories().empty(),
                    "a file that failed to load gave a tree");
+        // The unreadable file is kept byte for byte beside it, once, and the message names the copy.
+        std::vector<std::string> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(box.work())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("repository.xml.bad-", 0) == 0)
+                kept.push_back(name);
+        }
+        FUZZ_CHECK(kept.size() == 1, "an unreadable file was kept " + std::to_string(kept.size()) + " times");
+        const std::string input(reinterpret_cast<const char*>(data), size);
+        FUZZ_CHECK(box.read(kept[0]) == input && box.read("repository.xml") == input,
+                   "the unreadable file or its copy changed");
+        FUZZ_CHECK(first.invalidFileText() == std::string(RepositoryXml::kInvalidConfigText) +
+                                                  "\nThe unreadable file is kept as " + box.path(kept[0]) + ".",
+                   "the message does not name the copy: " + first.invalidFileText());
+        RepositoryXml again;
+        FUZZ_CHECK(again.load(box.path("repository.xml")) == RepositoryXml::Status::Invalid &&
+                       again.keptAs() == box.path(kept[0]),
+                   "a second start did not name the same copy");
+        box.expectOnly({"repository.xml", kept[0], "db/"});
         return 0;
     }
     RepositoryXml names;

@@ -656,10 +656,15 @@ struct mylib_dbm::Impl {
     // lie inside the data file. Records from `first_position` on only, for a store that is not
     // damaged. When the records show the store damaged on the way, it is marked so and, for a
     // walk from the first record, walked again from the start in that mode: `restart()` is
-    // called first, and the indexes begin at 0 again.
+    // called first, and the indexes begin at 0 again. `unreadable`, when given, gets the number
+    // of live records left out because their bytes are not all in the data file (only a damaged
+    // store leaves any out).
     template <class Emit, class Restart>
-    int each_listed(const dbm_header& h, Emit&& emit, Restart&& restart, int64_t first_position = 0)
+    int each_listed(const dbm_header& h, Emit&& emit, Restart&& restart, int64_t first_position = 0,
+                    size_t* unreadable = nullptr)
     {
+        if (unreadable)
+            *unreadable = 0;
         int64_t data_size = 0;
         if (int rc = file_size(data_fd, data_size); rc != DBM_OK)
             return rc;
@@ -667,9 +672,11 @@ struct mylib_dbm::Impl {
             debug_print("no record right now\n");
             return DBM_OK;
         }
+        size_t left_out = 0;
         auto pass = [&]() -> int {
             bool out_of_order = false;
             int64_t index = 0;
+            left_out = 0;
             int rc = scan(
                 h,
                 [&](const unsigned char* raw, int64_t position) {
@@ -677,8 +684,11 @@ struct mylib_dbm::Impl {
                         // Only versions whose bytes are all there are offered.
                         const int64_t start = get_i32(raw + REC_START);
                         const int64_t len = get_i32(raw + REC_LEN);
-                        if (get_i32(raw + REC_VALID) != 0 && start >= 0 && len >= 0 && start + len <= data_size)
+                        if (get_i32(raw + REC_VALID) == 0)
+                            return true;
+                        if (start >= 0 && len >= 0 && start + len <= data_size)
                             return static_cast<bool>(emit(raw, index++));
+                        ++left_out;
                         return true;
                     }
                     if (int64_t{get_i32(raw + REC_ID)} != position + 1) {
@@ -699,13 +709,16 @@ struct mylib_dbm::Impl {
             restart();
             rc = pass();
         }
+        if (unreadable && rc == DBM_OK)
+            *unreadable = left_out;
         return rc;
     }
 
     // The live records of each_listed, each decoded by decode(raw, out.emplace_back()) after
     // the ones `out` holds already.
     template <class Out, class Decode>
-    int list(const dbm_header& h, std::vector<Out>& out, Decode&& decode, int64_t first_position = 0)
+    int list(const dbm_header& h, std::vector<Out>& out, Decode&& decode, int64_t first_position = 0,
+             size_t* unreadable = nullptr)
     {
         int64_t idx_size = 0;
         if (int rc = file_size(idx_fd, idx_size); rc != DBM_OK)
@@ -728,7 +741,7 @@ struct mylib_dbm::Impl {
                 decode(raw, out.emplace_back());
                 return true;
             },
-            reserve, first_position);
+            reserve, first_position, unreadable);
         if (rc != DBM_OK)
             out.resize(kept);
         return rc;
@@ -1121,15 +1134,17 @@ dbm_entry dbm_entry_of(const dbm_record& record)
     return entry;
 }
 
-int mylib_dbm::fetchrecord(std::vector<dbm_record>& records)
+int mylib_dbm::fetchrecord(std::vector<dbm_record>& records, size_t* unreadable)
 {
     Impl& d = *m_impl;
     records.clear();
+    if (unreadable)
+        *unreadable = 0;
     return d.with_header(LOCK_SH, [&](const dbm_header& h) -> int {
         debug_print("the coutn is %u\n", h.count);
         int rc;
         try {
-            rc = d.list(h, records, decode_record_into);
+            rc = d.list(h, records, decode_record_into, 0, unreadable);
         } catch (const std::bad_alloc&) {
             records.clear();
             records.shrink_to_fit();
@@ -1151,13 +1166,15 @@ int mylib_dbm::fetchrecordsafter(int32_t after_id, std::vector<dbm_record>& reco
     return m_impl->list_after(after_id, records, decode_record_into);
 }
 
-int mylib_dbm::fetchlist(std::vector<dbm_entry>& entries)
+int mylib_dbm::fetchlist(std::vector<dbm_entry>& entries, size_t* unreadable)
 {
     Impl& d = *m_impl;
     entries.clear();
+    if (unreadable)
+        *unreadable = 0;
     return d.with_header(LOCK_SH, [&](const dbm_header& h) -> int {
         try {
-            return d.list(h, entries, decode_entry);
+            return d.list(h, entries, decode_entry, 0, unreadable);
         } catch (const std::bad_alloc&) {
             entries.clear();
             entries.shrink_to_fit();

@@ -138,13 +138,14 @@ public:
     int appendbatch(const std::vector<dbm_append_item>& items, std::vector<int>& codes,
                     std::vector<dbm_record>& records, int32_t& revision);
     // Live records in file order. In a damaged store: every live record of the index file
-    // whose bytes lie inside the data file.
-    int fetchrecord(std::vector<dbm_record>& records);
+    // whose bytes lie inside the data file; `unreadable`, when given, gets the number of the
+    // other live records, those whose bytes are not all there (0 in a store that is not damaged).
+    int fetchrecord(std::vector<dbm_record>& records, size_t* unreadable = nullptr);
     // Adds to `records` the live records whose id is past after_id, reading only those; the
     // store must not be damaged (DBM_ERR_DAMAGED, and the records stay as they were).
     int fetchrecordsafter(int32_t after_id, std::vector<dbm_record>& records);
-    // The listing of fetchrecord, without memos.
-    int fetchlist(std::vector<dbm_entry>& entries);
+    // The listing of fetchrecord, without memos, and the number of versions it left out.
+    int fetchlist(std::vector<dbm_entry>& entries, size_t* unreadable = nullptr);
     // The listing's entries past after_id, added to `entries`, as fetchrecordsafter does.
     int fetchlistafter(int32_t after_id, std::vector<dbm_entry>& entries);
     // The memo of the first record with this id; one read where the id puts it.

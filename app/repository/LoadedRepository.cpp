@@ -20,11 +20,12 @@ LoadedRepository load_repository(const std::string& dbFolder, RepositoryKind kin
         result.error = store->open_status();
         return result;
     }
-    const int fetched = store->fetchlist(result.records);
+    const int fetched = store->fetchlist(result.records, &result.unreadable);
     if (fetched < 0) {
         result.status = LoadedRepository::Status::FetchFailed;
         result.error = fetched;
         result.records.clear();
+        result.unreadable = 0;
         store->close();
         return result;
     }

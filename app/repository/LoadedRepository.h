@@ -4,6 +4,7 @@
 #include "Repositories.h"
 #include "mylib_dbm.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct LoadedRepository {
     // DBM_OK, or why the store opened for reading only (DBM_ERR_DAMAGED, DBM_ERR_READ_ONLY):
     // its versions are listed, and nothing in it is changed, numbering included.
     int writeStatus = DBM_OK;
+    // Versions of a damaged store that its listing left out because their bytes are not all in
+    // its data file; the store holds records.size() + unreadable versions.
+    std::size_t unreadable = 0;
     // Records still without a revision number because the counter could not be used; they are
     // numbered at a later load. 0 when every record has its number.
     int unnumbered = 0;

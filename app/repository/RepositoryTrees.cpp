@@ -71,6 +71,10 @@ RepositoryXml::Status RepositoryTrees::toText(const std::vector<bool>& written, 
 RepositoryXml::Status RepositoryTrees::write(const std::string& path, const std::vector<bool>& written,
                                              int* error) const
 {
+    if (error)
+        *error = 0;
+    if (const RepositoryXml::Status may = m_file.mayWrite(path); may != RepositoryXml::Status::Ok)
+        return may;
     std::vector<RepositoryXmlDatabase> databases;
     const RepositoryXml::Aside aside = gather(written, databases);
     return RepositoryXml::write(path, databases, error, aside);

@@ -11,8 +11,11 @@
 // so a tree outlives whichever of the two is destroyed first.
 class RepositoryTrees {
 public:
-    // Reads the file, once at start, before the pages are filled.
+    // Reads the file, once at start, before the pages are filled. A file that cannot be read is
+    // copied aside then (see RepositoryXml::load).
     RepositoryXml::Status load(const std::string& path) { return m_file.load(path); }
+    // The text the user is told when the file could not be read (RepositoryXml::invalidText).
+    std::string invalidFileText() const { return m_file.invalidText(); }
 
     // What filling a page found that the user is told of.
     struct Filled {
@@ -32,6 +35,8 @@ public:
     // The document of the pages that `written` marks (the default database and every shown
     // one), followed by what the file held that none of them holds.
     RepositoryXml::Status toText(const std::vector<bool>& written, std::string& text) const;
+    // Writes the document over `path`; NotKept, with nothing written, when `path` is the file
+    // loaded and it could neither be read nor kept aside.
     RepositoryXml::Status write(const std::string& path, const std::vector<bool>& written, int* error = nullptr) const;
 
 private:

@@ -4,6 +4,7 @@
 #include "BaselineFiles.h"
 #include "debug_print.h"
 #include "durable_file.h"
+#include "set_aside.h"
 #include "utf8_cut.h"
 #include "XmlWriter.h"
 #include "xcfg.h"
@@ -305,14 +306,17 @@ RepositoryXml::Status RepositoryXml::load(const std::string& path)
     removeStaleWorkFiles(path);
     m_entries.clear();
     m_rootAttributes.clear();
+    m_path = path;
+    m_keptAs.clear();
+    m_notKept.clear();
     XmlNode root;
     switch (XmlNode::readFile(path, root, kMaxDocumentDepth)) {
     case XmlNode::ReadStatus::Missing: m_status = Status::Missing; return m_status;
-    case XmlNode::ReadStatus::Invalid: m_status = Status::Invalid; return m_status;
+    case XmlNode::ReadStatus::Invalid: keepUnreadable(path); return m_status;
     case XmlNode::ReadStatus::Ok: break;
     }
     if (root.name != kDatabase) {
-        m_status = Status::Invalid;
+        keepUnreadable(path);
         return m_status;
     }
     m_rootAttributes = std::move(root.attributes);
@@ -339,6 +343,34 @@ RepositoryXml::Status RepositoryXml::load(const std::string& path)
     markTaken();
     m_status = Status::Ok;
     return m_status;
+}
+
+void RepositoryXml::keepUnreadable(const std::string& path)
+{
+    m_status = Status::Invalid;
+    // The trees are written over the file from the first change on, and the user's arrangement
+    // is in it: its bytes are kept before anything else happens.
+    m_keptAs = set_aside_copy_of(path);
+    if (!m_keptAs.empty())
+        return;
+    const SetAside kept = set_aside(path, true);
+    if (kept) {
+        m_keptAs = kept.name;
+        return;
+    }
+    m_notKept = kept.text();
+    debug_print("cannot keep the unreadable %s aside: %s\n", path.c_str(), m_notKept.c_str());
+}
+
+std::string RepositoryXml::invalidText() const
+{
+    std::string text = kInvalidConfigText;
+    if (!m_keptAs.empty())
+        text += "\nThe unreadable file is kept as " + m_keptAs + ".";
+    else if (!m_notKept.empty())
+        text += "\nThe unreadable file could not be kept aside (" + m_notKept +
+                "), so it is left as it is and the repository trees are not saved over it.";
+    return text;
 }
 
 void RepositoryXml::markTaken()

@@ -23,6 +23,7 @@ public:
         BadEntry,      // an element lacks an attribute; the items read before it stay
         BadName,       // a name that an XML document cannot carry; nothing was written
         WriteFailed,   // the file could not be written; the previous file is unchanged
+        NotKept,       // the unreadable file could not be copied aside, so it is not written over
     };
 
     // The texts of the "ERROR!" boxes for Invalid and BadEntry.
@@ -61,9 +62,25 @@ public:
     // Removes the work files that a write cut short left beside `path`.
     static void removeStaleWorkFiles(const std::string& path);
     // Reads `path`, after removing stale work files beside it: Ok, Missing or Invalid. A failed
-    // load leaves no trees.
+    // load leaves no trees. A file that is there but Invalid is copied aside at once, byte for
+    // byte, as "<path>.bad-<YYYYMMDD-HHMMSS>" (see set_aside.h), before anything can write over
+    // it; a copy of the same bytes that an earlier start kept is named instead of making another.
     Status load(const std::string& path);
     Status loadStatus() const { return m_status; }
+    // Where the load kept the unreadable file; empty when it kept none.
+    const std::string& keptAs() const { return m_keptAs; }
+    // Why the unreadable file could not be kept aside ("<file>: <reason>"); empty when it was, or
+    // when the file was readable. Writing the file is then refused (NotKept), so that the only
+    // copy of what it held is not lost.
+    const std::string& notKeptReason() const { return m_notKept; }
+    // Ok, or NotKept when `path` is the file loaded and must not be written over.
+    Status mayWrite(const std::string& path) const
+    {
+        return m_notKept.empty() || path != m_path ? Status::Ok : Status::NotKept;
+    }
+    // The text of the "ERROR!" box for an Invalid file: kInvalidConfigText, then a line naming
+    // where the unreadable file is kept, or saying that it could not be kept and stays as it is.
+    std::string invalidText() const;
 
     struct Tree {
         // Ok; BadEntry when part of the tree could not be read; the load's status when it failed.
@@ -110,8 +127,13 @@ private:
         bool taken = false;           // read into the tree of its database and kind
     };
     void markTaken();
+    // Marks the load Invalid and keeps the file's bytes aside (m_keptAs), or says why not (m_notKept).
+    void keepUnreadable(const std::string& path);
 
     std::vector<Entry> m_entries;
     std::vector<XmlAttribute> m_rootAttributes;
     Status m_status = Status::Missing;
+    std::string m_path;
+    std::string m_keptAs;
+    std::string m_notKept;
 };

@@ -1,6 +1,8 @@
 // POSIX file handling of the calendar stores.
 #include "CalendarFiles.h"
 
+#include "set_aside.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -241,42 +243,14 @@ StoreResult write_file_atomically(const std::string& path, const std::string& by
     return file.commit();
 }
 
-std::string set_aside_name(const std::string& path, std::time_t when)
-{
-    std::tm local {};
-    localtime_r(&when, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = path + ".bad-" + stamp;
-    std::string name = base;
-    for (int n = 2; file_exists(name); ++n)
-        name = base + "-" + std::to_string(n);
-    return name;
-}
-
 StoreResult set_aside(const std::string& path, bool copy, std::string& newPath)
 {
-    const std::string name = set_aside_name(path, std::time(nullptr));
-    if (copy) {
-        std::string bytes;
-        if (StoreResult r = read_whole_file(path, bytes); !r)
-            return r;
-        // Never over an existing file: the name is new, and O_EXCL keeps it so.
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return StoreResult::fail(name + ": " + reason(errno));
-        const bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-        const int e = errno;
-        ::close(fd);
-        if (!ok) {
-            ::unlink(name.c_str());
-            return StoreResult::fail(name + ": " + reason(e));
-        }
-    } else if (::rename(path.c_str(), name.c_str()) != 0) {
-        return StoreResult::fail(path + ": " + reason(errno));
+    const SetAside kept = ::set_aside(path, copy);
+    if (!kept) {
+        const bool missing = copy && kept.failed == path && kept.error == ENOENT;
+        return StoreResult::fail(kept.text(), missing ? StoreFailure::NotFound : StoreFailure::Other);
     }
-    sync_folder(name);
-    newPath = name;
+    newPath = kept.name;
     return {};
 }
 

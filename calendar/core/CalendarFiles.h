@@ -73,10 +73,9 @@ constexpr std::time_t StaleTemporaryAge = 10 * 60;
 // this one's number), and any older than StaleTemporaryAge. Returns the names removed.
 std::vector<std::string> remove_stale_temporaries(const std::string& path, std::time_t now);
 
-// "<path>.bad-<YYYYMMDD-HHMMSS>" (with "-2", "-3"... when that is taken), for `when`.
-std::string set_aside_name(const std::string& path, std::time_t when);
-// Renames (or, with `copy`, copies) a damaged file to its set-aside name and returns that name
-// in `newPath`; the original is never deleted.
+// Renames (or, with `copy`, copies) a damaged file to its set-aside name (set_aside_name of
+// mylib's set_aside.h: "<path>.bad-<YYYYMMDD-HHMMSS>", with "-2", "-3"... when that is taken) and
+// returns that name in `newPath`; the original is never deleted.
 StoreResult set_aside(const std::string& path, bool copy, std::string& newPath);
 
 }  // namespace cal

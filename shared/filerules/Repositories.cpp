@@ -68,3 +68,25 @@ std::string store_refusal_text(int storeCode)
         return kReadOnlyStoreText;
     return {};
 }
+
+std::string unreadable_versions_text(std::size_t listed, std::size_t unreadable)
+{
+    if (unreadable == 0)
+        return {};
+    const std::size_t versions = listed + unreadable;
+    if (versions == 1)
+        return "Its only version could not be read.";
+    if (listed == 0)
+        return "None of its " + std::to_string(versions) + " versions could be read.";
+    return std::to_string(unreadable) + " of its " + std::to_string(versions) + " versions could not be read and " +
+           (unreadable == 1 ? "is" : "are") + " not shown.";
+}
+
+std::string store_refusal_text(int storeCode, std::size_t listed, std::size_t unreadable)
+{
+    std::string text = store_refusal_text(storeCode);
+    const std::string count = unreadable_versions_text(listed, unreadable);
+    if (!text.empty() && !count.empty())
+        text += "\n" + count;
+    return text;
+}

@@ -1,5 +1,6 @@
 // Repository names, their store paths and the listing of a database folder's stores.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,10 @@ constexpr const char* kReadOnlyStoreText =
     "The repository is read-only: its versions can be read, but nothing can be changed.";
 // The text for a store's refusal code (DBM_ERR_DAMAGED or DBM_ERR_READ_ONLY); empty for others.
 std::string store_refusal_text(int storeCode);
+// The sentence that says how many versions of a damaged store could not be read, of all it holds
+// (`listed`, which could, and `unreadable`), as "1 of its 10 versions could not be read and is
+// not shown."; empty when every version could be read.
+std::string unreadable_versions_text(std::size_t listed, std::size_t unreadable);
+// store_refusal_text for a store whose listing showed `listed` versions and left `unreadable`
+// out, with unreadable_versions_text on a line of its own after it when some were left out.
+std::string store_refusal_text(int storeCode, std::size_t listed, std::size_t unreadable);

@@ -612,34 +612,91 @@ TEST_F(RepositoryFrameTest, StoreNamedInLatin1IsListedOpenedAndCheckedOutWithout
     EXPECT_EQ(trees, (std::vector<RepoNode>{node("default"), node("docs", {node("inner")}), node(cafe)}));
 }
 
+// The names in conf/ that keep an unreadable repository.xml: "repository.xml.bad-<time>".
+static std::vector<std::string> keptCopies(const std::string& conf)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(conf)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("repository.xml.bad-", 0) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
 TEST_F(RepositoryFrameTest, BrokenOrMissingRepositoryXmlAtALaterStart)
 {
     makeStore(data(), RepositoryKind::Version, "docs");
     makeStore(second, RepositoryKind::Version, "x");
+    // The user's nesting, as the program writes it.
+    const std::string nested =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<database>\r\n"
+        "<repository database_name=\"Default DataBase\" name=\"default\" flag=\"0\" >\r\n"
+        "<repository name=\"docs\" >\r\n</repository>\r\n</repository>\r\n</database>";
+    std::string strayByte = nested;
+    strayByte.insert(strayByte.find("<repository name"), 1, '\x01');
+    const std::string cutOff = nested.substr(0, nested.size() / 2);
     const struct {
-        const char* file;      // null: no file
-        QStringList messages;
+        const char* label;
+        std::optional<std::string> file;   // none: no file
+        const char* message;               // the first line of the one message; null: none
         std::vector<RepoNode> defaultVersion;
     } cases[] = {
-        {nullptr, {}, {node("default"), node("docs")}},
-        {"not xml at all", {"invalid config file!"}, {node("default"), node("docs")}},
-        {"<?xml version=\"1.0\"?>\r\n<database>\r\n"
-         "<repository database_name=\"Default DataBase\" name=\"docs\" flag=\"0\" >\r\n</repository>\r\n"
-         "<repository name=\"lost\" flag=\"0\" >\r\n</repository>\r\n</database>",
-         {"invalid project file!"},
+        {"missing", std::nullopt, nullptr, {node("default"), node("docs")}},
+        {"not xml", std::string("not xml at all"), "invalid config file!", {node("default"), node("docs")}},
+        {"stray byte", strayByte, "invalid config file!", {node("default"), node("docs")}},
+        {"cut off", cutOff, "invalid config file!", {node("default"), node("docs")}},
+        {"entry without a database",
+         std::string("<?xml version=\"1.0\"?>\r\n<database>\r\n"
+                     "<repository database_name=\"Default DataBase\" name=\"docs\" flag=\"0\" >\r\n</repository>\r\n"
+                     "<repository name=\"lost\" flag=\"0\" >\r\n</repository>\r\n</database>"),
+         "invalid project file!",
          {node("docs")}},
     };
+    const std::string conf = home.path("conf");
+    const std::string xmlPath = conf + "/repository.xml";
     for (const auto& c : cases) {
-        std::filesystem::remove(home.path("conf/repository.xml"));
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(xmlPath);
+        for (const std::string& name : keptCopies(conf))
+            std::filesystem::remove(conf + "/" + name);
         if (c.file)
-            home.writeConf("repository.xml", c.file);
+            home.writeConf("repository.xml", *c.file);
         ScriptedPrompt prompt;
         auto frame = makeFrame(0);
         // Once per start, not once per page or tree.
-        EXPECT_EQ(prompt.messageTexts(), c.messages) << (c.file ? c.file : "missing");
+        const QStringList messages = prompt.messageTexts();
+        ASSERT_EQ(messages.size(), c.message ? 1 : 0) << messages.join("|").toStdString();
         EXPECT_EQ(frame->dataBasePage(0)->versionTree()->repositories(), c.defaultVersion);
-        if (c.messages.isEmpty() || c.messages[0] == "invalid config file!") {
+        const bool invalid = c.message && std::string(c.message) == "invalid config file!";
+        if (!c.message || invalid) {
             EXPECT_EQ(frame->dataBasePage(1)->versionTree()->repositories(), std::vector<RepoNode>{node("x")});
+        }
+
+        // An unreadable file is kept byte for byte before anything can write over it, once for
+        // the file, and the message names the copy after its old first line.
+        const std::vector<std::string> kept = keptCopies(conf);
+        ASSERT_EQ(kept.size(), invalid ? 1u : 0u);
+        if (invalid) {
+            EXPECT_EQ(readFileBytes(conf + "/" + kept[0]), *c.file);
+            EXPECT_EQ(messages[0].toStdString(),
+                      "invalid config file!\nThe unreadable file is kept as " + conf + "/" + kept[0] + ".");
+        } else if (c.message) {
+            EXPECT_EQ(messages[0].toStdString(), c.message);
+        }
+        frame.reset();
+
+        // At exit a new file is written, which the next start reads without a message.
+        EXPECT_EQ(keptCopies(conf).size(), invalid ? 1u : 0u);
+        if (invalid) {
+            EXPECT_EQ(readFileBytes(conf + "/" + kept[0]), *c.file);
+        }
+        EXPECT_EQ(readTrees(xmlPath, "Default DataBase", RepositoryKind::Version), c.defaultVersion);
+        if (!c.message || invalid) {
+            ScriptedPrompt again;
+            auto restarted = makeFrame(0);
+            EXPECT_EQ(again.messageTexts(), QStringList{});
+            EXPECT_EQ(keptCopies(conf).size(), invalid ? 1u : 0u);
         }
     }
 }
@@ -696,33 +753,69 @@ TEST_F(RepositoryFrameTest, StoreThatCannotBeOpenedShowsAnErrorAndAnEmptyReport)
 
 TEST_F(RepositoryFrameTest, DamagedStoreShowsItsVersionsAndTheReasonAndRefusesChanges)
 {
-    makeStore(data(), RepositoryKind::Version, "docs", {{"a.txt", "first", 1}, {"b.txt", "second", 2}});
-    // Ids 2, 1 in file order: a change by id could hit the other version.
-    std::string cir = readFileBytes(data() + "/docs.cir");
-    cir[StoreFiles::recordOffset(0, DBM_REC_ID)] = 2;
-    cir[StoreFiles::recordOffset(1, DBM_REC_ID)] = 1;
-    ASSERT_TRUE(writeFileBytes(data() + "/docs.cir", cir));
-    const std::string cag = readFileBytes(data() + "/docs.cag");
+    const std::string damaged = "The repository is damaged: its versions can be read, but nothing can be changed.";
+    // Ten versions whose bytes are their names, "v01.txt" to "v10.txt", revisions 1 to 10.
+    std::vector<Version> ten;
+    for (int i = 1; i <= 10; ++i)
+        ten.push_back({(i < 10 ? "v0" : "v") + std::to_string(i) + ".txt", "memo", i});
+    std::vector<std::string> newestFirst;
+    for (int i = 10; i >= 1; --i)
+        newestFirst.push_back(ten[static_cast<size_t>(i - 1)].file + ":" + std::to_string(i));
+    const std::vector<std::string> tenRows = newestFirst;
+    const std::vector<std::string> nineRows(newestFirst.begin() + 1, newestFirst.end());
+    const std::vector<std::string> eightRows(newestFirst.begin() + 2, newestFirst.end());
+    const struct {
+        const char* label;
+        std::vector<Version> versions;
+        bool swapIds;        // ids 2, 1 in file order: a change by id could hit the other version
+        size_t cutBytes;     // cut off the end of the data file
+        std::string message;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"ids out of file order", {{"a.txt", "first", 1}, {"b.txt", "second", 2}}, true, 0, damaged,
+         {"b.txt:2", "a.txt:1"}},
+        {"ids out of file order among ten", ten, true, 0, damaged, tenRows},
+        {"one version's bytes cut off", ten, false, 3, damaged + "\n1 of its 10 versions could not be read and is not shown.",
+         nineRows},
+        {"one version's bytes cut off whole", ten, false, 7,
+         damaged + "\n1 of its 10 versions could not be read and is not shown.", nineRows},
+        {"two versions' bytes cut off", ten, false, 7 + 3,
+         damaged + "\n2 of its 10 versions could not be read and are not shown.", eightRows},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const char* ending : {".cir", ".cag"})
+            std::filesystem::remove(data() + "/docs" + ending);
+        makeStore(data(), RepositoryKind::Version, "docs", c.versions);
+        std::string cir = readFileBytes(data() + "/docs.cir");
+        if (c.swapIds) {
+            cir[StoreFiles::recordOffset(0, DBM_REC_ID)] = 2;
+            cir[StoreFiles::recordOffset(1, DBM_REC_ID)] = 1;
+            ASSERT_TRUE(writeFileBytes(data() + "/docs.cir", cir));
+        }
+        std::string cag = readFileBytes(data() + "/docs.cag");
+        cag.resize(cag.size() - c.cutBytes);
+        ASSERT_TRUE(writeFileBytes(data() + "/docs.cag", cag));
 
-    ScriptedPrompt prompt;
-    auto frame = makeFrame();
-    select(frame->dataBasePage(0)->versionTree(), "docs");
-    ASSERT_EQ(prompt.messages().size(), 1);
-    EXPECT_EQ(prompt.messages()[0].text,
-              "The repository is damaged: its versions can be read, but nothing can be changed.");
-    EXPECT_EQ(rows(*frame), (std::vector<std::string>{"b.txt:2", "a.txt:1"}));
-    EXPECT_TRUE(frame->openRepository().isOpen());
+        ScriptedPrompt prompt;
+        auto frame = makeFrame();
+        select(frame->dataBasePage(0)->versionTree(), "docs");
+        ASSERT_EQ(prompt.messages().size(), 1);
+        EXPECT_EQ(prompt.messages()[0].text.toStdString(), c.message);
+        EXPECT_EQ(rows(*frame), c.rows);
+        EXPECT_TRUE(frame->openRepository().isOpen());
 
-    // The versions can be viewed and checked out; every change is off, and the files stay as they were.
-    ASSERT_TRUE(frame->reportView()->focusRecord(1));
-    for (int id : {cmd::ViewFile, cmd::CheckOut, cmd::ViewChangeLog, cmd::Find})
-        EXPECT_TRUE(frame->commands()->action(id)->isEnabled()) << id;
-    for (int id : {cmd::AddFile, cmd::AddMultipleFile, cmd::DeleteFile, cmd::MoveFile, cmd::AddMemo})
-        EXPECT_FALSE(frame->commands()->action(id)->isEnabled()) << id;
-    frame->commands()->action(cmd::DeleteFile)->trigger();
-    EXPECT_EQ(prompt.messages().size(), 1);
-    EXPECT_EQ(readFileBytes(data() + "/docs.cir"), cir);
-    EXPECT_EQ(readFileBytes(data() + "/docs.cag"), cag);
+        // The versions can be viewed and checked out; every change is off, and the files stay as they were.
+        ASSERT_TRUE(frame->reportView()->focusRecord(1));
+        for (int id : {cmd::ViewFile, cmd::CheckOut, cmd::ViewChangeLog, cmd::Find})
+            EXPECT_TRUE(frame->commands()->action(id)->isEnabled()) << id;
+        for (int id : {cmd::AddFile, cmd::AddMultipleFile, cmd::DeleteFile, cmd::MoveFile, cmd::AddMemo})
+            EXPECT_FALSE(frame->commands()->action(id)->isEnabled()) << id;
+        frame->commands()->action(cmd::DeleteFile)->trigger();
+        EXPECT_EQ(prompt.messages().size(), 1);
+        EXPECT_EQ(readFileBytes(data() + "/docs.cir"), cir);
+        EXPECT_EQ(readFileBytes(data() + "/docs.cag"), cag);
+    }
 }
 
 TEST_F(RepositoryFrameTest, ExpandCollapseTempAndTheHiddenDefaultDatabase)

@@ -1,6 +1,7 @@
 // Repository names, store paths and the listing of a folder's stores.
 #include "Repositories.h"
 #include "TempDir.h"
+#include "mylib_dbm.h"
 
 #include <gtest/gtest.h>
 
@@ -56,4 +57,33 @@ TEST(Repositories, ListsStoresByTheirDataFile)
     ::mkdir(dir.file("folder.cag").c_str(), 0777);
     EXPECT_EQ(list_repositories(dir.path()), (std::vector<std::string>{"Zeta", "alpha", "b c"}));
     EXPECT_TRUE(list_repositories(dir.file("missing")).empty());
+}
+
+// The refusal of a damaged store says how many of its versions could not be read, singular or
+// plural as the numbers ask; a store that lost none, or one read-only, says what it always said.
+TEST(Repositories, RefusalOfADamagedStoreCountsTheVersionsThatCouldNotBeRead)
+{
+    const std::string damaged = kDamagedStoreText;
+    const struct {
+        int code;
+        size_t listed;
+        size_t unreadable;
+        std::string text;
+    } cases[] = {
+        {DBM_ERR_DAMAGED, 10, 0, damaged},
+        {DBM_ERR_DAMAGED, 0, 0, damaged},
+        {DBM_ERR_DAMAGED, 9, 1, damaged + "\n1 of its 10 versions could not be read and is not shown."},
+        {DBM_ERR_DAMAGED, 8, 2, damaged + "\n2 of its 10 versions could not be read and are not shown."},
+        {DBM_ERR_DAMAGED, 1, 1, damaged + "\n1 of its 2 versions could not be read and is not shown."},
+        {DBM_ERR_DAMAGED, 0, 1, damaged + "\nIts only version could not be read."},
+        {DBM_ERR_DAMAGED, 0, 3, damaged + "\nNone of its 3 versions could be read."},
+        {DBM_ERR_READ_ONLY, 4, 0, kReadOnlyStoreText},
+        {DBM_OK, 9, 1, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(store_refusal_text(c.code, c.listed, c.unreadable), c.text) << c.code << " " << c.listed << " " << c.unreadable;
+        EXPECT_EQ(store_refusal_text(c.code, c.listed, 0), store_refusal_text(c.code));
+    }
+    EXPECT_EQ(unreadable_versions_text(9, 1), "1 of its 10 versions could not be read and is not shown.");
+    EXPECT_EQ(unreadable_versions_text(9, 0), "");
 }

@@ -25,6 +25,7 @@ struct ReadOnlyCase {
     std::string cag;
     int refusal;                     // DBM_ERR_DAMAGED or DBM_ERR_READ_ONLY
     std::vector<Offered> offered;    // the listing, in file order
+    size_t unreadable = 0;           // live versions left out: their bytes are not all there
 };
 
 // Opens the store, lists and reads it, tries every change, and checks that the files stayed as
@@ -37,8 +38,11 @@ std::string checkReadOnlyStore(const std::string& base, const std::string& elsew
         if (!store.is_open())
             return "store did not open, status " + std::to_string(store.open_status());
         std::vector<dbm_record> records;
-        if (int rc = store.fetchrecord(records); rc != DBM_OK)
+        size_t unreadable = 99;
+        if (int rc = store.fetchrecord(records, &unreadable); rc != DBM_OK)
             out << "fetch gave " << rc << "; ";
+        if (unreadable != c.unreadable)
+            out << "fetch left out " << unreadable << " versions, expected " << c.unreadable << "; ";
         if (store.write_status() != c.refusal)
             out << "write status " << store.write_status() << "; ";
         if (records.size() != c.offered.size())
@@ -58,8 +62,11 @@ std::string checkReadOnlyStore(const std::string& base, const std::string& elsew
 
         // The compact listing, its memos in one pass and one memo by id show the same versions.
         std::vector<dbm_entry> entries;
-        if (int rc = store.fetchlist(entries); rc != DBM_OK)
+        unreadable = 99;
+        if (int rc = store.fetchlist(entries, &unreadable); rc != DBM_OK)
             out << "listing gave " << rc << "; ";
+        if (unreadable != c.unreadable)
+            out << "listing left out " << unreadable << " versions, expected " << c.unreadable << "; ";
         std::vector<std::string> memos(records.size());
         if (int rc = store.eachmemo(0, [&](size_t index, int32_t, std::string_view memo) {
                 if (index < memos.size())
@@ -153,6 +160,10 @@ TEST(RecordStoreReadOnly, DamagedStoresOfferTheirIntactVersionsAndRefuseEveryCha
     StoreFiles::putI32(swapped, r2, 1);
     std::string repeated = sound.cir;
     StoreFiles::putI32(repeated, r2, 1);
+    // The last version was deleted: a version of the listing no more, whatever its bytes.
+    std::string deletedLast = sound.cir;
+    StoreFiles::putI32(deletedLast, StoreFiles::recordOffset(2, DBM_REC_VALID), 0);
+    StoreFiles::putI32(deletedLast, DBM_HDR_COUNT, 2);
 
     const ReadOnlyCase cases[] = {
         {"two records of one id", twoOfOneId, sound.cag + "wxyz", DBM_ERR_DAMAGED,
@@ -162,7 +173,12 @@ TEST(RecordStoreReadOnly, DamagedStoresOfferTheirIntactVersionsAndRefuseEveryCha
          {{1, "hello"}, {1, "abc"}, {3, "WXYZ"}}},
         {"empty index beside data", "", sound.cag, DBM_ERR_DAMAGED, {}},
         {"data file shorter than its header says", sound.cir, sound.cag.substr(0, 9), DBM_ERR_DAMAGED,
-         {{1, "hello"}, {2, "abc"}}},
+         {{1, "hello"}, {2, "abc"}}, 1},
+        {"data file without two versions' bytes", sound.cir, sound.cag.substr(0, 6), DBM_ERR_DAMAGED,
+         {{1, "hello"}}, 2},
+        {"data file without a deleted version's bytes", deletedLast, sound.cag.substr(0, 9), DBM_ERR_DAMAGED,
+         {{1, "hello"}, {2, "abc"}}, 0},
+        {"data file emptied", sound.cir, "", DBM_ERR_DAMAGED, {}, 3},
         {"index shorter than a header", sound.cir.substr(0, 30), sound.cag, DBM_ERR_DAMAGED, {}},
     };
     for (const ReadOnlyCase& c : cases) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 class LoadedRepositoryTest : public ::testing::Test {
@@ -113,4 +115,46 @@ TEST_F(LoadedRepositoryTest, BrokenStoreLoadsForReadingAndBadNameIsAnErrorThatCh
     EXPECT_FALSE(fileExists(db.path() + "/../x.cir"));
     EXPECT_EQ(counter(), 5);
     EXPECT_EQ(load_repository_error_text("broken"), "Can not open repository broken!");
+}
+
+// A damaged store whose data file lost the bytes of some versions lists the others and says how
+// many it left out, for the message that tells the user.
+TEST_F(LoadedRepositoryTest, DamagedStoreCountsTheVersionsItCouldNotRead)
+{
+    const struct {
+        const char* label;
+        size_t cutBytes;        // cut off the end of the data file; every version is one byte
+        bool deleteLast;        // the last version was deleted before: it is not counted
+        size_t listed;
+        size_t unreadable;
+        int writeStatus;
+    } cases[] = {
+        {"sound", 0, false, 10, 0, DBM_OK},
+        {"one version's bytes cut off", 1, false, 9, 1, DBM_ERR_DAMAGED},
+        {"two versions' bytes cut off", 2, false, 8, 2, DBM_ERR_DAMAGED},
+        {"every version's bytes cut off", 10, false, 0, 10, DBM_ERR_DAMAGED},
+        {"a deleted version's bytes cut off", 1, true, 9, 0, DBM_ERR_DAMAGED},
+        {"a deleted and a live version's bytes cut off", 2, true, 8, 1, DBM_ERR_DAMAGED},
+    };
+    setCounter(100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const char* ending : {".cir", ".cag"})
+            std::remove((base("docs") + ending).c_str());
+        makeStore("docs", std::vector<int32_t>(10, 1));
+        if (c.deleteLast) {
+            mylib_dbm store(base("docs").c_str());
+            ASSERT_EQ(store.deleterecord(10), DBM_OK);
+        }
+        std::string cag = readFileBytes(base("docs") + ".cag");
+        ASSERT_EQ(cag.size(), 10u);
+        cag.resize(cag.size() - c.cutBytes);
+        ASSERT_TRUE(writeFileBytes(base("docs") + ".cag", cag));
+
+        LoadedRepository loaded = load_repository(db.path(), RepositoryKind::Version, "docs", counterPath());
+        ASSERT_EQ(loaded.status, LoadedRepository::Status::Ok);
+        EXPECT_EQ(loaded.writeStatus, c.writeStatus);
+        EXPECT_EQ(loaded.records.size(), c.listed);
+        EXPECT_EQ(loaded.unreadable, c.unreadable);
+    }
 }

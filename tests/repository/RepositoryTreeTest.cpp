@@ -3,10 +3,14 @@
 #include "RepositoryTrees.h"
 
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -379,4 +383,46 @@ TEST(RepositoryXmlFile, PagesListTheirStoresWhenTheFileIsMissingOrBrokenAndSayWh
         EXPECT_EQ(text, kHead + top("Default DataBase", "default", 0) + top("Default DataBase", "a", 0) +
                             top("Default DataBase", "b", 0) + top("Default DataBase", "default", 1) + kTail);
     }
+}
+
+// A file that cannot be read and cannot be copied either (here: no right to read it) is not
+// written over: the user is told so, and every write of it is refused, while the trees listed
+// from the stores can still be written elsewhere.
+TEST(RepositoryXmlFile, AnUnreadableFileThatCannotBeKeptAsideIsNotWrittenOver)
+{
+    TempDir dir;
+    const std::string path = dir.file("repository.xml");
+    const std::string bytes = kHead + top("D", "a", 0, nested("inner")) + kTail;
+    ASSERT_TRUE(writeFileBytes(path, bytes));
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_TRUE(writeFileBytes(dir.file("a.cag"), ""));
+    const std::string problems = run_unprivileged([&]() -> std::string {
+        std::string out;
+        RepositoryTrees trees;
+        if (trees.load(path) != RepositoryXml::Status::Invalid)
+            return "the file was read";
+        if (!trees.setPage(0, "D", dir.path(), true, false, false).invalidFile)
+            out += "the page was not told; ";
+        const std::string text = trees.invalidFileText();
+        const std::string expected = "invalid config file!\nThe unreadable file could not be kept aside (" + path +
+                                     ": Permission denied), so it is left as it is and the repository trees are not "
+                                     "saved over it.";
+        if (text != expected)
+            out += "the message is '" + text + "'; ";
+        int error = -1;
+        if (trees.write(path, {true}, &error) != RepositoryXml::Status::NotKept || error != 0)
+            out += "the file was written over; ";
+        if (trees.write(dir.file("other.xml"), {true}) != RepositoryXml::Status::Ok)
+            out += "another file could not be written; ";
+        return out;
+    });
+    EXPECT_EQ(problems, "");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(readFileBytes(path), bytes);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.cag", "other.xml", "repository.xml"}));
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <sys/stat.h>
 
 namespace {
@@ -301,6 +302,112 @@ TEST(RepositoryXmlReaderFile, MissingFileIsReportedApartFromABrokenOne)
     EXPECT_EQ(xml.load(dir.file("repository.xml")), RepositoryXml::Status::Missing);
     EXPECT_EQ(xml.tree("D", RepositoryKind::Version).status, RepositoryXml::Status::Missing);
     EXPECT_TRUE(xml.tree("D", RepositoryKind::Version).repositories.empty());
+}
+
+// The names in `folder` of the copies that keep an unreadable repository.xml, in name order.
+static std::vector<std::string> keptCopies(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : folderEntries(folder)) {
+        if (name.rfind("repository.xml.bad-", 0) == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// "repository.xml.bad-YYYYMMDD-HHMMSS", with "-<n>" when that name was taken.
+static bool isKeptName(const std::string& name)
+{
+    const std::string prefix = "repository.xml.bad-";
+    if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + 15)
+        return false;
+    const std::string stamp = name.substr(prefix.size(), 15);
+    const std::string rest = name.substr(prefix.size() + 15);
+    for (size_t i = 0; i < stamp.size(); ++i) {
+        if (i == 8 ? stamp[i] != '-' : !std::isdigit(static_cast<unsigned char>(stamp[i])))
+            return false;
+    }
+    return rest.empty() || (rest.size() > 1 && rest[0] == '-' &&
+                            std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }));
+}
+
+TEST(RepositoryXmlReaderFile, AnUnreadableFileIsKeptAsideByteForByteOnceAndTheMessageNamesTheCopy)
+{
+    const std::string good = kHead + top("database_name=\"D\" name=\"a\" flag=\"0\"",
+                                         "<repository name=\"inner\" >\r\n</repository>\r\n") + "</database>";
+    std::string strayByte = good;
+    strayByte.insert(strayByte.find("<repository name"), 1, '\x01');
+    const struct {
+        const char* label;
+        std::string bytes;
+    } cases[] = {
+        {"stray byte", strayByte},
+        {"cut off", good.substr(0, good.size() - 20)},
+        {"cut off inside a character", "<database><repository database_name=\"\xc3"},
+        {"other root", "<config/>"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string path = dir.file("repository.xml");
+        ASSERT_TRUE(writeFileBytes(path, c.bytes));
+        RepositoryXml xml;
+        ASSERT_EQ(xml.load(path), RepositoryXml::Status::Invalid);
+        std::vector<std::string> kept = keptCopies(dir.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(isKeptName(kept[0])) << kept[0];
+        EXPECT_EQ(xml.keptAs(), dir.file(kept[0]));
+        EXPECT_EQ(readFileBytes(xml.keptAs()), c.bytes);
+        EXPECT_EQ(readFileBytes(path), c.bytes);
+        EXPECT_TRUE(xml.notKeptReason().empty());
+        EXPECT_EQ(xml.mayWrite(path), RepositoryXml::Status::Ok);
+        EXPECT_EQ(xml.invalidText(), "invalid config file!\nThe unreadable file is kept as " + xml.keptAs() + ".");
+
+        // A later start that finds the same bytes (the program was killed before it wrote the
+        // file) names the copy it has instead of making another.
+        RepositoryXml again;
+        ASSERT_EQ(again.load(path), RepositoryXml::Status::Invalid);
+        EXPECT_EQ(again.keptAs(), xml.keptAs());
+        EXPECT_EQ(keptCopies(dir.path()), kept);
+
+        // Other unreadable bytes get a copy of their own, under a new name even in the same second.
+        ASSERT_TRUE(writeFileBytes(path, c.bytes + "<"));
+        ASSERT_EQ(again.load(path), RepositoryXml::Status::Invalid);
+        kept = keptCopies(dir.path());
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_NE(again.keptAs(), xml.keptAs());
+        EXPECT_TRUE(isKeptName(again.keptAs().substr(dir.path().size() + 1))) << again.keptAs();
+        EXPECT_EQ(readFileBytes(again.keptAs()), c.bytes + "<");
+        EXPECT_EQ(readFileBytes(xml.keptAs()), c.bytes);
+
+        // The copies are no work files of a write: the next load leaves them.
+        ASSERT_EQ(RepositoryXml::write(path, kExample), RepositoryXml::Status::Ok);
+        ASSERT_EQ(again.load(path), RepositoryXml::Status::Ok);
+        EXPECT_TRUE(again.keptAs().empty());
+        EXPECT_EQ(keptCopies(dir.path()), kept);
+    }
+}
+
+TEST(RepositoryXmlReaderFile, AMissingOrReadableFileIsNotCopied)
+{
+    TempDir dir;
+    const std::string path = dir.file("repository.xml");
+    RepositoryXml xml;
+    // The first start: no file, nothing damaged.
+    ASSERT_EQ(xml.load(path), RepositoryXml::Status::Missing);
+    EXPECT_TRUE(xml.keptAs().empty());
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{});
+    // A readable file, and one with an entry that cannot be read: what is not read is written back.
+    for (const std::string& text :
+         {kHead + top("database_name=\"D\" name=\"a\" flag=\"0\"") + "</database>",
+          kHead + top("name=\"lost\" flag=\"0\"") + "</database>"}) {
+        ASSERT_TRUE(writeFileBytes(path, text));
+        ASSERT_EQ(xml.load(path), RepositoryXml::Status::Ok);
+        EXPECT_TRUE(xml.keptAs().empty());
+        EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"repository.xml"});
+    }
 }
 
 TEST(RepositoryXmlReaderFile, NestedElementWithoutNameDropsOnlyItsLaterSiblings)

@@ -1,0 +1,214 @@
+// Keeping a file that cannot be read under a new name beside it.
+#include "set_aside.h"
+
+#include "durable_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Reads up to `room` bytes, going on after a signal; -1 with errno set on a failure.
+ssize_t read_some(int fd, char* into, std::size_t room)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, into, room);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+bool write_all(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+SetAside failure(const std::string& file, int error)
+{
+    SetAside result;
+    result.failed = file;
+    result.error = error != 0 ? error : EIO;
+    return result;
+}
+
+// Copies the open regular file `from` to the new file `name`, synced; the new file goes again on
+// a failure.
+SetAside copy_to(int from, const std::string& path, const std::string& name)
+{
+    const int to = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (to < 0)
+        return failure(name, errno);
+    std::vector<char> buffer(1 << 16);
+    SetAside result;
+    for (;;) {
+        const ssize_t n = read_some(from, buffer.data(), buffer.size());
+        if (n < 0) {
+            result = failure(path, errno);
+            break;
+        }
+        if (n == 0) {
+            if (!sync_file(to))
+                result = failure(name, errno);
+            break;
+        }
+        if (!write_all(to, buffer.data(), static_cast<std::size_t>(n))) {
+            result = failure(name, errno);
+            break;
+        }
+    }
+    if (::close(to) != 0 && result)
+        result = failure(name, errno);
+    if (!result)
+        ::unlink(name.c_str());
+    return result;
+}
+
+// Whether the files hold the same bytes.
+bool same_bytes(int a, int b)
+{
+    std::vector<char> left(1 << 16), right(1 << 16);
+    for (;;) {
+        const ssize_t n = read_some(a, left.data(), left.size());
+        if (n < 0)
+            return false;
+        std::size_t have = 0;
+        while (have < static_cast<std::size_t>(n)) {
+            const ssize_t m = read_some(b, right.data() + have, static_cast<std::size_t>(n) - have);
+            if (m <= 0)
+                return false;
+            have += static_cast<std::size_t>(m);
+        }
+        if (std::memcmp(left.data(), right.data(), have) != 0)
+            return false;
+        if (n == 0) {
+            char extra;
+            return read_some(b, &extra, 1) == 0;
+        }
+    }
+}
+
+// Opens a regular file for reading; -1 for anything else. A kept copy is never a link.
+int open_regular(const std::string& path, struct stat& st, bool followLink)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::string SetAside::text() const
+{
+    if (error == 0)
+        return {};
+    return failed + ": " + (notRegular ? std::string("not a regular file") : std::string(std::strerror(error)));
+}
+
+std::string set_aside_name(const std::string& path, std::time_t when)
+{
+    std::tm local {};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".bad-" + stamp;
+    std::string name = base;
+    for (int n = 2; exists(name); ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
+SetAside set_aside(const std::string& path, bool copy)
+{
+    const std::string name = set_aside_name(path, std::time(nullptr));
+    SetAside result;
+    if (copy) {
+        const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (from < 0)
+            return failure(path, errno);
+        struct stat st {};
+        if (::fstat(from, &st) != 0) {
+            result = failure(path, errno);
+        } else if (!S_ISREG(st.st_mode)) {
+            result = failure(path, EINVAL);
+            result.notRegular = true;
+        }
+        if (!result) {
+            ::close(from);
+            return result;
+        }
+        result = copy_to(from, path, name);
+        ::close(from);
+        if (!result)
+            return result;
+    } else if (::rename(path.c_str(), name.c_str()) != 0) {
+        return failure(path, errno);
+    }
+    sync_folder(folder_of(name));
+    result.name = name;
+    return result;
+}
+
+std::string set_aside_copy_of(const std::string& path)
+{
+    struct stat st {};
+    const int original = open_regular(path, st, true);
+    if (original < 0)
+        return {};
+    // The copies are named as set_aside names them: the path as given, then ".bad-...".
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folderPart = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string prefix = path.substr(folderPart.size()) + ".bad-";
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder_of(path).c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    std::string found;
+    for (const std::string& name : names) {
+        const std::string candidate = folderPart + name;
+        struct stat kept {};
+        const int fd = open_regular(candidate, kept, false);
+        if (fd < 0)
+            continue;
+        const bool same = kept.st_size == st.st_size && ::lseek(original, 0, SEEK_SET) == 0 && same_bytes(original, fd);
+        ::close(fd);
+        if (same) {
+            found = candidate;
+            break;
+        }
+    }
+    ::close(original);
+    return found;
+}
