@@ -2,6 +2,7 @@
 #include "BenchTable.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,13 @@ std::string describe_ms(const Spread& s)
     char text[128];
     std::snprintf(text, sizeof text, "%.3f ms (%.3f-%.3f, n=%zu)", s.median * 1e3, s.min * 1e3,
                   s.max * 1e3, s.runs);
+    return text;
+}
+
+std::string describe_mib(const Spread& s)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%.1f MiB (%.1f-%.1f, n=%zu)", s.median, s.min, s.max, s.runs);
     return text;
 }
 
@@ -82,13 +90,83 @@ double time_process(const std::vector<std::string>& argv)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took : -1.0;
 }
 
+std::string sibling_program(const std::string& name)
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path() / name).string();
+}
+
+ProcessRun run_measured(const std::vector<std::string>& argv)
+{
+    ProcessRun run;
+    if (argv.empty())
+        return run;
+    const std::string launcher = sibling_program("peak_run");
+    std::vector<char*> args{const_cast<char*>(launcher.c_str())};
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return run;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return run;
+    }
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            text.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    double took = -1.0;
+    long peakKiB = 0;
+    int code = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+        std::sscanf(text.c_str(), "%lf %ld %d", &took, &peakKiB, &code) == 3 && code == 0) {
+        run.seconds = took;
+        run.peakMiB = static_cast<double>(peakKiB) / 1024.0;
+    }
+    return run;
+}
+
+namespace {
+
+void print_row(const std::string& operation, const std::string& ours, const std::string& peerName,
+               const std::string& peer, double ratio)
+{
+    std::printf("TABLE\t%s\t%s\t%s\t%s\t%.2fx\n", operation.c_str(), ours.c_str(), peerName.c_str(), peer.c_str(),
+                ratio);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 void table_row(const std::string& operation, const Spread& ours, const std::string& peerName,
                const Spread& peer)
 {
-    const double ratio = peer.median > 0.0 ? ours.median / peer.median : 0.0;
-    std::printf("TABLE\t%s\t%s\t%s\t%s\t%.2fx\n", operation.c_str(), describe_ms(ours).c_str(),
-                peerName.c_str(), describe_ms(peer).c_str(), ratio);
-    std::fflush(stdout);
+    print_row(operation, describe_ms(ours), peerName, describe_ms(peer),
+              peer.median > 0.0 ? ours.median / peer.median : 0.0);
+}
+
+void table_row_mib(const std::string& operation, const Spread& ours, const std::string& peerName,
+                   const Spread& peer)
+{
+    print_row(operation, describe_mib(ours), peerName, describe_mib(peer),
+              peer.median > 0.0 ? ours.median / peer.median : 0.0);
 }
 
 long long read_buffered(const std::string& path)

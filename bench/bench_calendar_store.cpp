@@ -3,8 +3,12 @@
 // file; loading the database next to the sqlite3 program selecting the same rows (both as
 // processes); the XML file saved and loaded next to a plain durable write and a plain read of
 // the same bytes, and the load next to expat parsing them; and Quillet's time to its window next
-// to Quillet with an empty calendar.
-// With "--xml" it measures only the XML file.
+// to Quillet with an empty calendar (this program started again as Quillet's window code on the
+// offscreen platform, so a calendar's cost is seen, not the program's own start).
+// First, with an empty calendar, Quillet's start next to the least Qt program with a main window
+// (minimal_window), both as processes under an Xvfb of the benchmark's own, timed to their first
+// window mapped and measured (VmRSS) at that moment.
+// With "--xml" it measures only the XML file, with "--start" only Quillet's start on Xvfb.
 #include "CalendarStoreFactory.h"
 #include "SqlCalendarStore.h"
 
@@ -33,6 +37,7 @@ int main(int argc, char** argv)
 #include "CalendarFiles.h"
 #include "CalendarStoreFactory.h"
 #include "SqlCalendarStore.h"
+#include "WindowStart.h"
 #include "XmlCalendarStore.h"
 
 #include <QApplication>
@@ -48,6 +53,7 @@ int main(int argc, char** argv)
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +64,7 @@ using cal::seconds_of;
 namespace fs = std::filesystem;
 
 constexpr int Runs = 5;
+constexpr int StartRuns = 7;
 
 std::string self_path()
 {
@@ -145,6 +152,74 @@ int quillet_window(int argc, char** argv, bool untilLoaded)
     std::fflush(stdout);
     // Timed to here; the program's orderly end (saving the calendar) is not part of it.
     std::_Exit(ready() ? 0 : 1);
+}
+
+// ---------------------------------------------------------------- Quillet's start
+
+// Quillet, the built program (or the one BENCH_QUILLET names, such as an installed copy), against
+// minimal_window: each started as a process on the same Xvfb with the same environment, in
+// alternating order, timed from the fork to its first top-level window mapped, its VmRSS taken
+// then. Quillet runs on a fresh home of its own; one untimed start of each comes first, so that
+// Quillet's first start (which fills the fresh home) and a cold page cache are not timed.
+// False when it could not be measured.
+bool measure_window_start(const std::string& root)
+{
+    const char* installed = std::getenv("BENCH_QUILLET");
+    const std::string quillet = installed && *installed ? installed : QUILLET_BINARY;
+    const std::string minimal = (fs::path(self_path()).parent_path() / "minimal_window").string();
+    bench::XvfbDisplay display;
+    if (!display.ok()) {
+        std::fprintf(stderr, "Quillet's start not measured: %s\n", display.error().c_str());
+        return false;
+    }
+    const std::string base = root + "/start";
+    const std::string home = base + "/home", runtime = base + "/runtime", user = base + "/user";
+    for (const std::string& f : {home + "/conf", home + "/bin", home + "/data/baseline", runtime, base + "/registry", user})
+        fs::create_directories(f);
+    ::chmod(runtime.c_str(), 0700);
+    // The same environment for both: this display, no session of the desktop the benchmark runs
+    // in, and a home of the benchmark's, so that no user's settings are read.
+    const std::vector<std::string> env = bench::environment_with(
+        {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb", "HOME=" + user, "XDG_RUNTIME_DIR=" + runtime,
+         "FENNIMO_HOME=" + home, "TESSALY_REGISTRY_DIR=" + base + "/registry"},
+        {"XAUTHORITY", "WAYLAND_DISPLAY", "SESSION_MANAGER", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+         "XDG_STATE_HOME"});
+    std::vector<bench::WindowRun> ours, peers;
+    bool failed = false;
+    const auto start = [&](const std::string& program, std::vector<bench::WindowRun>* runs) {
+        const bench::WindowRun run = display.startToWindow({program}, env);
+        if (run.seconds < 0) {
+            std::fprintf(stderr, "Quillet's start not measured: %s\n", run.error.c_str());
+            failed = true;
+        } else if (runs) {
+            runs->push_back(run);
+        }
+        return run.seconds;
+    };
+    start(quillet, nullptr);
+    start(minimal, nullptr);
+    bench::Spread oursTime, peerTime;
+    if (!failed)
+        bench::alternate(
+            StartRuns, [&] { return start(quillet, &ours); }, [&] { return start(minimal, &peers); }, oursTime, peerTime);
+    if (failed)
+        return false;
+    const auto memory = [](const std::vector<bench::WindowRun>& runs, double bench::WindowRun::*field) {
+        std::vector<double> values;
+        for (const bench::WindowRun& r : runs)
+            values.push_back(r.*field);
+        return bench::spread(values);
+    };
+    std::printf("Start to the first window on Xvfb %s, %d runs each, alternating: Quillet (%s) shows %s with %d\n"
+                "shared objects mapped, peak %s; minimal_window shows %s with %d, peak %s\n",
+                display.name().c_str(), StartRuns, quillet.c_str(), ours.back().window.c_str(), ours.back().sharedObjects,
+                bench::describe_mib(memory(ours, &bench::WindowRun::hwmMiB)).c_str(), peers.back().window.c_str(),
+                peers.back().sharedObjects, bench::describe_mib(memory(peers, &bench::WindowRun::hwmMiB)).c_str());
+    const std::string peer = "minimal Qt 6 QMainWindow program (process, same Xvfb)";
+    bench::table_row("Quillet start to its window (process, Xvfb, empty calendar)", oursTime, peer, peerTime);
+    bench::table_row_mib("Quillet memory at its window (VmRSS, Xvfb, empty calendar)", memory(ours, &bench::WindowRun::rssMiB),
+                         peer, memory(peers, &bench::WindowRun::rssMiB));
+    return true;
 }
 
 // ---------------------------------------------------------------- one size
@@ -381,6 +456,8 @@ int main(int argc, char** argv)
 
     // "--xml": only the XML file's save and load, which need neither the database nor Quillet.
     const bool xmlOnly = argc == 2 && std::string(argv[1]) == "--xml";
+    // "--start": only Quillet's start next to the minimal window.
+    const bool startOnly = argc == 2 && std::string(argv[1]) == "--start";
     QCoreApplication app(argc, argv);
     // Both sides of every comparison on the same disk file system.
     char root[] = "/var/tmp/bench-calendar-store.XXXXXX";
@@ -395,7 +472,14 @@ int main(int argc, char** argv)
     if (::access("/dev/shm", W_OK) == 0 && ::mkdtemp(memory))
         fillRoot = memory;
     std::printf("calendar stores on disk in %s\n", root);
+    // Quillet's start first, while this process is still small (each program measured is forked
+    // from it).
+    bool measured = true;
+    if (!xmlOnly)
+        measured = measure_window_start(root);
     for (const Size& size : {Size{1000, 50}, Size{10000, 500}, Size{100000, 5000}}) {
+        if (startOnly)
+            break;
         if (xmlOnly)
             measure_xml(bench_calendar_events(size.events - size.series, size.series), root,
                         std::to_string(size.events / 1000) + "k");
@@ -406,7 +490,7 @@ int main(int argc, char** argv)
     fs::remove_all(root, ec);
     if (fillRoot != root)
         fs::remove_all(fillRoot, ec);
-    return 0;
+    return measured ? 0 : 1;
 }
 
 #endif

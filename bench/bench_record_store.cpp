@@ -1,6 +1,9 @@
-// The record store next to the plain file operations that move the same bytes: in this process,
-// on files in the same folder on disk, in alternating order; every write synced on both sides, as the
-// store syncs each version it takes or gives out.
+// The record store next to the plain file operations that move the same bytes, on files in the
+// same folder on disk, in alternating order. Appends and extracts run in this process, every write
+// synced on both sides, as the store syncs each version it takes or gives out. The listing of
+// 100,000 versions and the memory of an extract are taken from processes of their own (the
+// record_store_op and index_read programs), each started afresh, so that every run pays for
+// opening the store and for fresh memory, and a peak is that process's own.
 #include "BenchSupport.h"
 #include "BenchTable.h"
 #include "mylib_dbm.h"
@@ -14,9 +17,7 @@
 #include <functional>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,23 +78,6 @@ void plainCopy(const std::string& from, const std::string& to, bool append)
     close(in);
     if (close(out) != 0)
         fail("plain copy failed");
-}
-
-// Peak resident memory of a child process that runs work, in KiB.
-long childPeakKiB(const std::function<void()>& work)
-{
-    pid_t child = fork();
-    if (child < 0)
-        fail("fork failed");
-    if (child == 0) {
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail("child failed");
-    return usage.ru_maxrss;
 }
 
 void removeFile(const std::string& path)
@@ -179,20 +163,21 @@ void bigVersion(const std::string& folder)
     bench::table_row("store: extract a 64 MiB version over an existing file (synced)", extractOver,
                      "copy to a synced temporary file, rename over, folder synced", copyOver);
 
-    // Peak memory of extracting the 64 MiB version against extracting an empty one.
+    // Peak memory of extracting the 64 MiB version against extracting an empty one, each in a
+    // process of its own.
     const std::string target = folder + "/extracted.bin";
-    const long idle = childPeakKiB([&] {
-        mylib_dbm other(base.c_str());
-        if (other.extract(target.c_str(), 0, 0) != DBM_OK)
-            _exit(1);
-    });
-    const long extracting = childPeakKiB([&] {
-        mylib_dbm other(base.c_str());
-        if (other.extract(target.c_str(), record.start, record.len) != DBM_OK)
-            _exit(1);
-    });
-    std::printf("64 MiB version: extracting it takes %ld KiB more memory than extracting an empty one\n",
-                std::max(0L, extracting - idle));
+    const std::string op = bench::sibling_program("record_store_op");
+    const auto peakOf = [&](int32_t start, int32_t len) {
+        const bench::ProcessRun run =
+            bench::run_measured({op, "extract", base, target, std::to_string(start), std::to_string(len)});
+        if (run.seconds < 0)
+            fail("extract in a process of its own failed");
+        return run.peakMiB;
+    };
+    const double idle = peakOf(0, 0);
+    const double extracting = peakOf(record.start, record.len);
+    std::printf("64 MiB version: extracting it (process) peaks at %.1f MiB, %.0f KiB more than extracting an empty one\n",
+                extracting, std::max(0.0, extracting - idle) * 1024.0);
     for (const std::string& file : {source, plainData, fresh, over, target, base + ".cir", base + ".cag"})
         removeFile(file);
 }
@@ -242,7 +227,8 @@ void smallVersions(const std::string& folder)
     fresh();
 }
 
-// A store of 100,000 versions: its whole listing against one buffered read of its index file.
+// A store of 100,000 versions: its whole listing against one buffered read of its index file,
+// both as processes started afresh for every run, and each process's own peak memory.
 void largeListing(const std::string& folder)
 {
     const int32_t versions = 100000;
@@ -253,49 +239,31 @@ void largeListing(const std::string& folder)
     const std::string cir = base + ".cir";
     bench::settle();
     bench::read_buffered(cir);  // both sides read from a warm page cache
-    mylib_dbm store(base.c_str());
-    if (!store.is_open())
-        fail("cannot open the large store");
-    auto bufferedRead = [&] {
-        return seconds([&] {
-            if (bench::read_buffered(cir) < 0)
-                fail("cannot read " + cir);
-        });
-    };
-    std::printf("100,000 versions: %.0f MiB index file\n", (DBM_HEADER_SIZE + DBM_RECORD_SIZE * 100000.0) / (1 << 20));
+    const std::string op = bench::sibling_program("record_store_op");
+    const std::string reader = bench::sibling_program("index_read");
+    std::printf("100,000 versions: %.0f MiB index file; listed by record_store_op, read by index_read (128 KiB\n"
+                "reads), both as processes, alternating, %d runs each\n",
+                (DBM_HEADER_SIZE + DBM_RECORD_SIZE * 100000.0) / (1 << 20), kRuns);
     // The listing the programs show (without memos), and the one that carries the memos too.
-    size_t listed = 0;
-    bench::Spread entries, entriesPeer;
-    bench::alternate(
-        kRuns,
-        [&] {
-            return seconds([&] {
-                std::vector<dbm_entry> fetched;
-                if (store.fetchlist(fetched) != DBM_OK)
-                    fail("fetch failed");
-                listed = fetched.size();
-            });
-        },
-        bufferedRead, entries, entriesPeer);
-    bench::table_row("store: list 100,000 versions (fetchlist)", entries, "buffered read of the index file",
-                     entriesPeer);
-    size_t withMemos = 0;
-    bench::Spread records, recordsPeer;
-    bench::alternate(
-        kRuns,
-        [&] {
-            return seconds([&] {
-                std::vector<dbm_record> fetched;
-                if (store.fetchrecord(fetched) != DBM_OK)
-                    fail("fetch failed");
-                withMemos = fetched.size();
-            });
-        },
-        bufferedRead, records, recordsPeer);
-    bench::table_row("store: list 100,000 versions with memos (fetchrecord)", records,
-                     "buffered read of the index file", recordsPeer);
-    if (listed != size_t(versions) || withMemos != size_t(versions))
-        fail("a listing does not hold every version");
+    for (const char* kind : {"list", "records"}) {
+        std::vector<double> oursPeak, peerPeak;
+        const auto measured = [&](const std::vector<std::string>& argv, std::vector<double>& peaks) {
+            const bench::ProcessRun run = bench::run_measured(argv);
+            if (run.seconds < 0)
+                fail(argv[0] + " failed");
+            peaks.push_back(run.peakMiB);
+            return run.seconds;
+        };
+        bench::Spread ours, peer;
+        bench::alternate(
+            kRuns, [&] { return measured({op, kind, base, std::to_string(versions)}, oursPeak); },
+            [&] { return measured({reader, cir}, peerPeak); }, ours, peer);
+        const std::string what = std::string(kind) == "list" ? "list 100,000 versions (fetchlist" :
+                                                               "list 100,000 versions with memos (fetchrecord";
+        bench::table_row("store: " + what + ", process)", ours, "index_read process, the whole index file", peer);
+        bench::table_row_mib("store: peak memory to " + what + ", process)", bench::spread(oursPeak),
+                             "index_read process", bench::spread(peerPeak));
+    }
     for (const std::string& file : {cir, base + ".cag"})
         removeFile(file);
 }
@@ -310,8 +278,9 @@ int main()
         fail("cannot create a temporary folder");
     const std::string folder = folderTemplate;
     bench::remove_at_exit(folder);
-    std::printf("Record store against plain file operations on the same bytes (in this process, files\n"
-                "under /var/tmp, not synced, alternating, %d runs each)\n", kRuns);
+    std::printf("Record store against plain file operations on the same bytes (files under /var/tmp, every\n"
+                "write synced on both sides, alternating, %d runs each; appends and extracts in this process)\n",
+                kRuns);
     bigVersion(folder);
     smallVersions(folder);
     largeListing(folder);

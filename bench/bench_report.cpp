@@ -1,6 +1,7 @@
-// Quillet's version report: loading a repository of many versions against one buffered read of its
-// index, and Add File through the report of a large repository against that of a small one; both
-// sides in the same process, in alternating order.
+// Quillet's version report: listing a repository of many versions against one buffered read of its
+// index, both as processes started afresh for every run (the report_list and index_read programs),
+// with each process's own peak memory; and Add File through the report of a large repository
+// against that of a small one, both in one process. Both sides alternate.
 #include "BenchSupport.h"
 #include "BenchTable.h"
 #include "CReportView.h"
@@ -25,7 +26,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,8 +47,9 @@ using bench::seconds;
 }
 
 // Runs work in a child process, which creates its own application object; work's figures come
-// back through `values`, the child's peak resident memory in MiB is returned.
-double inChild(const std::function<std::vector<double>()>& work, std::vector<double>& values)
+// back through `values`. (Its peak memory is not taken: a forked child starts with the pages of
+// this process.)
+void inChild(const std::function<std::vector<double>()>& work, std::vector<double>& values)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
@@ -75,10 +76,8 @@ double inChild(const std::function<std::vector<double>()>& work, std::vector<dou
         values.push_back(v);
     ::close(pipeFds[0]);
     int status = 0;
-    rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         fail("a measured child failed");
-    return usage.ru_maxrss / 1024.0;
 }
 
 void writeRandomFile(const std::string& path, size_t size)
@@ -124,15 +123,8 @@ OpenRepository openInReport(const Home& home, const std::string& name, CReportVi
     return repo;
 }
 
-// Reads the index as a plain reader does: the least any listing of it costs.
-double bufferedRead(const std::string& path)
-{
-    return seconds([&] {
-        if (bench::read_buffered(path) < 0)
-            ::_exit(4);
-    });
-}
-
+// The report listing 100,000 versions as its own process, step by step (opened; listed; listed
+// and painted), each against the index read whole by a plain reader process.
 void loadFigures(const Home& home)
 {
     const std::string name = "listed";
@@ -140,66 +132,48 @@ void loadFigures(const Home& home)
     writeStore(home.data() + "/" + name, kListed);
     bench::settle();
     bench::read_buffered(cir);  // both sides read from a warm page cache
-
-    // The application object alone, for what the report adds to it.
-    std::vector<double> none;
-    const double peakEmpty = inChild([&] {
-        CReportView report;
-        report.resize(900, 600);
-        report.show();
-        QApplication::processEvents();
-        return std::vector<double>{};
-    }, none);
-
-    // Per run: the buffered read, then the load's steps: opened, listed, rows made, shown.
-    std::vector<double> times;
-    const double peakLoad = inChild([&] {
-        std::vector<double> reads, opened, listed, shown;
-        auto load = [&] {
-            CReportView report;
-            report.resize(900, 600);
-            report.show();
-            QApplication::processEvents();
-            OpenRepository repo;
-            const double open = seconds([&] { repo = openRepository(home, name); });
-            const double rows = seconds([&] {
-                CommandHost host;
-                host.report = &report;
-                host.showAllRecords(repo);
-            });
-            // The view lays its rows out and paints the first screen.
-            const double paint = seconds([&] { QApplication::processEvents(); });
-            if (report.reportModel()->rowCount() != kListed)
-                ::_exit(2);
-            opened.push_back(open);
-            listed.push_back(open + rows);
-            shown.push_back(open + rows + paint);
-            return shown.back();
-        };
-        bench::Spread ignoredOurs, ignoredPeer;
-        bench::alternate(kLoadRuns, load, [&] {
-            reads.push_back(bufferedRead(cir));
-            return reads.back();
-        }, ignoredOurs, ignoredPeer);
-        std::vector<double> out;
-        for (const auto* series : {&reads, &opened, &listed, &shown})
-            out.insert(out.end(), series->begin(), series->end());
-        return out;
-    }, times);
-    if (times.size() != 4 * size_t{kLoadRuns})
-        fail("no load figures");
-    auto series = [&](int i) {
-        return bench::spread(std::vector<double>(times.begin() + i * kLoadRuns, times.begin() + (i + 1) * kLoadRuns));
+    const std::string lister = bench::sibling_program("report_list");
+    const std::string reader = bench::sibling_program("index_read");
+    const auto measured = [](const std::vector<std::string>& argv, std::vector<double>& peaks) {
+        const bench::ProcessRun run = bench::run_measured(argv);
+        if (run.seconds < 0)
+            fail(argv[0] + " failed");
+        peaks.push_back(run.peakMiB);
+        return run.seconds;
     };
-    const bench::Spread read = series(0);
-    std::printf("Report load of 100,000 versions (%.0f MiB index, memos of 2,000 bytes), in one process with a\n"
-                "buffered read of the index, alternating, %d runs: %.1f MiB peak, %.1f MiB of it for the report\n",
-                (DBM_HEADER_SIZE + DBM_RECORD_SIZE * double{kListed}) / kMiB, kLoadRuns, peakLoad,
-                peakLoad - peakEmpty);
-    const std::string peer = "buffered read of the index";
-    bench::table_row("report: open a repository of 100,000 versions", series(1), peer, read);
-    bench::table_row("report: open 100,000 versions and list them, sorted", series(2), peer, read);
-    bench::table_row("report: open, list and paint 100,000 versions", series(3), peer, read);
+    const auto listing = [&](const char* mode) {
+        return std::vector<std::string>{lister, home.root(), name, std::to_string(kListed), mode};
+    };
+
+    // The report program opening nothing: the application and the empty report alone.
+    std::vector<double> bareTimes, barePeaks;
+    for (int run = 0; run < kLoadRuns; ++run)
+        bareTimes.push_back(measured(listing("none"), barePeaks));
+    std::printf("Report listing of 100,000 versions (%.0f MiB index, memos of 2,000 bytes): report_list against\n"
+                "index_read, both as processes, alternating, %d runs each. report_list opening nothing takes\n"
+                "%s and peaks at %s.\n",
+                (DBM_HEADER_SIZE + DBM_RECORD_SIZE * double{kListed}) / kMiB, kLoadRuns,
+                bench::describe_ms(bench::spread(bareTimes)).c_str(), bench::describe_mib(bench::spread(barePeaks)).c_str());
+
+    const std::string peer = "index_read process, the whole index file";
+    const struct {
+        const char* mode;
+        const char* operation;
+    } steps[] = {
+        {"open", "open a repository of 100,000 versions"},
+        {"list", "open 100,000 versions and list them, sorted"},
+        {"paint", "open, list and paint 100,000 versions"},
+    };
+    for (const auto& step : steps) {
+        std::vector<double> oursPeak, peerPeak;
+        bench::Spread ours, read;
+        bench::alternate(
+            kLoadRuns, [&] { return measured(listing(step.mode), oursPeak); },
+            [&] { return measured({reader, cir}, peerPeak); }, ours, read);
+        bench::table_row(std::string("report: ") + step.operation + " (process)", ours, peer, read);
+        bench::table_row_mib(std::string("report: peak memory to ") + step.operation + " (process)",
+                             bench::spread(oursPeak), "index_read process", bench::spread(peerPeak));
+    }
     ::unlink(cir.c_str());
     ::unlink((home.data() + "/" + name + ".cag").c_str());
 }

@@ -4,7 +4,7 @@ set -eu
 
 PACKAGES="cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev \
 libpoco-dev libexpat1-dev qt6-base-dev libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite libgl-dev iproute2 util-linux xdg-utils \
-xvfb xauth fonts-dejavu-core desktop-file-utils libglib2.0-bin clang libclang-rt-14-dev llvm-14 libsqlite3-dev sqlite3 git \
+xvfb libxcb1-dev xauth fonts-dejavu-core desktop-file-utils libglib2.0-bin clang libclang-rt-14-dev llvm-14 libsqlite3-dev sqlite3 git \
 netcat-openbsd glusterfs-server glusterfs-client"
 
 missing=""
