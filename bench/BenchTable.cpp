@@ -205,3 +205,50 @@ void settle()
 }
 
 }  // namespace bench
+
+namespace bench {
+
+namespace {
+
+// A count with its thousands grouped, as the rows name sizes: 100000 -> "100,000".
+std::string grouped(int n)
+{
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}
+
+}  // namespace
+
+void listing_rows(const std::string& prefix, const std::string& base, int versions, int runs)
+{
+    const std::string op = sibling_program("record_store_op");
+    const std::string reader = sibling_program("index_read");
+    const std::string cir = base + ".cir";
+    read_buffered(cir);  // both sides read from a warm page cache
+    // The listing the programs show (without memos), and the one that carries the memos too.
+    for (const char* kind : {"list", "records"}) {
+        std::vector<double> oursPeak, peerPeak;
+        const auto measured = [&](const std::vector<std::string>& argv, std::vector<double>& peaks) {
+            const ProcessRun run = run_measured(argv);
+            if (run.seconds < 0) {
+                std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+                std::exit(1);
+            }
+            peaks.push_back(run.peakMiB);
+            return run.seconds;
+        };
+        Spread ours, peer;
+        alternate(
+            runs, [&] { return measured({op, kind, base, std::to_string(versions)}, oursPeak); },
+            [&] { return measured({reader, cir}, peerPeak); }, ours, peer);
+        const std::string what = "list " + grouped(versions)
+                                 + (std::string(kind) == "list" ? " versions (fetchlist" : " versions with memos (fetchrecord");
+        table_row(prefix + what + ", process)", ours, "index_read process, the whole index file", peer);
+        table_row_mib(prefix + "peak memory to " + what + ", process)", spread(oursPeak), "index_read process",
+                      spread(peerPeak));
+    }
+}
+
+}  // namespace bench

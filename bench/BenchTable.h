@@ -50,6 +50,12 @@ struct ProcessRun {
 // about 1 MiB, below its own peak.
 ProcessRun run_measured(const std::vector<std::string>& argv);
 
+// The listing of the store at `base`, which holds `versions` versions, by record_store_op (plain, and
+// with every memo) against index_read reading its whole index file, both as processes started
+// afresh for every one of `runs` alternating runs: a time row and a peak-memory row for each
+// listing, named "<prefix>list ..." and "<prefix>peak memory to list ...".
+void listing_rows(const std::string& prefix, const std::string& base, int versions, int runs);
+
 // Prints one row of the closing table on standard output as
 //   TABLE<TAB>operation<TAB>ours<TAB>peer name<TAB>peer<TAB>ratio
 // where ratio is ours' median time over the peer's (below 1: ours is faster). scripts/bench.sh

@@ -329,40 +329,57 @@ void measure(const Size& size, const std::string& root, const std::string& fillR
         if (s.pattern)
             masters.push_back(s);
 
-    // A series change: the master's subject, the pattern and its exception written in one
-    // synced transaction; the peer does the same three updates on a copy of the file.
+    // A series change: the master's subject, the pattern's count and its exception's subject
+    // written in one synced transaction; the peer does the same three updates on a copy of the
+    // file. Each side changes another series every run, to values the row does not hold yet, so
+    // that neither side is timed for a change that leaves the row as it was.
     {
         const std::string peerPath = root + "/" + tag + "/peer.db";
         copy_file(dbPath, peerPath);
         PlainDb plain(peerPath);
-        sqlite3_stmt* event = plain.prepare("UPDATE Event SET Subject = ?, Modified = ? WHERE EventID = ?");
+        sqlite3_stmt* event = plain.prepare("UPDATE Event SET Subject = ? WHERE EventID = ?");
         sqlite3_stmt* pattern = plain.prepare("UPDATE RecurrencePattern SET EndAfterOccurrence = ? WHERE RecurrencePatternID = ?");
         sqlite3_stmt* exception = plain.prepare(
             "UPDATE Event SET Subject = ? WHERE RecurrencePatternID = ? AND RecurrenceState = 3");
-        int round = 0;
+        const auto changed = [](const std::string& subject, int round) {
+            return subject + " (changed " + std::to_string(round) + ")";
+        };
+        const auto count = [](int round) { return 100 + round; };
+        int oursRound = 0, peerRound = 0;
         bench::Spread ours, peer;
         bench::alternate(
             7,
             [&] {
+                const int round = oursRound++;
                 StoredEvent s = masters[static_cast<std::size_t>(round * 37) % masters.size()];
-                s.event.subject += " (changed)";
-                return seconds_of([&] { store.changeSeries(s); });
+                s.event.subject = changed(s.event.subject, round);
+                s.pattern->occurrences = count(round);
+                for (CalendarEvent& ex : s.pattern->exceptions)
+                    ex.subject = changed(ex.subject, round);
+                return seconds_of([&] {
+                    if (!store.changeSeries(s)) {
+                        std::fprintf(stderr, "a series change failed\n");
+                        std::exit(1);
+                    }
+                });
             },
             [&] {
-                const StoredEvent& s = masters[static_cast<std::size_t>(round++ * 37) % masters.size()];
-                const std::string subject = s.event.subject + " (changed)";
+                const int round = peerRound++;
+                const StoredEvent& s = masters[static_cast<std::size_t>(round * 37) % masters.size()];
+                const std::string subject = changed(s.event.subject, round);
+                const std::string exceptionSubject =
+                    changed(s.pattern->exceptions.empty() ? std::string() : s.pattern->exceptions.front().subject, round);
                 return seconds_of([&] {
                     plain.exec("BEGIN");
                     sqlite3_bind_text(event, 1, subject.c_str(), -1, SQLITE_TRANSIENT);
-                    sqlite3_bind_text(event, 2, "2024-03-05 09:00:00", -1, SQLITE_STATIC);
-                    sqlite3_bind_int64(event, 3, s.event.id);
+                    sqlite3_bind_int64(event, 2, s.event.id);
                     sqlite3_step(event);
                     sqlite3_reset(event);
-                    sqlite3_bind_int(pattern, 1, 25);
+                    sqlite3_bind_int(pattern, 1, count(round));
                     sqlite3_bind_int64(pattern, 2, s.pattern->id);
                     sqlite3_step(pattern);
                     sqlite3_reset(pattern);
-                    sqlite3_bind_text(exception, 1, subject.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_text(exception, 1, exceptionSubject.c_str(), -1, SQLITE_TRANSIENT);
                     sqlite3_bind_int64(exception, 2, s.pattern->id);
                     sqlite3_step(exception);
                     sqlite3_reset(exception);

@@ -171,22 +171,6 @@ void writeStore(const std::string& base, int32_t versions)
         fail("cannot write the store " + base);
 }
 
-// One buffered read of a whole file through a 64 KiB buffer, as cat reads it: the baseline a
-// listing that reads the same bytes is held to.
-void readOnce(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail("cannot read " + path);
-    std::vector<char> buffer(1 << 16);
-    ssize_t n;
-    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) {
-    }
-    ::close(fd);
-    if (n < 0)
-        fail("cannot read " + path);
-}
-
 void checkInFigures(const std::string& folder, const Home& home)
 {
     const std::string self = selfPath();
@@ -302,50 +286,16 @@ void addFileFigures(const std::string& folder, const Home& home)
     }
 }
 
+// The listing as Quillet opens a repository, with memos of 2,000 bytes: each run a process of its
+// own started afresh, so that it pays for opening the store and fresh memory, and each peak is that
+// process's own.
 void listingFigures(const std::string& folder)
 {
     const std::string base = folder + "/listed";
     writeStore(base, 100000);
-    readOnce(base + ".cir");   // every figure starts from a warm page cache
-    std::vector<double> once, full, compact;
-    for (int i = 0; i < 5; ++i) {
-        once.push_back(seconds([&] { readOnce(base + ".cir"); }));
-        full.push_back(seconds([&] {
-            mylib_dbm store(base.c_str());
-            std::vector<dbm_record> records;
-            if (store.fetchrecord(records) != DBM_OK || records.size() != 100000)
-                fail("fetch failed");
-        }));
-        compact.push_back(seconds([&] {
-            mylib_dbm store(base.c_str());
-            std::vector<dbm_entry> entries;
-            if (store.fetchlist(entries) != DBM_OK || entries.size() != 100000)
-                fail("listing failed");
-        }));
-    }
-    const double peakOnce = childPeakMiB([&] { readOnce(base + ".cir"); });
-    const double peakFull = childPeakMiB([&] {
-        mylib_dbm store(base.c_str());
-        std::vector<dbm_record> records;
-        store.fetchrecord(records);
-    });
-    const double peakCompact = childPeakMiB([&] {
-        mylib_dbm store(base.c_str());
-        std::vector<dbm_entry> entries;
-        store.fetchlist(entries);
-    });
-    bench::table_row("listing 100,000 versions (fetchlist)", bench::spread(compact), "buffered read of the index",
-                     bench::spread(once));
-    bench::table_row("all records of 100,000 versions (fetchrecord)", bench::spread(full),
-                     "buffered read of the index", bench::spread(once));
-    std::printf("Listing 100,000 versions (%.0f MiB index, memos of 2,000 bytes; median of 5)\n",
+    std::printf("Listing 100,000 versions (%.0f MiB index, memos of 2,000 bytes), as processes against index_read\n",
                 (DBM_HEADER_SIZE + DBM_RECORD_SIZE * 100000.0) / kMiB);
-    std::printf("  %-38s %9.1f ms %8s %10.1f MiB peak\n", "one buffered read of the index", median(once) * 1000, "1.00x",
-                peakOnce);
-    std::printf("  %-38s %9.1f ms %7.2fx %10.1f MiB peak\n", "open + compact listing (fetchlist)",
-                median(compact) * 1000, median(compact) / median(once), peakCompact);
-    std::printf("  %-38s %9.1f ms %7.2fx %10.1f MiB peak\n", "open + whole records (fetchrecord)",
-                median(full) * 1000, median(full) / median(once), peakFull);
+    bench::listing_rows("checked-in store: ", base, 100000, 5);
 }
 
 }  // namespace

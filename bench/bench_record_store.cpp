@@ -239,31 +239,10 @@ void largeListing(const std::string& folder)
     const std::string cir = base + ".cir";
     bench::settle();
     bench::read_buffered(cir);  // both sides read from a warm page cache
-    const std::string op = bench::sibling_program("record_store_op");
-    const std::string reader = bench::sibling_program("index_read");
     std::printf("100,000 versions: %.0f MiB index file; listed by record_store_op, read by index_read (128 KiB\n"
                 "reads), both as processes, alternating, %d runs each\n",
                 (DBM_HEADER_SIZE + DBM_RECORD_SIZE * 100000.0) / (1 << 20), kRuns);
-    // The listing the programs show (without memos), and the one that carries the memos too.
-    for (const char* kind : {"list", "records"}) {
-        std::vector<double> oursPeak, peerPeak;
-        const auto measured = [&](const std::vector<std::string>& argv, std::vector<double>& peaks) {
-            const bench::ProcessRun run = bench::run_measured(argv);
-            if (run.seconds < 0)
-                fail(argv[0] + " failed");
-            peaks.push_back(run.peakMiB);
-            return run.seconds;
-        };
-        bench::Spread ours, peer;
-        bench::alternate(
-            kRuns, [&] { return measured({op, kind, base, std::to_string(versions)}, oursPeak); },
-            [&] { return measured({reader, cir}, peerPeak); }, ours, peer);
-        const std::string what = std::string(kind) == "list" ? "list 100,000 versions (fetchlist" :
-                                                               "list 100,000 versions with memos (fetchrecord";
-        bench::table_row("store: " + what + ", process)", ours, "index_read process, the whole index file", peer);
-        bench::table_row_mib("store: peak memory to " + what + ", process)", bench::spread(oursPeak),
-                             "index_read process", bench::spread(peerPeak));
-    }
+    bench::listing_rows("store: ", base, versions, kRuns);
     for (const std::string& file : {cir, base + ".cag"})
         removeFile(file);
 }
