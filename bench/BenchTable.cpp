@@ -1,6 +1,8 @@
 // Spreads of runs, alternating pairs, process timing and the rows of the closing benchmark table.
 #include "BenchTable.h"
 
+#include "ProcessRun.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -102,41 +104,14 @@ ProcessRun run_measured(const std::vector<std::string>& argv)
     ProcessRun run;
     if (argv.empty())
         return run;
-    const std::string launcher = sibling_program("peak_run");
-    std::vector<char*> args{const_cast<char*>(launcher.c_str())};
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return run;
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(out[0]);
-        ::close(out[1]);
-        return run;
-    }
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buffer[256];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            text.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    std::vector<std::string> launched{sibling_program("peak_run")};
+    launched.insert(launched.end(), argv.begin(), argv.end());
+    const ProcessResult launcher = runProgram(launched);
     double took = -1.0;
     long peakKiB = 0;
     int code = -1;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-        std::sscanf(text.c_str(), "%lf %ld %d", &took, &peakKiB, &code) == 3 && code == 0) {
+    if (launcher.exitCode == 0 && std::sscanf(launcher.out.c_str(), "%lf %ld %d", &took, &peakKiB, &code) == 3 &&
+        code == 0) {
         run.seconds = took;
         run.peakMiB = static_cast<double>(peakKiB) / 1024.0;
     }
@@ -203,10 +178,6 @@ void settle()
 {
     ::sync();
 }
-
-}  // namespace bench
-
-namespace bench {
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "CReportView.h"
 #include "CommandHost.h"
 #include "Home.h"
-#include "LoadedRepository.h"
 #include "OpenRepository.h"
+#include "QuilletRepository.h"
 #include "RevisionCounter.h"
 #include "VersionCheckIn.h"
 #include "mylib_dbm.h"
@@ -101,15 +101,10 @@ void writeStore(const std::string& base, int32_t versions)
 // The repository as Quillet opens it.
 OpenRepository openRepository(const Home& home, const std::string& name)
 {
-    LoadedRepository loaded = load_repository(home.data(), RepositoryKind::Version, name, home.confFile("globalid"));
-    if (loaded.status != LoadedRepository::Status::Ok)
+    bool ok = false;
+    OpenRepository repo = open_as_quillet(home, name, ok);
+    if (!ok)
         fail("cannot load " + name);
-    OpenRepository repo;
-    repo.dbIndex = 0;
-    repo.dbFolder = home.data();
-    repo.name = name;
-    repo.store = std::move(loaded.store);
-    repo.records = std::move(loaded.records);
     return repo;
 }
 

@@ -10,8 +10,7 @@
 #include "CReportView.h"
 #include "CommandHost.h"
 #include "Home.h"
-#include "LoadedRepository.h"
-#include "OpenRepository.h"
+#include "QuilletRepository.h"
 
 #include <QApplication>
 
@@ -40,15 +39,10 @@ int main(int argc, char** argv)
     if (mode == "none")
         std::_Exit(0);
 
-    LoadedRepository loaded = load_repository(home.data(), RepositoryKind::Version, name, home.confFile("globalid"));
-    if (loaded.status != LoadedRepository::Status::Ok || static_cast<int>(loaded.records.size()) != versions)
+    bool ok = false;
+    OpenRepository repo = open_as_quillet(home, name, ok);
+    if (!ok || static_cast<int>(repo.records.size()) != versions)
         std::_Exit(1);
-    OpenRepository repo;
-    repo.dbIndex = 0;
-    repo.dbFolder = home.data();
-    repo.name = name;
-    repo.store = std::move(loaded.store);
-    repo.records = std::move(loaded.records);
     if (mode == "open")
         std::_Exit(0);
 

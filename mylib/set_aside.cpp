@@ -30,21 +30,6 @@ ssize_t read_some(int fd, char* into, std::size_t room)
     }
 }
 
-bool write_all(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 SetAside failure(const std::string& file, int error)
 {
     SetAside result;

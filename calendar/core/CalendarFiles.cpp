@@ -1,6 +1,7 @@
 // POSIX file handling of the calendar stores.
 #include "CalendarFiles.h"
 
+#include "durable_file.h"
 #include "set_aside.h"
 
 #include <cerrno>
@@ -16,36 +17,6 @@ namespace cal {
 namespace {
 
 std::string reason(int error) { return std::strerror(error); }
-
-bool write_all(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string folder_of(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void sync_folder(const std::string& path)
-{
-    const int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 // The temporary file an atomic write of `path` by process `pid` goes through.
 std::string temporary_name(const std::string& path, pid_t pid) { return path + ".tmp-" + std::to_string(pid); }
@@ -230,7 +201,7 @@ StoreResult AtomicFileWriter::commit()
         return StoreResult::fail(m_path + ": " + reason(e));
     }
     m_temp.clear();
-    sync_folder(m_path);
+    sync_folder(folder_of(m_path));
     return {};
 }
 

@@ -2,6 +2,8 @@
 // fairly among the senders.
 #include "ChatHandOver.h"
 
+#include "FairShare.h"
+
 #include <algorithm>
 
 ChatHandOver::Push ChatHandOver::push(const OnlineUser& from, const std::string& text)
@@ -10,11 +12,9 @@ ChatHandOver::Push ChatHandOver::push(const OnlineUser& from, const std::string&
     auto own = m_bySender.find(from.ip);
     const size_t held = own == m_bySender.end() ? 0 : own->second.size();
     if (m_size >= m_capacity) {
-        // The sender holding the most gives up its newest line, if it holds more than its share.
-        auto most = std::max_element(m_bySender.begin(), m_bySender.end(), [](const auto& a, const auto& b) {
-            return a.second.size() < b.second.size();
-        });
-        if (most == m_bySender.end() || most == own || most->second.size() <= held + 1) {
+        const auto most = sender_giving_way(m_bySender.begin(), m_bySender.end(), own, held,
+                                            [](const auto& sender) { return sender.second.size(); });
+        if (most == m_bySender.end()) {
             ++m_dropped;
             return Push::Dropped;
         }

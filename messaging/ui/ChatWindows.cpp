@@ -3,6 +3,8 @@
 // window idle longest, so no peer, and no address, can keep a new peer without a window.
 #include "ChatWindows.h"
 
+#include "FairShare.h"
+
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <algorithm>
@@ -101,10 +103,12 @@ void ChatWindows::wait(const ChatLine& line)
 {
     const qsizetype held = m_waitingPerAddress.value(line.ip);
     if (static_cast<size_t>(m_waiting.size()) >= im_limits::ChatLinesInHandOver) {
-        // The address with the most waiting lines gives up its newest, if it holds more than this
-        // one's; otherwise this line is the one that goes.
-        auto most = std::max_element(m_waitingPerAddress.begin(), m_waitingPerAddress.end());
-        if (most == m_waitingPerAddress.end() || most.key() == line.ip || most.value() <= held + 1) {
+        // The address with the most waiting lines gives up its newest, as in the hand-over;
+        // otherwise this line is the one that goes.
+        const auto most = sender_giving_way(m_waitingPerAddress.begin(), m_waitingPerAddress.end(),
+                                            m_waitingPerAddress.find(line.ip), static_cast<size_t>(held),
+                                            [](qsizetype lines) { return lines; });
+        if (most == m_waitingPerAddress.end()) {
             ++m_refused;
             return;
         }
