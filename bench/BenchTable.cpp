@@ -198,7 +198,8 @@ void listing_rows(const std::string& prefix, const std::string& base, int versio
     const std::string reader = sibling_program("index_read");
     const std::string cir = base + ".cir";
     read_buffered(cir);  // both sides read from a warm page cache
-    // The listing the programs show (without memos), and the one that carries the memos too.
+    // The listing the programs show (without memos), and the one that carries the memos too; the
+    // peer reads the same index and keeps the same listing, so that both hold what they list.
     for (const char* kind : {"list", "records"}) {
         std::vector<double> oursPeak, peerPeak;
         const auto measured = [&](const std::vector<std::string>& argv, std::vector<double>& peaks) {
@@ -213,12 +214,13 @@ void listing_rows(const std::string& prefix, const std::string& base, int versio
         Spread ours, peer;
         alternate(
             runs, [&] { return measured({op, kind, base, std::to_string(versions)}, oursPeak); },
-            [&] { return measured({reader, cir}, peerPeak); }, ours, peer);
-        const std::string what = "list " + grouped(versions)
-                                 + (std::string(kind) == "list" ? " versions (fetchlist" : " versions with memos (fetchrecord");
-        table_row(prefix + what + ", process)", ours, "index_read process, the whole index file", peer);
-        table_row_mib(prefix + "peak memory to " + what + ", process)", spread(oursPeak), "index_read process",
-                      spread(peerPeak));
+            [&] { return measured({reader, "--keep", kind, std::to_string(versions), cir}, peerPeak); }, ours, peer);
+        const bool memos = std::string(kind) == "records";
+        const std::string what = "list " + grouped(versions) + (memos ? " versions with memos (fetchrecord" : " versions (fetchlist");
+        const std::string peerName = std::string("index_read process keeping the same ")
+                                     + (memos ? "records, memos included" : "listing");
+        table_row(prefix + what + ", process)", ours, peerName, peer);
+        table_row_mib(prefix + "peak memory to " + what + ", process)", spread(oursPeak), peerName, spread(peerPeak));
     }
 }
 

@@ -51,9 +51,9 @@ struct ProcessRun {
 ProcessRun run_measured(const std::vector<std::string>& argv);
 
 // The listing of the store at `base`, which holds `versions` versions, by record_store_op (plain, and
-// with every memo) against index_read reading its whole index file, both as processes started
-// afresh for every one of `runs` alternating runs: a time row and a peak-memory row for each
-// listing, named "<prefix>list ..." and "<prefix>peak memory to list ...".
+// with every memo) against index_read reading the whole index file and keeping the same listing,
+// both as processes started afresh for every one of `runs` alternating runs: a time row and a
+// peak-memory row for each listing, named "<prefix>list ..." and "<prefix>peak memory to list ...".
 void listing_rows(const std::string& prefix, const std::string& base, int versions, int runs);
 
 // Prints one row of the closing table on standard output as

@@ -1,7 +1,8 @@
-// Quillet's version report: listing a repository of many versions against one buffered read of its
-// index, both as processes started afresh for every run (the report_list and index_read programs),
-// with each process's own peak memory; and Add File through the report of a large repository
-// against that of a small one, both in one process. Both sides alternate.
+// Quillet's version report: listing a repository of many versions against the same program showing
+// an empty report and keeping the same listing read plainly from the index, both as processes
+// started afresh for every run (the report_list program), with each process's own peak memory;
+// and Add File through the report of a large repository against that of a small one, both in one
+// process. Both sides alternate.
 #include "BenchSupport.h"
 #include "BenchTable.h"
 #include "CReportView.h"
@@ -119,7 +120,9 @@ OpenRepository openInReport(const Home& home, const std::string& name, CReportVi
 }
 
 // The report listing 100,000 versions as its own process, step by step (opened; listed; listed
-// and painted), each against the index read whole by a plain reader process.
+// and painted), each against the same program starting the application, showing the empty report
+// and keeping the same listing read plainly from the whole index, so that both sides pay for the
+// application's start and hold the listing.
 void loadFigures(const Home& home)
 {
     const std::string name = "listed";
@@ -128,7 +131,6 @@ void loadFigures(const Home& home)
     bench::settle();
     bench::read_buffered(cir);  // both sides read from a warm page cache
     const std::string lister = bench::sibling_program("report_list");
-    const std::string reader = bench::sibling_program("index_read");
     const auto measured = [](const std::vector<std::string>& argv, std::vector<double>& peaks) {
         const bench::ProcessRun run = bench::run_measured(argv);
         if (run.seconds < 0)
@@ -145,12 +147,12 @@ void loadFigures(const Home& home)
     for (int run = 0; run < kLoadRuns; ++run)
         bareTimes.push_back(measured(listing("none"), barePeaks));
     std::printf("Report listing of 100,000 versions (%.0f MiB index, memos of 2,000 bytes): report_list against\n"
-                "index_read, both as processes, alternating, %d runs each. report_list opening nothing takes\n"
-                "%s and peaks at %s.\n",
+                "report_list keeping the same listing read plainly from the index, both as processes,\n"
+                "alternating, %d runs each. report_list opening nothing takes %s and peaks at %s.\n",
                 (DBM_HEADER_SIZE + DBM_RECORD_SIZE * double{kListed}) / kMiB, kLoadRuns,
                 bench::describe_ms(bench::spread(bareTimes)).c_str(), bench::describe_mib(bench::spread(barePeaks)).c_str());
 
-    const std::string peer = "index_read process, the whole index file";
+    const std::string peer = "report_list process, empty report, the index read and the same listing kept";
     const struct {
         const char* mode;
         const char* operation;
@@ -161,13 +163,13 @@ void loadFigures(const Home& home)
     };
     for (const auto& step : steps) {
         std::vector<double> oursPeak, peerPeak;
-        bench::Spread ours, read;
+        bench::Spread ours, kept;
         bench::alternate(
             kLoadRuns, [&] { return measured(listing(step.mode), oursPeak); },
-            [&] { return measured({reader, cir}, peerPeak); }, ours, read);
-        bench::table_row(std::string("report: ") + step.operation + " (process)", ours, peer, read);
+            [&] { return measured(listing("keep"), peerPeak); }, ours, kept);
+        bench::table_row(std::string("report: ") + step.operation + " (process)", ours, peer, kept);
         bench::table_row_mib(std::string("report: peak memory to ") + step.operation + " (process)",
-                             bench::spread(oursPeak), "index_read process", bench::spread(peerPeak));
+                             bench::spread(oursPeak), peer, bench::spread(peerPeak));
     }
     ::unlink(cir.c_str());
     ::unlink((home.data() + "/" + name + ".cag").c_str());

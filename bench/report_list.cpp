@@ -1,16 +1,19 @@
 // Quillet's version report listing a repository, as a process of its own, so that the report
 // benchmark times every run from a fresh start and takes this process's own peak memory:
-//   report_list <home> <repository> <versions> none|open|list|paint
+//   report_list <home> <repository> <versions> none|keep|open|list|paint
 // It starts the application, shows an empty report as the program's window does, and then, by
-// the last argument: does nothing more (none), opens the repository as Quillet does, reading its
-// listing (open), also fills the report's rows, sorted (list), and also lets the view lay out and
-// paint its first screen (paint). It ends there at once, without tearing anything down, as the
-// program goes on running at that point. Exits with 0 when the report holds every version.
+// the last argument: does nothing more (none), reads the repository's index whole and keeps the
+// same listing in plain memory, as the peer of the other steps (keep), opens the repository as
+// Quillet does, reading its listing (open), also fills the report's rows, sorted (list), and also
+// lets the view lay out and paint its first screen (paint). It ends there at once, without tearing
+// anything down, as the program goes on running at that point. Exits with 0 when the report, or
+// the kept listing, holds every version.
 #include "CReportModel.h"
 #include "CReportView.h"
 #include "CommandHost.h"
 #include "Home.h"
 #include "QuilletRepository.h"
+#include "index_keep.h"
 
 #include <QApplication>
 
@@ -21,14 +24,14 @@
 int main(int argc, char** argv)
 {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: report_list <home> <repository> <versions> none|open|list|paint\n");
+        std::fprintf(stderr, "usage: report_list <home> <repository> <versions> none|keep|open|list|paint\n");
         return 2;
     }
     const Home home(argv[1]);
     const std::string name = argv[2];
     const int versions = std::atoi(argv[3]);
     const std::string mode = argv[4];
-    if (mode != "none" && mode != "open" && mode != "list" && mode != "paint")
+    if (mode != "none" && mode != "keep" && mode != "open" && mode != "list" && mode != "paint")
         return 2;
 
     QApplication app(argc, argv);
@@ -38,6 +41,8 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     if (mode == "none")
         std::_Exit(0);
+    if (mode == "keep")
+        std::_Exit(index_keep((home.data() + "/" + name + ".cir").c_str(), INDEX_KEEP_ENTRIES) == versions ? 0 : 1);
 
     bool ok = false;
     OpenRepository repo = open_as_quillet(home, name, ok);
