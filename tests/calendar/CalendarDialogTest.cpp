@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -83,7 +84,11 @@ TEST(EventDialog, AddMakesAWeeklySeriesAndRefusesAnEndBeforeTheStart)
 
 TEST(EventDialog, AnOccurrenceOpensAsOccurrenceOrSeries)
 {
-    QFont f = QApplication::font(); f.setPointSize(16); QApplication::setFont(f);
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    QFont f = before;
+    f.setPointSize(16);
+    QApplication::setFont(f);
     CalendarPage page;
     page.add("class", at(2024, 2, 26, 18), at(2024, 2, 26, 19), 3, RecurrencePattern::daily(1).endingAfter(5));
     const auto occurrences = page.store().events(at(2024, 2, 28), at(2024, 2, 29));
