@@ -1,7 +1,7 @@
 // The database calendar store. Every value goes into a statement as a bound value; dates are
-// kept as "YYYY-MM-DD HH:MM:SS" so the database's own date functions read them. Event and
-// pattern rows go in and out through the connection's own SQLite handle, texts as their bytes:
-// Qt SQL would bind a text as UTF-16 and so replace what is not UTF-8.
+// kept as "YYYY-MM-DD HH:MM:SS" so the database's own date functions read them. Event, pattern
+// and schedule rows go in and out through the connection's own SQLite handle, texts as their
+// bytes: Qt SQL would bind a text as UTF-16 and so replace what is not UTF-8.
 #include "SqlCalendarStore.h"
 
 #include "CalendarFiles.h"
@@ -148,6 +148,12 @@ std::string time_text(Minutes t)
 }
 
 QVariant db_time(Minutes t) { return QString::fromStdString(time_text(t)); }
+
+// The local time now, for the time of a save and of a schedule's change.
+std::string now_text()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
 
 // A day alone, "YYYY-MM-DD": compared as text it sorts before every time of that day, however
 // the time is written.
@@ -905,6 +911,7 @@ StoreResult SqlCalendarStore::create()
     clearEvents();
     m_options = CalendarOptions{};
     m_schedules.clear();
+    m_storedSchedules.clear();
     m_open = true;
     m_optionsChanged = false;
     return {};
@@ -929,28 +936,36 @@ StoreResult SqlCalendarStore::load()
                 refused.push_back(line);
         }
     }
-    std::vector<Schedule> schedules;
-    {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT ScheduleID, Name FROM Schedules ORDER BY ScheduleID")))
-            return sql_failure(QStringLiteral("reading the schedules"), q.lastError());
-        while (q.next())
-            schedules.push_back({static_cast<std::uint32_t>(q.value(0).toLongLong()), std_of(q.value(1))});
-    }
     sqlite3* handle = native_handle(db);
     if (!handle)
         return StoreResult::fail("the SQLite driver of Qt SQL gives no SQLite connection to read " + m_path + " with");
-    std::map<std::uint32_t, RecurrencePattern> patterns;
-    PropertiesMemo memo;
-    StoreResult read = each_row(handle, std::string("SELECT RecurrencePatternID, ") + PatternColumns + " FROM RecurrencePattern",
-                                "reading the recurrence patterns", [&](const Row& row) {
+    // Names as the bytes they are stored as, so that a schedule's row is only ever written
+    // because the schedule changed.
+    std::vector<Schedule> schedules;
+    StoreResult read = each_row(handle, "SELECT ScheduleID, Name FROM Schedules ORDER BY ScheduleID", "reading the schedules",
+                                [&](const Row& row) {
                                     try {
-                                        RecurrencePattern p = read_pattern_row(row, memo);
-                                        patterns[p.id] = std::move(p);
+                                        if (row.isNull("ScheduleID"))
+                                            throw RowRefusal{"it has no ScheduleID"};
+                                        schedules.push_back({static_cast<std::uint32_t>(column_int(row, "ScheduleID", 0, MaxId)),
+                                                             row.string("Name")});
                                     } catch (const RowRefusal& r) {
-                                        refused.push_back("pattern " + row.string("RecurrencePatternID") + " left out: " + r.why);
+                                        refused.push_back("schedule " + row.string("ScheduleID") + " left out: " + r.why);
                                     }
                                 });
+    if (!read)
+        return read;
+    std::map<std::uint32_t, RecurrencePattern> patterns;
+    PropertiesMemo memo;
+    read = each_row(handle, std::string("SELECT RecurrencePatternID, ") + PatternColumns + " FROM RecurrencePattern",
+                    "reading the recurrence patterns", [&](const Row& row) {
+                        try {
+                            RecurrencePattern p = read_pattern_row(row, memo);
+                            patterns[p.id] = std::move(p);
+                        } catch (const RowRefusal& r) {
+                            refused.push_back("pattern " + row.string("RecurrencePatternID") + " left out: " + r.why);
+                        }
+                    });
     if (!read)
         return read;
 
@@ -1012,7 +1027,8 @@ StoreResult SqlCalendarStore::load()
         refused.push_back(std::to_string(list.size()) + " exception(s) of the missing series " + std::to_string(pid) +
                           " left out");
     m_options = options;
-    m_schedules = std::move(schedules);
+    m_schedules = schedules;
+    m_storedSchedules = std::move(schedules);
     m_optionsChanged = false;
     m_dirty = false;
     if (!refused.empty()) {
@@ -1023,47 +1039,84 @@ StoreResult SqlCalendarStore::load()
     return result;
 }
 
-StoreResult SqlCalendarStore::insertOptionsRow()
+StoreResult SqlCalendarStore::writeChanges(bool optionsRow)
 {
-    return transaction([this](QSqlDatabase& db) -> StoreResult {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO Options (SaveDateTime, XMLData) VALUES (?, ?)"));
-        q.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        q.addBindValue(text_of(encode_options_xml(m_options)));
-        if (StoreResult r = run(q, "writing the options"); !r)
-            return r;
-        // The schedules go with the options: the program never changes them one by one.
-        QSqlQuery clear(db);
-        if (!clear.exec(QStringLiteral("DELETE FROM Schedules")))
-            return sql_failure(QStringLiteral("writing the schedules"), clear.lastError());
-        for (const Schedule& s : m_schedules) {
-            QSqlQuery add(db);
-            add.prepare(QStringLiteral("INSERT INTO Schedules (ScheduleID, Name, Modified) VALUES (?, ?, ?)"));
-            add.addBindValue(static_cast<qint64>(s.id));
-            add.addBindValue(text_of(s.name));
-            add.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-            if (StoreResult r = run(add, "writing the schedules"); !r)
+    StoreResult r = transaction([&](QSqlDatabase& db) -> StoreResult {
+        if (optionsRow) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO Options (SaveDateTime, XMLData) VALUES (?, ?)"));
+            q.addBindValue(QString::fromStdString(now_text()));
+            q.addBindValue(text_of(encode_options_xml(m_options)));
+            if (StoreResult r = run(q, "writing the options"); !r)
                 return r;
         }
-        return {};
+        return writeSchedules(db);
     });
+    if (r) {
+        if (optionsRow)
+            m_optionsChanged = false;
+        m_storedSchedules = m_schedules;
+    }
+    return r;
+}
+
+StoreResult SqlCalendarStore::writeSchedules(QSqlDatabase& db)
+{
+    if (m_schedules == m_storedSchedules)
+        return {};
+    sqlite3* handle = native_handle(db);
+    if (!handle)
+        return StoreResult::fail("the SQLite driver of Qt SQL gives no SQLite connection to write " + m_path + " with");
+    const auto find = [](const std::vector<Schedule>& list, std::uint32_t id) {
+        auto it = std::find_if(list.begin(), list.end(), [id](const Schedule& s) { return s.id == id; });
+        return it == list.end() ? nullptr : &*it;
+    };
+    for (const Schedule& was : m_storedSchedules) {
+        if (find(m_schedules, was.id))
+            continue;
+        Statement remove(handle, "DELETE FROM Schedules WHERE ScheduleID = ?");
+        remove.bind(number(was.id));
+        if (StoreResult r = remove.run("removing a schedule"); !r)
+            return r;
+    }
+    const Value changedAt = text_value(now_text());
+    for (const Schedule& s : m_schedules) {
+        const Schedule* was = find(m_storedSchedules, s.id);
+        if (was && was->name == s.name)
+            continue;
+        bool found = false;
+        if (was) {
+            static const std::vector<std::string> columns = {"Name", "Modified"};
+            if (StoreResult r = update_row(handle, "Schedules", "ScheduleID", s.id, columns, {text_value(s.name), changedAt},
+                                           nullptr, "renaming a schedule", found);
+                !r)
+                return r;
+        }
+        if (!found) {
+            sqlite3_int64 id = 0;
+            if (StoreResult r = insert_row(handle, "Schedules", "ScheduleID, Name, Modified", {number(s.id), text_value(s.name), changedAt},
+                                           "adding a schedule", id);
+                !r)
+                return r;
+        }
+    }
+    return {};
 }
 
 StoreResult SqlCalendarStore::save()
 {
     if (!m_open)
         return StoreResult::fail("the calendar store is not open");
-    StoreResult r = insertOptionsRow();
-    if (r)
-        m_optionsChanged = false;
-    return r;
+    return writeChanges(true);
 }
 
 StoreResult SqlCalendarStore::flush()
 {
-    if (!m_optionsChanged)
+    if (!m_optionsChanged && m_schedules == m_storedSchedules)
         return {};
-    return save();
+    if (!m_open)
+        return StoreResult::fail("the calendar store is not open");
+    return writeChanges(m_optionsChanged);
 }
 
 void SqlCalendarStore::setOptions(const CalendarOptions& options)

@@ -1,12 +1,14 @@
 // The database calendar store: SQLite through Qt SQL, file `<conf>/tesmar.db`, with the tables
 // "Event", "RecurrencePattern", "Schedules" and "Options". Events are kept in memory as well;
-// every change is written to the database at once, in a transaction of its own. Event and
-// pattern rows are read and written through the connection's own SQLite handle, their texts as
-// the bytes they are stored as.
+// every change is written to the database at once, in a transaction of its own. Event, pattern
+// and schedule rows are read and written through the connection's own SQLite handle, their texts
+// as the bytes they are stored as.
 #pragma once
 #include "MemoryProvider.h"
 
 #include <QString>
+
+class QSqlDatabase;
 
 #include <map>
 
@@ -29,9 +31,10 @@ public:
     cal::StoreResult open() override;
     // Makes a new database with the four tables; an existing file is never touched.
     cal::StoreResult create() override;
-    // Adds an options row with the time of the save.
+    // Adds an options row with the time of the save, and writes the schedules that changed.
     cal::StoreResult save() override;
-    // Adds an options row only when the options changed since the last one.
+    // Adds an options row only when the options changed since the last one; writes the
+    // schedules that changed.
     cal::StoreResult flush() override;
     void close() override;
     // The database connection belongs to the thread that made it: it is closed here and made
@@ -73,7 +76,13 @@ private:
     cal::StoreResult rewrite(cal::EventId key, const cal::StoredEvent& before);
     // Keeps the day query's bound on how many days an event spans.
     void widenSpan(const cal::CalendarEvent& event);
-    cal::StoreResult insertOptionsRow();
+    // In one transaction: an options row when `optionsRow`, and the schedules that changed.
+    cal::StoreResult writeChanges(bool optionsRow);
+    // Writes the schedules that changed since they were read or last written: a removed one's
+    // row goes, a new one gets a row, a renamed one its new name and time of change. No other
+    // row is written, so each keeps what this store does not read (its properties, its time of
+    // change) and its name's bytes.
+    cal::StoreResult writeSchedules(QSqlDatabase& db);
     // Runs `work` in a transaction; on failure the memory goes back to `before` of the event.
     template <typename Work>
     cal::StoreResult transaction(Work&& work);
@@ -81,6 +90,8 @@ private:
     std::string m_path;
     QString m_name;   // the Qt SQL connection's name
     bool m_optionsChanged = false;
+    // The schedules as the database holds them, by which a write finds what changed.
+    std::vector<cal::Schedule> m_storedSchedules;
     std::map<cal::EventId, ExceptionRows> m_exceptionRows;   // by master EventID
     // No stored single event or master spans more days than this (an upper bound; it only
     // narrows the day query's scan of the start index).

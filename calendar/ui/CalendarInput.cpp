@@ -131,6 +131,7 @@ bool CalendarInput::editSubject()
     m_editing = key_of(selected.front());
     m_creating = false;
     m_editor->setText(QString::fromStdString(selected.front().subject));
+    m_shownSubject = m_editor->text();
     m_editor->setGeometry(editorRect());
     m_editor->show();
     m_editor->setFocus();
@@ -171,7 +172,7 @@ void CalendarInput::commitInPlaceEdit()
         m_editing.reset();
         for (CalendarEvent e : m_control->content().events)
             if (key_of(e) == key) {
-                if (QString::fromStdString(e.subject) != text) {
+                if (text != m_shownSubject) {
                     e.subject = text.toStdString();
                     storeChange(e);
                 }

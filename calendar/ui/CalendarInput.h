@@ -72,6 +72,9 @@ private:
     CalendarControl* m_control;
     QLineEdit* m_editor;                     // a child of the control, deleted with the input
     std::optional<EventKey> m_editing;       // the event whose subject is edited
+    // The subject as the editor showed it (cut to the editor's longest text): left so, the
+    // event keeps its own.
+    QString m_shownSubject;
     bool m_creating = false;
     bool m_toolTips = false;
     DragMode m_drag = DragMode::None;

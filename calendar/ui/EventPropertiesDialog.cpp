@@ -217,6 +217,8 @@ void EventPropertiesDialog::makeFields()
     m_private = check_box("&Private", "Private", e.isPrivate);
     m_meeting = check_box("M&eeting", "Meeting", e.meeting);
     m_body = named(new QPlainTextEdit(QString::fromStdString(e.body)), "Body");
+    m_shown = {m_subject->text(),       m_location->text(),     m_body->toPlainText(),
+               m_label->currentIndex(), m_busy->currentIndex(), m_importance->currentIndex()};
 }
 
 void EventPropertiesDialog::showTimes()
@@ -265,10 +267,16 @@ void EventPropertiesDialog::editRecurrence()
 
 CalendarEvent EventPropertiesDialog::event() const
 {
+    const auto text = [](const QString& now, const QString& shown, const std::string& own) {
+        return now == shown ? own : now.toStdString();
+    };
+    const auto choice = [](const QComboBox* box, int shown, int own, int chosen) {
+        return box->currentIndex() == shown ? own : chosen;
+    };
     CalendarEvent e = m_event;
-    e.subject = m_subject->text().toStdString();
-    e.location = m_location->text().toStdString();
-    e.label = m_label->currentData().toInt();
+    e.subject = text(m_subject->text(), m_shown.subject, m_event.subject);
+    e.location = text(m_location->text(), m_shown.location, m_event.location);
+    e.label = choice(m_label, m_shown.label, m_event.label, m_label->currentData().toInt());
     e.allDay = m_allDay->isChecked();
     if (e.allDay) {
         e.start = minutes_of(m_startDate->date(), QTime(0, 0));
@@ -279,11 +287,11 @@ CalendarEvent EventPropertiesDialog::event() const
     }
     e.reminder = m_reminder->isChecked();
     e.reminderMinutes = m_reminderLead->currentData().toInt();
-    e.busyStatus = m_busy->currentIndex();
-    e.importance = m_importance->currentIndex();
+    e.busyStatus = choice(m_busy, m_shown.busy, m_event.busyStatus, m_busy->currentIndex());
+    e.importance = choice(m_importance, m_shown.importance, m_event.importance, m_importance->currentIndex());
     e.isPrivate = m_private->isChecked();
     e.meeting = m_meeting->isChecked();
-    e.body = m_body->toPlainText().toStdString();
+    e.body = text(m_body->toPlainText(), m_shown.body, m_event.body);
     return e;
 }
 

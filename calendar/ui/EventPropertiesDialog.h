@@ -66,6 +66,17 @@ private:
     QCheckBox* m_meeting;
     QPlainTextEdit* m_body;
     QWidget* m_recurrenceText;
+    // What the fields showed when the dialog opened. A field shows a value as Qt can: a text
+    // that is not UTF-8, a body's line breaks and non-breaking spaces, a number none of the
+    // choices lists. A field the user leaves as it was shown keeps the event's own value.
+    struct Shown {
+        QString subject;
+        QString location;
+        QString body;
+        int label = 0;
+        int busy = 0;
+        int importance = 0;
+    } m_shown;
 };
 
 }  // namespace calui

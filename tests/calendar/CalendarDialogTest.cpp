@@ -10,9 +10,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace cal;
 
@@ -80,7 +84,11 @@ TEST(EventDialog, AddMakesAWeeklySeriesAndRefusesAnEndBeforeTheStart)
 
 TEST(EventDialog, AnOccurrenceOpensAsOccurrenceOrSeries)
 {
-    QFont f = QApplication::font(); f.setPointSize(16); QApplication::setFont(f);
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    QFont f = before;
+    f.setPointSize(16);
+    QApplication::setFont(f);
     CalendarPage page;
     page.add("class", at(2024, 2, 26, 18), at(2024, 2, 26, 19), 3, RecurrencePattern::daily(1).endingAfter(5));
     const auto occurrences = page.store().events(at(2024, 2, 28), at(2024, 2, 29));
@@ -104,6 +112,65 @@ TEST(EventDialog, AnOccurrenceOpensAsOccurrenceOrSeries)
     EXPECT_EQ(week[0].subject, "evening class");
     EXPECT_EQ(week[2].subject, "class (room 2)");   // the exception stays
     EXPECT_EQ(page.dialogs[1].event.state, RecurrenceState::Master);
+}
+
+// A field the user leaves as the dialog showed it keeps the event's own value, whatever the field
+// made of it: texts that are not UTF-8, a body's line breaks and non-breaking spaces, and numbers
+// that none of the choices lists. What the user changes is taken from its field, and that only.
+TEST(EventDialog, FieldsTheUserLeavesAsShownKeepTheEventsOwnValues)
+{
+    CalendarEvent own;
+    own.start = at(2024, 2, 28, 10);
+    own.end = at(2024, 2, 28, 11);
+    own.subject = "Caf\xe9 \x80 \xff";                           // Latin-1, a lone continuation byte, 0xff
+    own.location = "M\xfcnchen \xc0\xaf";                        // Latin-1 and an overlong slash
+    own.body = "line one\r\nline\xc2\xa0two\xe2\x80\xa9" "end \xa0";   // CR LF, a non-breaking space, U+2029
+    own.reminderSound = "/sounds/\xe4lert.wav";
+    own.label = 42;
+    own.busyStatus = 7;
+    own.importance = -1;
+    struct Case {
+        const char* what;
+        std::function<void(QDialog&)> edit;
+        std::function<void(CalendarEvent&)> expect;
+    };
+    const Case cases[] = {
+        {"Private ticked", [](QDialog& d) { d.findChild<QCheckBox*>("Private")->setChecked(true); },
+         [](CalendarEvent& e) { e.isPrivate = true; }},
+        {"subject typed", [](QDialog& d) { d.findChild<QLineEdit*>("Subject")->setText(QStringLiteral("Caf\u00e9")); },
+         [](CalendarEvent& e) { e.subject = "Caf\xc3\xa9"; }},
+        {"location typed", [](QDialog& d) { d.findChild<QLineEdit*>("Location")->setText(QStringLiteral("Room 2")); },
+         [](CalendarEvent& e) { e.location = "Room 2"; }},
+        {"body typed", [](QDialog& d) { d.findChild<QPlainTextEdit*>("Body")->setPlainText(QStringLiteral("agenda")); },
+         [](CalendarEvent& e) { e.body = "agenda"; }},
+        {"label chosen", [](QDialog& d) { d.findChild<QComboBox*>("Label")->setCurrentIndex(2); },
+         [](CalendarEvent& e) { e.label = 2; }},
+        {"busy status chosen", [](QDialog& d) { d.findChild<QComboBox*>("BusyStatus")->setCurrentIndex(1); },
+         [](CalendarEvent& e) { e.busyStatus = 1; }},
+        {"importance chosen", [](QDialog& d) { d.findChild<QComboBox*>("Importance")->setCurrentIndex(2); },
+         [](CalendarEvent& e) { e.importance = 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CalendarPage page;
+        StoredEvent stored{own, std::nullopt};
+        ASSERT_TRUE(page.store().addEvent(stored).ok);
+        page.control()->populate();
+        calui::EventPropertiesDialog dialog(page.control(), false, page.view(), stored.event);
+        c.edit(dialog);
+        dialog.accept();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        CalendarEvent expected = stored.event;
+        c.expect(expected);
+        const auto now = page.store().storedEvent(stored.event.id);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->event.subject, expected.subject);
+        EXPECT_EQ(now->event.location, expected.location);
+        EXPECT_EQ(now->event.body, expected.body);
+        EXPECT_EQ(now->event.modified, page.control()->now());
+        expected.modified = now->event.modified;
+        EXPECT_EQ(now->event, expected);
+    }
 }
 
 // The dialog's look: every field inside the dialog, also with a long recurrence description and a

@@ -860,6 +860,74 @@ TEST(SqlCalendarStore, RepeatedPropertiesAreReadForEachRow)
     }
 }
 
+// Schedules another program stored, with what this program does not read: a start and an exit
+// leave their rows byte for byte; a change of the schedules writes the rows it changed and no
+// other.
+TEST(SqlCalendarStore, ScheduleRowsAreWrittenOnlyWhenTheScheduleChanges)
+{
+    TempDir dir;
+    const std::string connection = database_store_connection(dir.path());
+    {
+        SqlCalendarStore store(connection);
+        ASSERT_TRUE(store.create().ok);
+    }
+    const std::string room = "Salle \xe9t\xe9 \xff";   // Latin-1 and 0xff
+    const std::string office = "B\xfcro";
+    {
+        Plain plain(dir.file("tesmar.db"));
+        plain.insert("Schedules",
+                     {{"Name", room},
+                      {"CustomPropertiesXMLData", "<Calendar><CustomProperties><CustomProperty Name='floor' Value='2' "
+                                                  "VariantType='3'/></CustomProperties></Calendar>"},
+                      {"Modified", "2023-11-05T14:03:59"}},
+                     {{"ScheduleID", 3}});
+        plain.insert("Schedules", {{"Name", office}, {"Modified", "2022-01-31"}}, {{"ScheduleID", 7}});
+    }
+    Plain plain(dir.file("tesmar.db"));
+    const Plain::Cells roomRow = plain.row("Schedules", "ScheduleID", 3);
+    const Plain::Cells officeRow = plain.row("Schedules", "ScheduleID", 7);
+    const std::vector<Schedule> stored = {{3, room}, {7, office}};
+
+    // A start and an exit, with no change.
+    {
+        StoreChoice start = choose_calendar_store(dir.path(), calsql::make_database_store);
+        ASSERT_EQ(start.store->kind(), DatabaseStoreKind);
+        EXPECT_TRUE(start.messages.empty());
+        EXPECT_EQ(start.store->schedules(), stored);
+        ASSERT_TRUE(start.store->flush().ok);
+        ASSERT_TRUE(start.store->save().ok);
+    }
+    EXPECT_EQ(plain.row("Schedules", "ScheduleID", 3), roomRow);
+    EXPECT_EQ(plain.row("Schedules", "ScheduleID", 7), officeRow);
+
+    // One renamed, one added: the renamed row gets its new name and time of change and keeps its
+    // properties; the other stays as it was.
+    SqlCalendarStore store(connection);
+    ASSERT_TRUE(store.open().ok);
+    std::vector<Schedule> changed = stored;
+    changed[1].name = "Office";
+    changed.push_back({9, "Lab"});
+    store.setSchedules(changed);
+    ASSERT_TRUE(store.flush().ok);
+    EXPECT_EQ(plain.row("Schedules", "ScheduleID", 3), roomRow);
+    const Plain::Cells renamed = plain.row("Schedules", "ScheduleID", 7);
+    EXPECT_EQ(changed_columns(officeRow, renamed), (std::set<std::string>{"Name", "Modified"}));
+    EXPECT_EQ(renamed.at("Name"), (Plain::Cell{SQLITE_TEXT, "Office"}));
+    EXPECT_EQ(plain.row("Schedules", "ScheduleID", 9).at("Name"), (Plain::Cell{SQLITE_TEXT, "Lab"}));
+    EXPECT_EQ(store.optionsRows(), 1);   // the exit's: the options did not change since
+
+    // One removed: its row goes, and only its row.
+    changed.erase(changed.begin() + 1);
+    store.setSchedules(changed);
+    ASSERT_TRUE(store.save().ok);
+    EXPECT_TRUE(plain.row("Schedules", "ScheduleID", 7).empty());
+    EXPECT_EQ(plain.row("Schedules", "ScheduleID", 3), roomRow);
+    store.close();
+    SqlCalendarStore again(connection);
+    ASSERT_TRUE(again.open().ok);
+    EXPECT_EQ(again.schedules(), changed);
+}
+
 TEST(CalendarStoreChoice, TheTableOfStartingPoints)
 {
     // Nothing in the folder: a new database, and no XML file.

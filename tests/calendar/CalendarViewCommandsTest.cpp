@@ -287,6 +287,22 @@ TEST(CalendarViewGlyphs, RuleAppliesUnderTheThemedLookOnly)
     EXPECT_EQ(page.view()->scrollBarStyle(), 6);
 }
 
+// A subject edited in place and left as the editor showed it stays the event's own: one that is
+// not UTF-8, and one longer than the editor holds.
+TEST(CalendarViewEditing, ASubjectLeftAsShownInPlaceKeepsItsBytes)
+{
+    for (const std::string& subject : {std::string("Caf\xe9 \xff"), std::string(40000, 'x')}) {
+        SCOPED_TRACE(subject.size());
+        CalendarPage page;
+        const StoredEvent added = page.add(subject, at(2024, 2, 28, 10), at(2024, 2, 28, 11));
+        page.control()->selectEvent(page.store().events(at(2024, 2, 28), at(2024, 2, 29)).at(0));
+        ASSERT_TRUE(page.control()->input().editSubject());
+        QTest::keyClick(page.control()->findChild<QWidget*>("InPlaceEditor"), Qt::Key_Return);
+        EXPECT_FALSE(page.control()->input().isEditingSubject());
+        EXPECT_EQ(page.store().storedEvent(added.event.id)->event, added.event);
+    }
+}
+
 TEST(CalendarViewEditing, InPlaceCreateDragAndResize)
 {
     CalendarPage page;
