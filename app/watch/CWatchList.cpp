@@ -5,6 +5,7 @@
 #include "FileDialogs.h"
 #include "Prompt.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -14,13 +15,24 @@
 
 namespace {
 
-void appendRow(QTableWidget* list, const QString& text)
+// A row shows its path as the file system's names decode, and keeps the path's own bytes: a
+// name that is not UTF-8 does not survive the decoding, yet its line must still be found.
+constexpr int PathBytesRole = Qt::UserRole;
+
+void appendRow(QTableWidget* list, const std::string& path)
 {
+    const QByteArray bytes = QByteArray::fromStdString(path);
     const int row = list->rowCount();
     list->insertRow(row);
-    auto* item = new QTableWidgetItem(text);
+    auto* item = new QTableWidgetItem(QFile::decodeName(bytes));
+    item->setData(PathBytesRole, bytes);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     list->setItem(row, 0, item);
+}
+
+std::string pathOf(const QTableWidgetItem* item)
+{
+    return item->data(PathBytesRole).toByteArray().toStdString();
 }
 
 }  // namespace
@@ -69,7 +81,7 @@ CWatchList::CWatchList(const Home& home, QWidget* parent)
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
 
     for (const std::string& path : watched_files(m_listPath))
-        appendRow(m_list, QString::fromStdString(path));
+        appendRow(m_list, path);
 }
 
 QStringList CWatchList::rows() const
@@ -84,9 +96,10 @@ WatchAdd CWatchList::OnAdd()
 {
     const QString path = FileDialogs::openFile(this, QStringLiteral("watchList"), QStringLiteral("Open"),
                                                QStringLiteral("All files (*)"));
-    const WatchAdd result = add_watched_file(m_listPath, path.toStdString());
+    const std::string bytes = QFile::encodeName(path).toStdString();
+    const WatchAdd result = add_watched_file(m_listPath, bytes);
     if (result == WatchAdd::Added)
-        appendRow(m_list, path);
+        appendRow(m_list, bytes);
     else if (result != WatchAdd::Empty)
         Prompt::error(this, QString::fromStdString(watch_add_message(result)));
     return result;
@@ -100,14 +113,20 @@ int CWatchList::OnDelete()
     int first = ranges.front().topRow();
     for (const QTableWidgetSelectionRange& range : ranges)
         first = std::min(first, range.topRow());
-    const QString path = m_list->item(first, 0)->text();
-    if (remove_watched_file(m_listPath, path.toStdString()) != 0) {
+    const std::string path = pathOf(m_list->item(first, 0));
+    switch (remove_watched_file(m_listPath, path)) {
+    case WatchRemove::Removed:
+        break;
+    case WatchRemove::NotListed:
+        Prompt::error(this, QString::fromLatin1(WatchRemoveNotListedMessage));
+        return -1;
+    case WatchRemove::Failed:
         Prompt::error(this, QString::fromLatin1(WatchRemoveFailedMessage));
         return -1;
     }
     // Every line of that path is gone from the file, so every row of it goes too.
     for (int row = m_list->rowCount() - 1; row >= 0; --row) {
-        if (m_list->item(row, 0)->text() == path)
+        if (pathOf(m_list->item(row, 0)) == path)
             m_list->removeRow(row);
     }
     return 0;

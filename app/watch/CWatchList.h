@@ -23,8 +23,9 @@ public:
 
     // ADD: asks for an existing file and lists it; the outcome, already shown when it failed.
     WatchAdd OnAdd();
-    // DELETE: unlists the first selected row. 0, 1 when no row is selected, -1 when the list
-    // could not be rewritten (shown, and the row stays).
+    // DELETE: unlists the first selected row. 0, 1 when no row is selected, -1 when its line
+    // could not be taken off: the list could not be rewritten, or no line holds the path any
+    // more (shown, and the row stays).
     int OnDelete();
 
 private:

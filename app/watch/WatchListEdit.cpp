@@ -41,9 +41,12 @@ std::string watch_add_message(WatchAdd result)
     return std::string();
 }
 
-int remove_watched_file(const std::string& listPath, const std::string& filePath)
+WatchRemove remove_watched_file(const std::string& listPath, const std::string& filePath)
 {
-    return remove_from_watch_list(listPath, filePath);
+    size_t removed = 0;
+    if (remove_from_watch_list(listPath, filePath, &removed) != 0)
+        return WatchRemove::Failed;
+    return removed != 0 ? WatchRemove::Removed : WatchRemove::NotListed;
 }
 
 std::vector<std::string> watched_files(const std::string& listPath)

@@ -16,9 +16,15 @@ WatchAdd add_watched_file(const std::string& listPath, const std::string& filePa
 // The text of the "ERROR!" box for a failed add; empty for Added and Empty.
 std::string watch_add_message(WatchAdd result);
 
-// 0, or -1 when the list could not be rewritten (the line is still listed then).
-int remove_watched_file(const std::string& listPath, const std::string& filePath);
+enum class WatchRemove {
+    Removed,
+    NotListed,   // no line holds the path (another program took it off meanwhile): nothing changed
+    Failed,      // the list could not be rewritten; the line is still listed
+};
+
+WatchRemove remove_watched_file(const std::string& listPath, const std::string& filePath);
 constexpr const char* WatchRemoveFailedMessage = "The file can't be removed from watch list!";
+constexpr const char* WatchRemoveNotListedMessage = "The file is not in watch list!";
 
 // The rows of the dialog: each line's path, in list order.
 std::vector<std::string> watched_files(const std::string& listPath);

@@ -5,6 +5,7 @@
 #include "Launcher.h"
 #include "debug_print.h"
 
+#include <QFile>
 #include <QWidget>
 
 WatchListMonitor::WatchListMonitor(const Home& home, QWidget* owner)
@@ -18,24 +19,26 @@ WatchPassResult WatchListMonitor::runPass()
     const WatchPassResult result = run_watch_list_pass(m_home, m_cursor);
     m_cursor = result.cursor;
     if (result.notice)
-        showModifiedPopup(QString::fromStdString(*result.notice));
+        showModifiedPopup(*result.notice);
     return result;
 }
 
-CModifiedPopup* WatchListMonitor::showModifiedPopup(const QString& path)
+CModifiedPopup* WatchListMonitor::showModifiedPopup(const std::string& path)
 {
-    auto* popup = new CModifiedPopup(path, m_owner);
-    connect(popup, &CModifiedPopup::textClicked, this, [this](const QString& clicked) { onPopupNotify(clicked); });
+    // A name that is not UTF-8 does not come back whole from its decoded text, so the click
+    // starts the check-in with the bytes the notice was made for.
+    auto* popup = new CModifiedPopup(QFile::decodeName(QByteArray::fromStdString(path)), m_owner);
+    connect(popup, &CModifiedPopup::textClicked, this, [this, path] { onPopupNotify(path); });
     popup->popup(m_showMs);
     m_lastPopup = popup;
     return popup;
 }
 
-int WatchListMonitor::onPopupNotify(const QString& path)
+int WatchListMonitor::onPopupNotify(const std::string& path)
 {
     // The notice stays up after the click; each further click starts another check-in.
-    const int rc = StartStowlet(m_home.root(), path.toStdString());
+    const int rc = StartStowlet(m_home.root(), path);
     if (rc != 0)
-        debug_print("cannot start the check-in program for %s: %d\n", path.toLocal8Bit().constData(), rc);
+        debug_print("cannot start the check-in program for %s: %d\n", path.c_str(), rc);
     return rc;
 }

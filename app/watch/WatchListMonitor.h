@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <string>
 
 class QWidget;
 
@@ -27,11 +28,13 @@ public slots:
     WatchPassResult runPass();
 
 public:
-    // Shows the notice for `path`; it lives on its own until it closes.
-    CModifiedPopup* showModifiedPopup(const QString& path);
+    // Shows the notice for `path`, the bytes of the name as watch.list holds them; the notice shows
+    // the name decoded, and a click hands the check-in program these very bytes. The notice lives
+    // on its own until it closes.
+    CModifiedPopup* showModifiedPopup(const std::string& path);
     // A click on a notice's text: starts the check-in program for its path, not waited for.
     // 0, or the errno of the failed start (an unset home starts nothing).
-    int onPopupNotify(const QString& path);
+    int onPopupNotify(const std::string& path);
 
 private:
     Home m_home;

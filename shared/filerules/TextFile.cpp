@@ -192,12 +192,16 @@ int rewrite_list_locked(const std::string& path, bool missingIsEmpty,
     return replace_file(path, join_raw(lines)) == 0 ? result : -1;
 }
 
-int remove_lines_locked(const std::string& path, const std::function<bool(const std::string& text)>& drop)
+int remove_lines_locked(const std::string& path, const std::function<bool(const std::string& text)>& drop,
+                        size_t* dropped)
 {
+    if (dropped)
+        *dropped = 0;
     return rewrite_list_locked(path, false, [&](std::vector<TextLine>& lines, bool& write) {
-        const size_t before = lines.size();
-        std::erase_if(lines, [&](const TextLine& line) { return drop(line.text); });
-        write = lines.size() != before;
+        const size_t gone = std::erase_if(lines, [&](const TextLine& line) { return drop(line.text); });
+        write = gone != 0;
+        if (dropped)
+            *dropped = gone;
         return 0;
     });
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include "ListAnswers.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,8 +64,9 @@ private:
 int rewrite_list_locked(const std::string& path, bool missingIsEmpty,
                         const std::function<int(std::vector<TextLine>& lines, bool& write)>& edit);
 // Drops the lines whose text `drop` matches, under the list's lock. 0 (also for a missing list or
-// when no line matched), or -1.
-int remove_lines_locked(const std::string& path, const std::function<bool(const std::string& text)>& drop);
+// when no line matched), or -1. `dropped`, when given, receives how many lines went.
+int remove_lines_locked(const std::string& path, const std::function<bool(const std::string& text)>& drop,
+                        size_t* dropped = nullptr);
 // Appends `line` (which carries its own line end, `lineEnd`) under the list's lock unless a line
 // whose text `present` matches is there already; a missing list is created. 0, kListed when a line
 // matched, or -1.

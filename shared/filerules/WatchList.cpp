@@ -95,12 +95,14 @@ WatchListAdd add_to_watch_list(const std::string& listPath, const std::string& f
     }
 }
 
-int remove_from_watch_list(const std::string& listPath, const std::string& filePath)
+int remove_from_watch_list(const std::string& listPath, const std::string& filePath, size_t* removed)
 {
+    if (removed)
+        *removed = 0;
     if (filePath.empty())
         return 0;   // no line has an empty path field
-    return filerules::remove_lines_locked(listPath,
-                                          [&](const std::string& text) { return path_of(text) == filePath; });
+    return filerules::remove_lines_locked(
+        listPath, [&](const std::string& text) { return path_of(text) == filePath; }, removed);
 }
 
 std::vector<WatchEntry> read_watch_list(const std::string& listPath)

@@ -2,6 +2,7 @@
 #pragma once
 #include "ListAnswers.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@ enum class WatchListAdd {
 
 WatchListAdd add_to_watch_list(const std::string& listPath, const std::string& filePath);
 // Drops the line whose path equals `filePath` exactly. 0, or -1 when the list could not be rewritten.
-int remove_from_watch_list(const std::string& listPath, const std::string& filePath);
+// 0 is also the answer when no line held the path; `removed`, when given, tells the two apart by
+// receiving how many lines went.
+int remove_from_watch_list(const std::string& listPath, const std::string& filePath, size_t* removed = nullptr);
 // The lines of the list in order; a missing list gives none.
 std::vector<WatchEntry> read_watch_list(const std::string& listPath);
 // True when the entry's file is a regular file whose modification time is later than the stored

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -97,19 +99,65 @@ TEST_F(CWatchListTest, DeleteRemovesOnlyTheFirstSelectedRow)
     EXPECT_TRUE(prompt.messages().isEmpty());
 }
 
-TEST_F(CWatchListTest, AFailedDeleteIsShownAndTheRowStays)
+TEST_F(CWatchListTest, ANameThatIsNotUtf8IsShownDecodedAndRemovedByItsBytes)
 {
-    ASSERT_TRUE(writeFileBytes(list(), "/x/a.doc|1\r\n"));
+    // "café.txt" and "cafè.txt" in Latin-1: both decode to the same text with a replacement mark,
+    // and no text encodes back to either.
+    const std::string eAcute = doc("caf\xe9.txt");
+    const std::string eGrave = doc("caf\xe8.txt");
+    ASSERT_TRUE(writeFileBytes(list(), eAcute + "|1\r\n" + eGrave + "|2\r\n"));
     CWatchList dialog{Home(home.path())};
-    // The list is rewritten through a work file and a lock file next to it; a folder in the
-    // work file's place makes the rewrite fail.
-    ASSERT_EQ(::mkdir((list() + ".tmp").c_str(), 0777), 0);
-    ASSERT_TRUE(writeFileBytes(list() + ".tmp/keep", "x"));
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(eAcute));
+    EXPECT_EQ(dialog.rows(), (QStringList{shown, shown}));
+
     dialog.list()->selectRow(0);
-    EXPECT_EQ(dialog.OnDelete(), -1);
-    EXPECT_EQ(dialog.rows(), QStringList{"/x/a.doc"});
-    EXPECT_EQ(prompt.messageTexts(), QStringList{QString::fromLatin1(WatchRemoveFailedMessage)});
-    EXPECT_EQ(readFileBytes(list()), "/x/a.doc|1\r\n");
+    dialog.deleteButton()->click();
+    EXPECT_EQ(readFileBytes(list()), eGrave + "|2\r\n");
+    EXPECT_EQ(dialog.rows(), QStringList{shown});
+    EXPECT_TRUE(prompt.messages().isEmpty());
+
+    dialog.list()->selectRow(0);
+    EXPECT_EQ(dialog.OnDelete(), 0);
+    EXPECT_EQ(readFileBytes(list()), "");
+    EXPECT_TRUE(dialog.rows().isEmpty());
+}
+
+TEST_F(CWatchListTest, ADeleteThatTakesNoLineOffIsShownAndTheRowStays)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& list)> meanwhile;   // after the dialog read the list
+        const char* message;
+    } cases[] = {
+        // The list is rewritten through a work file and a lock file next to it; a folder in the
+        // work file's place makes the rewrite fail.
+        {"the list cannot be rewritten",
+         [](const std::string& list) {
+             ASSERT_EQ(::mkdir((list + ".tmp").c_str(), 0777), 0);
+             ASSERT_TRUE(writeFileBytes(list + ".tmp/keep", "x"));
+         },
+         WatchRemoveFailedMessage},
+        {"another program took the line off",
+         [](const std::string& list) { ASSERT_TRUE(writeFileBytes(list, "/x/b.doc|2\r\n")); },
+         WatchRemoveNotListedMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir caseHome;
+        ASSERT_EQ(::mkdir(caseHome.file("conf").c_str(), 0777), 0);
+        const std::string list = caseHome.file("conf/watch.list");
+        ASSERT_TRUE(writeFileBytes(list, "/x/a.doc|1\r\n"));
+        CWatchList dialog{Home(caseHome.path())};
+        c.meanwhile(list);
+        const std::string before = readFileBytes(list);
+        prompt.clear();
+
+        dialog.list()->selectRow(0);
+        EXPECT_EQ(dialog.OnDelete(), -1);
+        EXPECT_EQ(dialog.rows(), QStringList{"/x/a.doc"});
+        EXPECT_EQ(prompt.messageTexts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(readFileBytes(list), before);
+    }
 }
 
 TEST_F(CWatchListTest, OkClosesTheDialog)

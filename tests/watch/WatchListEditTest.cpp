@@ -73,9 +73,15 @@ TEST_F(WatchListEditTest, RemovingAPathKeepsPathsThatContainIt)
     ASSERT_EQ(add_watched_file(list(), longer), WatchAdd::Added);
     EXPECT_EQ(watched_files(list()), (std::vector<std::string>{a, longer}));
 
-    EXPECT_EQ(remove_watched_file(list(), a), 0);
+    EXPECT_EQ(remove_watched_file(list(), a), WatchRemove::Removed);
     EXPECT_EQ(watched_files(list()), (std::vector<std::string>{longer}));
     EXPECT_EQ(readFileBytes(list()), longer + "|777\r\n");
+
+    // Nothing left to take off is no removal.
+    EXPECT_EQ(remove_watched_file(list(), a), WatchRemove::NotListed);
+    EXPECT_EQ(readFileBytes(list()), longer + "|777\r\n");
+    EXPECT_EQ(remove_watched_file(dir.file("missing.list"), a), WatchRemove::NotListed);
+    EXPECT_FALSE(fileExists(dir.file("missing.list")));
 }
 
 TEST_F(WatchListEditTest, RowsAreThePathsWithoutLineEnds)

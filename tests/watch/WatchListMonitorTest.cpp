@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
@@ -35,6 +36,16 @@ protected:
     }
 
     std::string runs() const { return home.file("stowlet.runs"); }
+    // A document in the home that changed after it was listed, as the only line of the list.
+    std::string listModifiedDocument(const std::string& name)
+    {
+        const std::string doc = home.file(name);
+        EXPECT_TRUE(writeFileBytes(doc, "v2"));
+        struct timespec t[2] = {{5000, 0}, {5000, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, doc.c_str(), t, 0), 0);
+        EXPECT_TRUE(writeFileBytes(home.file("conf/watch.list"), doc + "|4000\r\n"));
+        return doc;
+    }
     int runCount() const
     {
         const std::string text = readFileBytes(runs());
@@ -59,7 +70,7 @@ void click(QWidget* w, const QPoint& at)
 TEST_F(WatchListMonitorTest, ANoticeShowsAtTheLowerRightWhileTheOwnerIsHidden)
 {
     WatchListMonitor monitor(Home(home.path()), &owner);
-    CModifiedPopup* popup = monitor.showModifiedPopup(QStringLiteral("/docs/plan.doc"));
+    CModifiedPopup* popup = monitor.showModifiedPopup("/docs/plan.doc");
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(owner.isVisible());
     EXPECT_TRUE(popup->isVisible());
@@ -83,7 +94,7 @@ TEST_F(WatchListMonitorTest, ANoticeFadesOutAndDeletesItself)
 {
     WatchListMonitor monitor(Home(home.path()), &owner);
     monitor.setShowMs(100);
-    QPointer<CModifiedPopup> popup = monitor.showModifiedPopup(QStringLiteral("/docs/a.doc"));
+    QPointer<CModifiedPopup> popup = monitor.showModifiedPopup("/docs/a.doc");
     EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 4000));
     EXPECT_EQ(runCount(), 0);
 
@@ -98,11 +109,11 @@ TEST_F(WatchListMonitorTest, ANoticeFadesOutAndDeletesItself)
 TEST_F(WatchListMonitorTest, EachClickOnTheTextStartsTheCheckInProgram)
 {
     WatchListMonitor monitor(Home(home.path()), &owner);
-    const QString path = QStringLiteral("/docs/my plan \"v2\".doc");
+    const std::string path = "/docs/my plan \"v2\".doc";
     CModifiedPopup* popup = monitor.showModifiedPopup(path);
     click(popup, popup->textRect().center());
     ASSERT_TRUE(waitForRuns(1));
-    EXPECT_EQ(readFileBytes(runs()), "-f\t" + path.toStdString() + "\t\n");
+    EXPECT_EQ(readFileBytes(runs()), "-f\t" + path + "\t\n");
 
     // The notice stays up; a second click starts a second check-in.
     ASSERT_TRUE(popup->isVisible());
@@ -113,7 +124,7 @@ TEST_F(WatchListMonitorTest, EachClickOnTheTextStartsTheCheckInProgram)
 TEST_F(WatchListMonitorTest, TheCloseMarkClosesAndStartsNothing)
 {
     WatchListMonitor monitor(Home(home.path()), &owner);
-    QPointer<CModifiedPopup> popup = monitor.showModifiedPopup(QStringLiteral("/docs/a.doc"));
+    QPointer<CModifiedPopup> popup = monitor.showModifiedPopup("/docs/a.doc");
     click(popup, popup->closeRect().center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
     QTest::qWait(300);
@@ -124,7 +135,7 @@ TEST_F(WatchListMonitorTest, TheCloseMarkClosesAndStartsNothing)
 TEST_F(WatchListMonitorTest, TheMarginDragsTheWindowAndTheTextDoesNot)
 {
     WatchListMonitor monitor(Home(home.path()), &owner);
-    CModifiedPopup* popup = monitor.showModifiedPopup(QStringLiteral("/docs/a.doc"));
+    CModifiedPopup* popup = monitor.showModifiedPopup("/docs/a.doc");
     const QPoint start = popup->pos();
     auto drag = [&](const QPoint& at, const QPoint& by) {
         const QPoint global = popup->mapToGlobal(at);
@@ -147,11 +158,7 @@ TEST_F(WatchListMonitorTest, TheMarginDragsTheWindowAndTheTextDoesNot)
 
 TEST_F(WatchListMonitorTest, APassShowsTheModifiedDocumentAndTheCursorMoves)
 {
-    const std::string doc = home.file("doc.txt");
-    ASSERT_TRUE(writeFileBytes(doc, "v2"));
-    struct timespec t[2] = {{5000, 0}, {5000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, doc.c_str(), t, 0), 0);
-    ASSERT_TRUE(writeFileBytes(home.file("conf/watch.list"), doc + "|4000\r\n"));
+    const std::string doc = listModifiedDocument("doc.txt");
 
     WatchListMonitor monitor(Home(home.path()), &owner);
     const WatchPassResult r = monitor.runPass();
@@ -164,11 +171,26 @@ TEST_F(WatchListMonitorTest, APassShowsTheModifiedDocumentAndTheCursorMoves)
     EXPECT_EQ(monitor.cursor(), 0);
 }
 
+TEST_F(WatchListMonitorTest, ANameThatIsNotUtf8ReachesTheCheckInProgramByteForByte)
+{
+    // "café.txt" in Latin-1: no text encodes back to these bytes.
+    const std::string doc = listModifiedDocument("caf\xe9.txt");
+
+    WatchListMonitor monitor(Home(home.path()), &owner);
+    ASSERT_TRUE(monitor.runPass().notice);
+    CModifiedPopup* popup = monitor.lastPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->path(), QFile::decodeName(QByteArray::fromStdString(doc)));
+    click(popup, popup->textRect().center());
+    ASSERT_TRUE(waitForRuns(1));
+    EXPECT_EQ(readFileBytes(runs()), "-f\t" + doc + "\t\n");
+}
+
 TEST_F(WatchListMonitorTest, NothingStartsWithoutAHome)
 {
     WatchListMonitor monitor{Home(), &owner};
     EXPECT_FALSE(monitor.runPass().notice);
-    EXPECT_NE(monitor.onPopupNotify(QStringLiteral("/docs/a.doc")), 0);
+    EXPECT_NE(monitor.onPopupNotify("/docs/a.doc"), 0);
     QTest::qWait(200);
     EXPECT_EQ(runCount(), 0);
 }
@@ -176,7 +198,7 @@ TEST_F(WatchListMonitorTest, NothingStartsWithoutAHome)
 TEST_F(WatchListMonitorTest, ALongPathWrapsInsideTheScreen)
 {
     WatchListMonitor monitor(Home(home.path()), &owner);
-    CModifiedPopup* popup = monitor.showModifiedPopup(QStringLiteral("/") + QString(900, QLatin1Char('p')));
+    CModifiedPopup* popup = monitor.showModifiedPopup("/" + std::string(900, 'p'));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE(popup->width(), area.width());
     EXPECT_GE(popup->frameGeometry().left(), area.left());
