@@ -1,7 +1,11 @@
-// Bringing written bytes and new or renamed names to stable storage.
+// Bringing written bytes and new or renamed names to stable storage, and rewriting a file in one step.
 #pragma once
 #include <cstddef>
+#include <ctime>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
 
 // Syncs a file's written bytes and its size (fdatasync); false with errno set when they may not
 // be on disk. A file system that cannot sync at all (EINVAL) has nothing more durable to offer
@@ -14,3 +18,54 @@ bool write_all(int fd, const char* data, std::size_t size);
 bool sync_folder(const std::string& folder);
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
 std::string folder_of(const std::string& path);
+
+// A file's bytes replaced in one step: they go to a work file in the folder of the file they
+// replace, reach the disk and are renamed over it, so a reader finds the old bytes or the new ones
+// whole. What the user set on the file stays: the work file takes the permission bits of the file
+// it replaces (a new file gets what a plain create gives: 0666 less the umask), and a path that is
+// a symbolic link, or a chain of them, has the file it ends at replaced while the links stay.
+//
+// The work file is ".<name>.tessaly-<pid>-<six letters or digits>" beside that file, a name only
+// this program makes, so removing one left behind can never take a file of the user's; a format
+// that names its own work file (a list's "<list>.tmp") passes that suffix instead.
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    // A replacement not committed removes its work file; the file stays as it was.
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Starts replacing `path`: finds the file it names and creates the work file. 0, or an errno
+    // value. With `documentedWorkSuffix`, the work file is that file's name followed by the suffix;
+    // one an earlier run left there is discarded, never added to.
+    int open(const std::string& path, const char* documentedWorkSuffix = nullptr);
+    // Appends to the work file; the first failure is kept for commit() to return.
+    void write(std::string_view bytes);
+    // Syncs the work file, renames it over the file and syncs the folder. 0, or an errno value
+    // (the work file is gone then and the file unchanged).
+    int commit();
+
+    // The file that is replaced: `path` with its symbolic links followed.
+    const std::string& target() const { return m_target; }
+
+private:
+    void discard();
+
+    std::string m_target;
+    std::string m_work;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+// FileReplacement in one call: replaces the bytes of the file `path` names. 0, or an errno value.
+int replace_file_bytes(const std::string& path, std::string_view bytes, const char* documentedWorkSuffix = nullptr);
+
+// How old a work file must be to count as left behind whoever made it: a rewrite finishes within
+// seconds, and a process number may be reused.
+constexpr std::time_t kStaleWorkFileAge = 10 * 60;
+// Removes the work files that rewrites of `path` cut short left beside the file it names: only
+// the names FileReplacement gives, and of those only the ones of processes that no longer run (or
+// of an earlier process with this one's number) and the ones older than kStaleWorkFileAge.
+// Returns the names removed.
+std::vector<std::string> remove_stale_work_files(const std::string& path, std::time_t now);

@@ -10,16 +10,9 @@
 #include "xcfg.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <dirent.h>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
+#include <ctime>
 #include <set>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -83,21 +76,6 @@ std::vector<MergedDatabase> mergeByName(const std::vector<RepositoryXmlDatabase>
         }
     }
     return merged;
-}
-
-int writeAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
 }
 
 bool isRepositoryElement(const XmlNode& node)
@@ -244,27 +222,7 @@ RepositoryXml::Status RepositoryXml::write(const std::string& path,
     if (status != Status::Ok)
         return status;
 
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    int err = 0;
-    if (fd < 0) {
-        err = errno;
-    } else {
-        ::fchmod(fd, 0644);
-        err = writeAll(fd, text);
-        if (err == 0 && ::fsync(fd) != 0)
-            err = errno;
-        if (::close(fd) != 0 && err == 0)
-            err = errno;
-        if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
-            err = errno;
-        if (err != 0) {
-            ::unlink(temp.c_str());
-        } else {
-            // The rename itself is made durable by syncing the folder that holds the file.
-            sync_folder(folder_of(path));
-        }
-    }
+    const int err = replace_file_bytes(path, text);
     if (err != 0) {
         if (error)
             *error = err;
@@ -275,34 +233,12 @@ RepositoryXml::Status RepositoryXml::write(const std::string& path,
 
 void RepositoryXml::removeStaleWorkFiles(const std::string& path)
 {
-    const std::string::size_type slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        // Only the names write() makes: the file's name, a dot and six letters or digits.
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        if (std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
-            stale.push_back(folder + "/" + name);
-    }
-    ::closedir(dir);
-    for (const std::string& file : stale) {
-        struct stat st;
-        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(file.c_str()) != 0)
-            debug_print("remove stale %s error, errno is %d\n", file.c_str(), errno);
-    }
+    remove_stale_work_files(path, std::time(nullptr));
 }
 
 RepositoryXml::Status RepositoryXml::load(const std::string& path)
 {
-    // A write cut short by a kill leaves its work file behind; nothing writes one while the
-    // program starts, so every such file is stale now.
+    // A write cut short by a kill leaves its work file behind.
     removeStaleWorkFiles(path);
     m_entries.clear();
     m_rootAttributes.clear();

@@ -54,12 +54,15 @@ public:
     // or BadName.
     static Status toText(const std::vector<RepositoryXmlDatabase>& databases, std::string& text,
                          const Aside& aside = {});
-    // Writes the document through a synced temporary file renamed over `path`. Returns Ok,
-    // BadName or WriteFailed (then *error holds the errno value).
+    // Writes the document through a synced work file renamed over `path` (replace_file_bytes of
+    // durable_file.h: the file keeps its permission bits, and a symbolic link keeps pointing at
+    // the file that gets the document). Returns Ok, BadName or WriteFailed (then *error holds the
+    // errno value).
     static Status write(const std::string& path, const std::vector<RepositoryXmlDatabase>& databases,
                         int* error = nullptr, const Aside& aside = {});
 
-    // Removes the work files that a write cut short left beside `path`.
+    // Removes the work files that a write cut short left beside `path` (remove_stale_work_files of
+    // durable_file.h); no other file.
     static void removeStaleWorkFiles(const std::string& path);
     // Reads `path`, after removing stale work files beside it: Ok, Missing or Invalid. A failed
     // load leaves no trees. A file that is there but Invalid is copied aside at once, byte for

@@ -5,9 +5,7 @@
 #include "set_aside.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,9 +15,6 @@ namespace cal {
 namespace {
 
 std::string reason(int error) { return std::strerror(error); }
-
-// The temporary file an atomic write of `path` by process `pid` goes through.
-std::string temporary_name(const std::string& path, pid_t pid) { return path + ".tmp-" + std::to_string(pid); }
 
 }  // namespace
 
@@ -118,90 +113,23 @@ std::size_t PieceReader::read(char* into, std::size_t room)
 
 std::vector<std::string> remove_stale_temporaries(const std::string& path, std::time_t now)
 {
-    std::vector<std::string> removed;
-    const auto slash = path.rfind('/');
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
-    const std::string folder = folder_of(path);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return removed;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 || name.size() - prefix.size() > 9)
-            continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        const std::string full = folder + "/" + name;
-        struct stat st {};
-        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        const bool running = pid > 0 && pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM);
-        if (running && now - st.st_mtime < StaleTemporaryAge)
-            continue;
-        if (::unlink(full.c_str()) == 0)
-            removed.push_back(full);
-    }
-    ::closedir(dir);
-    return removed;
-}
-
-AtomicFileWriter::~AtomicFileWriter() { discard(); }
-
-void AtomicFileWriter::discard()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    if (!m_temp.empty())
-        ::unlink(m_temp.c_str());
-    m_fd = -1;
-    m_temp.clear();
+    return remove_stale_work_files(path, now);
 }
 
 StoreResult AtomicFileWriter::open(const std::string& path)
 {
-    discard();
     m_path = path;
-    m_error = 0;
-    const std::string temp = temporary_name(path, ::getpid());
-    m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (m_fd < 0)
-        return StoreResult::fail(temp + ": " + reason(errno));
-    m_temp = temp;
+    if (const int e = m_file.open(path); e != 0)
+        return StoreResult::fail(path + ": " + reason(e));
     return {};
 }
 
-void AtomicFileWriter::write(std::string_view bytes)
-{
-    if (m_fd < 0 || m_error != 0)
-        return;
-    if (!write_all(m_fd, bytes.data(), bytes.size()))
-        m_error = errno ? errno : EIO;
-}
+void AtomicFileWriter::write(std::string_view bytes) { m_file.write(bytes); }
 
 StoreResult AtomicFileWriter::commit()
 {
-    if (m_fd < 0)
-        return StoreResult::fail(m_path + ": the temporary file is not open");
-    const std::string temp = m_temp;
-    if (m_error == 0 && ::fsync(m_fd) != 0)
-        m_error = errno;
-    if (::close(m_fd) != 0 && m_error == 0)
-        m_error = errno;
-    m_fd = -1;
-    if (m_error != 0) {
-        const int e = m_error;
-        discard();
-        return StoreResult::fail(temp + ": " + reason(e));
-    }
-    if (::rename(temp.c_str(), m_path.c_str()) != 0) {
-        const int e = errno;
-        discard();
+    if (const int e = m_file.commit(); e != 0)
         return StoreResult::fail(m_path + ": " + reason(e));
-    }
-    m_temp.clear();
-    sync_folder(folder_of(m_path));
     return {};
 }
 

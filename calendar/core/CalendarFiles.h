@@ -2,6 +2,7 @@
 // writes, and setting a damaged file aside under a new name.
 #pragma once
 #include "CalendarStore.h"
+#include "durable_file.h"
 
 #include <ctime>
 #include <string>
@@ -17,28 +18,25 @@ bool file_exists(const std::string& path);
 StoreResult read_whole_file(const std::string& path, std::string& out);
 
 // A file written as write_file_atomically writes it, its bytes handed over piece by piece so that
-// a large one is never held whole: a temporary file beside `path` until commit() renames it over.
+// a large one is never held whole: a work file beside `path` until commit() renames it over
+// (FileReplacement of mylib's durable_file.h, which keeps the file's permission bits and, for a
+// symbolic link, replaces the file it points at).
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
-    // A writer not committed removes its temporary file.
-    ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
+    // A writer not committed removes its work file.
     StoreResult open(const std::string& path);
-    // Appends to the temporary file; a failure is kept for commit() to report.
+    // Appends to the work file; a failure is kept for commit() to report.
     void write(std::string_view bytes);
     // Flushes the file to disk, renames it over `path` and flushes the folder.
     StoreResult commit();
 
 private:
-    void discard();
-
     std::string m_path;
-    std::string m_temp;
-    int m_fd = -1;
-    int m_error = 0;
+    FileReplacement m_file;
 };
 
 // A regular file read piece by piece, so that a large one is never held whole.
@@ -65,12 +63,11 @@ private:
 // file is either the old one or the new one whole.
 StoreResult write_file_atomically(const std::string& path, const std::string& bytes);
 
-// How old a temporary file must be to count as left behind whoever made it: a save writes its
-// temporary file within seconds, and a process number may be reused.
-constexpr std::time_t StaleTemporaryAge = 10 * 60;
-// Removes the temporary files that interrupted atomic writes left beside `path`
-// ("<path>.tmp-<pid>"): those of processes that no longer run (or of an earlier process with
-// this one's number), and any older than StaleTemporaryAge. Returns the names removed.
+// How old a work file must be to count as left behind whoever made it.
+constexpr std::time_t StaleTemporaryAge = kStaleWorkFileAge;
+// Removes the work files that interrupted atomic writes left beside `path` (remove_stale_work_files
+// of durable_file.h): those of processes that no longer run (or of an earlier process with this
+// one's number), and any older than StaleTemporaryAge; no other file. Returns the names removed.
 std::vector<std::string> remove_stale_temporaries(const std::string& path, std::time_t now);
 
 // Renames (or, with `copy`, copies) a damaged file to its set-aside name (set_aside_name of

@@ -88,48 +88,14 @@ void append_line(std::vector<TextLine>& lines, const std::string& line, const st
     lines.push_back(TextLine{line, {}});
 }
 
-static int write_all(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 int replace_file(const std::string& path, const std::string& bytes)
 {
-    const std::string work = path + ".tmp";
-    // A work file left by a failed run is discarded, never added to.
-    ::unlink(work.c_str());
-    int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        int err = errno;
-        debug_print("open work file %s error, errno is %d\n", work.c_str(), err);
-        return err;
-    }
-    int err = write_all(fd, bytes);
-    if (err == 0 && !sync_file(fd))
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(work.c_str(), path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        debug_print("replace %s error, errno is %d\n", path.c_str(), err);
-        ::unlink(work.c_str());
-        return err;
-    }
-    // The rename reaches the disk with the folder that holds the name.
-    if (!sync_folder(folder_of(path)))
-        debug_print("sync folder of %s error, errno is %d\n", path.c_str(), errno);
-    return 0;
+    return replace_file_bytes(path, bytes);
+}
+
+int replace_list(const std::string& path, const std::string& bytes)
+{
+    return replace_file_bytes(path, bytes, ".tmp");
 }
 
 int create_if_missing(const std::string& path)
@@ -189,7 +155,7 @@ int rewrite_list_locked(const std::string& path, bool missingIsEmpty,
     const int result = edit(lines, write);
     if (!write)
         return result;
-    return replace_file(path, join_raw(lines)) == 0 ? result : -1;
+    return replace_list(path, join_raw(lines)) == 0 ? result : -1;
 }
 
 int remove_lines_locked(const std::string& path, const std::function<bool(const std::string& text)>& drop,

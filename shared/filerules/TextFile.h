@@ -30,10 +30,15 @@ void append_line(std::string& bytes, const std::string& line, const std::string&
 // The same on lines: the new line's `text` is left empty, as only `raw` is written back.
 void append_line(std::vector<TextLine>& lines, const std::string& line, const std::string& lineEnd);
 
-// Replaces a file in one step: the work file <path>.tmp is created empty, written, flushed to
-// disk and renamed over `path`, so a reader always finds either the old or the new content.
-// 0, or an errno value (the work file is removed then and `path` is unchanged).
+// Replaces a file in one step through a work file of a name only this program makes (see
+// FileReplacement in durable_file.h): a reader always finds either the old or the new content,
+// the file keeps its permission bits, and a symbolic link keeps pointing at the file it names,
+// which gets the new bytes. 0, or an errno value (the work file is removed then and `path` is
+// unchanged).
 int replace_file(const std::string& path, const std::string& bytes);
+// The same for a list, whose work file its format names: the list's name followed by ".tmp". One
+// that an earlier run left is discarded, never added to.
+int replace_list(const std::string& path, const std::string& bytes);
 
 // Creates `path` empty when it is missing and leaves an existing file alone. 0 or an errno value.
 int create_if_missing(const std::string& path);

@@ -747,8 +747,9 @@ TEST(CalendarStoreChoice, WithoutADatabaseTheXmlFileIsUsedOrMade)
     EXPECT_NE(c.messages[0].find(names[1]), std::string::npos);
 }
 
-// Temporary files of saves cut short are removed at start: those of processes that are gone, of
-// an earlier process with this one's number, and old ones; a running process's recent one stays.
+// Work files of saves cut short are removed at start: those of processes that are gone, of an
+// earlier process with this one's number, and old ones; a running process's recent one stays, and
+// so does every file of the user's beside the calendar, whatever it is named.
 TEST(CalendarStoreChoice, TemporaryFilesLeftBehindAreRemovedAtStart)
 {
     TempDir dir;
@@ -768,14 +769,17 @@ TEST(CalendarStoreChoice, TemporaryFilesLeftBehindAreRemovedAtStart)
         bool old;
         bool removed;
     };
-    const std::string temp = "tesmar.xtp_cal.tmp-";
+    const std::string work = ".tesmar.xtp_cal.tessaly-";
     const Case cases[] = {
-        {temp + std::to_string(gone), false, true},
-        {temp + std::to_string(getpid()), false, true},
-        {temp + std::to_string(running), false, false},
-        {temp + std::to_string(getppid()), true, true},   // running, but long ago: its number was reused
-        {temp + "12x", true, false},
-        {"other.tmp-" + std::to_string(gone), true, false},
+        {work + std::to_string(gone) + "-a1B2c3", false, true},
+        {work + std::to_string(getpid()) + "-ZZZZZZ", false, true},
+        {work + std::to_string(running) + "-a1B2c3", false, false},
+        {work + std::to_string(getppid()) + "-a1B2c3", true, true},   // running, but long ago: its number was reused
+        {work + "12x-a1B2c3", true, false},
+        {work + std::to_string(gone) + "-a1B2c3d", true, false},
+        {".other.tessaly-" + std::to_string(gone) + "-a1B2c3", true, false},
+        {"tesmar.xtp_cal.tmp-" + std::to_string(gone), true, false},
+        {"tesmar.xtp_cal.backup", true, false},
         {"tesmar.xtp_cal.bad-20240101-000000", true, false},
     };
     for (const Case& c : cases) {

@@ -83,7 +83,8 @@ TEST(ConfigIni, WriteChangesOnlyTheOneValue)
               "  Calendar=1\r\n"
               "Theme=\t12 \r\n"
               "OnlineUser=0");
-    EXPECT_FALSE(fileExists(ini + ".tmp"));
+    // config.ini has no work file of its own name: a file of that name is the user's and stays.
+    EXPECT_EQ(readFileBytes(ini + ".tmp"), "[Stale]\r\nleft=1\r\n");
     EXPECT_EQ(GetPrivateProfileInt(ini, "Global", "show_default_database", 1), 0);
 }
 

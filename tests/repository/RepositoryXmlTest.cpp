@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,22 +198,43 @@ TEST(RepositoryXmlWriter, ReplacesTheFileWithoutLeavingWorkFiles)
     EXPECT_EQ(error, ENOENT);
 }
 
+// A start removes the work files that killed writes left, by the names only the writer makes (of
+// a process that is gone, or of an earlier process with this one's number), and no file of the
+// user's beside the file, whatever it is named.
 TEST(RepositoryXmlReaderFile, LoadRemovesWorkFilesThatAKilledWriteLeftAndNothingElse)
 {
     TempDir dir;
     const std::string path = dir.file("repository.xml");
     ASSERT_EQ(RepositoryXml::write(path, kExample), RepositoryXml::Status::Ok);
-    for (const char* name : {"repository.xml.a1B2c3", "repository.xml.ZZZZZZ"})
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string work = ".repository.xml.tessaly-";
+    const std::string goneWork = work + std::to_string(gone);
+    for (const std::string& name : {goneWork + "-a1B2c3", work + std::to_string(getpid()) + "-ZZZZZZ"})
         ASSERT_TRUE(writeFileBytes(dir.file(name), "<database"));
-    for (const char* name : {"repository.xml.bak", "repository.xml.a1B2c3d", "other.xml.a1B2c3"})
+    std::vector<std::string> kept = {"repository.xml.backup", "repository.xml.before", "repository.xml.201912",
+                                     "repository.xml.a1B2c3", "repository.xml.bak", "repository.xml.a1B2c3d",
+                                     "other.xml.a1B2c3", goneWork + "-a1B2c3d", goneWork + "-a1B2c", work + "x-a1B2c3",
+                                     work + "-a1B2c3", goneWork + "-a1B2c!", goneWork.substr(1) + "-a1B2c3",
+                                     ".other.xml.tessaly-" + std::to_string(gone) + "-a1B2c3"};
+    for (const std::string& name : kept)
         ASSERT_TRUE(writeFileBytes(dir.file(name), "kept"));
 
     RepositoryXml xml;
     EXPECT_EQ(xml.load(path), RepositoryXml::Status::Ok);
     std::vector<std::string> left = folderEntries(dir.path());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"other.xml.a1B2c3", "repository.xml", "repository.xml.a1B2c3d",
-                                              "repository.xml.bak"}));
+    kept.push_back("repository.xml");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
+    for (const std::string& name : kept) {
+        if (name != "repository.xml") {
+            EXPECT_EQ(readFileBytes(dir.file(name)), "kept") << name;
+        }
+    }
 }
 
 struct ReaderCase {

@@ -1,0 +1,201 @@
+// What a rewrite of each file the programs keep leaves: the file keeps the permission bits the
+// user gave it, a symbolic link stays a link and the file it names gets the new bytes, a new file
+// gets what a plain create gives (0666 less the umask), and every file beside it that the program
+// did not make stays as it was.
+#include "CalendarXml.h"
+#include "ConfigIni.h"
+#include "DataBaseList.h"
+#include "OptionsChange.h"
+#include "RepositoryXml.h"
+#include "ScopedUmask.h"
+#include "TempDir.h"
+#include "XmlCalendarStore.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <functional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Writer {
+    const char* name;   // the file's name in its folder
+    std::string before;   // a file the writer reads and rewrites
+    // Rewrites the file at the path; empty, or what went wrong.
+    std::function<std::string(const std::string& path, const std::string& scratch)> rewrite;
+    std::string marker;   // a text only the rewritten file holds
+    bool listWorkFile;    // the format names "<name>.tmp" as the file's own work file
+    bool throughDanglingLink = true;   // makes the file a link names when there is none yet
+};
+
+std::vector<Writer> writers()
+{
+    return {
+        {"config.ini", "[Global]\r\nshow_default_database=1\r\n",
+         [](const std::string& path, const std::string&) {
+             OptionsChange change;
+             change.showChanged = true;
+             change.showDefault = 0;
+             const int rc = write_options(path, change);
+             return rc == 0 ? std::string() : "write_options gave " + std::to_string(rc);
+         },
+         "show_default_database=0", false},
+        {"database.list", "Old|/nowhere|\r\n",
+         [](const std::string& path, const std::string& scratch) {
+             const int rc = AddToDataBaseList(path, "Added", scratch);
+             return rc == 0 ? std::string() : "AddToDataBaseList gave " + std::to_string(rc);
+         },
+         "Added|", true},
+        {"repository.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<database>\r\n"
+         "<repository database_name=\"D\" name=\"old\" flag=\"0\" >\r\n</repository>\r\n</database>",
+         [](const std::string& path, const std::string&) {
+             int error = 0;
+             const RepositoryXml::Status status =
+                 RepositoryXml::write(path, {{"D", {RepoNode{"rewritten", {}}}, {}}}, &error);
+             return status == RepositoryXml::Status::Ok ? std::string() : "write failed, errno " + std::to_string(error);
+         },
+         "name=\"rewritten\"", false},
+        {"tesmar.xtp_cal", cal::encode_calendar_xml(cal::CalendarDocument{}),
+         [](const std::string& path, const std::string&) {
+             cal::XmlCalendarStore store("Provider=XML;Data Source='" + path + "';");
+             cal::StoreResult r = store.open();
+             if (!r.ok && r.failure == cal::StoreFailure::NotFound)
+                 r = store.create();
+             if (!r.ok)
+                 return "open: " + r.error;
+             cal::StoredEvent added;
+             added.event.start = 60;
+             added.event.end = 120;
+             added.event.subject = "rewritten";
+             if (cal::StoreResult r = store.addEvent(added); !r.ok)
+                 return "add: " + r.error;
+             r = store.save();
+             return r.ok ? std::string() : "save: " + r.error;
+         },
+         // A new calendar is never made where a name is taken, by a link to nothing as well.
+         "rewritten", false, false},
+    };
+}
+
+enum class Shape {
+    File,           // a file at the path
+    Link,           // a relative link to a second, absolute link to the file in another folder
+    DanglingLink,   // a link to a name in another folder that holds no file yet
+    Missing,        // nothing at the path
+};
+
+struct Situation {
+    const char* label;
+    Shape shape;
+    mode_t mode;       // of the file there is
+    mode_t umask;
+    mode_t expected;   // of the file after the rewrite
+};
+
+const Situation kSituations[] = {
+    {"a file of mode 600", Shape::File, 0600, 022, 0600},
+    {"a file of mode 664", Shape::File, 0664, 022, 0664},
+    {"a chain of links to a file of mode 640", Shape::Link, 0640, 022, 0640},
+    {"a link to a file not made yet", Shape::DanglingLink, 0, 027, 0640},
+    {"no file yet", Shape::Missing, 0, 027, 0640},
+};
+
+// The names in a folder, but the lock files that serialise the list writers.
+std::set<std::string> names_in(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && !name.ends_with(".lck"))
+                names.insert(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+std::string link_text(const std::string& path)
+{
+    char text[4096];
+    const ssize_t n = ::readlink(path.c_str(), text, sizeof text);
+    return n < 0 ? std::string() : std::string(text, static_cast<size_t>(n));
+}
+
+// One rewrite by one writer in one situation; a failed assertion ends only this case.
+void check_rewrite(const Writer& writer, const Situation& situation)
+{
+    const ScopedUmask mask(situation.umask);
+    TempDir dir;
+    const std::string conf = dir.file("conf");
+    const std::string elsewhere = dir.file("elsewhere");
+    ASSERT_EQ(::mkdir(conf.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0777), 0);
+    const std::string path = conf + "/" + writer.name;
+    const bool linked = situation.shape == Shape::Link || situation.shape == Shape::DanglingLink;
+    const std::string target = linked ? elsewhere + "/" + writer.name : path;
+    std::string linkText;
+    if (situation.shape == Shape::Link) {
+        linkText = "../elsewhere/via";
+        ASSERT_EQ(::symlink(target.c_str(), (elsewhere + "/via").c_str()), 0);
+    } else if (situation.shape == Shape::DanglingLink) {
+        linkText = std::string("../elsewhere/") + writer.name;
+    }
+    if (linked) {
+        ASSERT_EQ(::symlink(linkText.c_str(), path.c_str()), 0);
+    }
+    if (situation.shape == Shape::File || situation.shape == Shape::Link) {
+        ASSERT_TRUE(writeFileBytes(target, writer.before));
+        ASSERT_EQ(::chmod(target.c_str(), situation.mode), 0);
+    }
+    // The user's own files beside the file and beside the file a link names.
+    std::vector<std::string> own;
+    for (const std::string& folder : {conf, elsewhere}) {
+        for (const char* suffix : {".backup", ".before", ".201912", ".tmp-2019", ".a1B2c3"})
+            own.push_back(folder + "/" + writer.name + suffix);
+        if (!writer.listWorkFile)
+            own.push_back(folder + "/" + writer.name + ".tmp");
+    }
+    for (const std::string& file : own)
+        ASSERT_TRUE(writeFileBytes(file, "the user's own"));
+    std::set<std::string> expectedConf = names_in(conf);
+    std::set<std::string> expectedElsewhere = names_in(elsewhere);
+    (linked ? expectedElsewhere : expectedConf).insert(writer.name);
+
+    EXPECT_EQ(writer.rewrite(path, dir.path()), "");
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    if (linked) {
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+        EXPECT_EQ(link_text(path), linkText);
+    }
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, situation.expected);
+    EXPECT_NE(readFileBytes(target).find(writer.marker), std::string::npos) << readFileBytes(target);
+    EXPECT_EQ(names_in(conf), expectedConf);
+    EXPECT_EQ(names_in(elsewhere), expectedElsewhere);
+    for (const std::string& file : own)
+        EXPECT_EQ(readFileBytes(file), "the user's own") << file;
+}
+
+}  // namespace
+
+TEST(FileRewrite, KeepsWhatTheUserSetOnTheFileAndEveryFileBesideIt)
+{
+    for (const Writer& writer : writers()) {
+        for (const Situation& situation : kSituations) {
+            if (situation.shape == Shape::DanglingLink && !writer.throughDanglingLink)
+                continue;
+            SCOPED_TRACE(std::string(writer.name) + ", " + situation.label);
+            check_rewrite(writer, situation);
+        }
+    }
+}
