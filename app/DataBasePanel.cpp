@@ -249,6 +249,13 @@ void DataBasePanel::saveRepositoryTrees()
     if (status == RepositoryXml::Status::Ok)
         return;
     const std::string path = m_state.home.confFile("repository.xml");
+    // The message at start said that the file could not be kept aside and is not saved over:
+    // once a run is enough.
+    if (status == RepositoryXml::Status::NotKept) {
+        if (m_invalidConfigShown)
+            return;
+        m_invalidConfigShown = true;
+    }
     QString text = QStringLiteral("Can not save the repository trees in %1!").arg(QString::fromStdString(path));
     if (status == RepositoryXml::Status::NotKept)
         text += QStringLiteral(" The unreadable file there could not be kept aside, so it is left as it is.");

@@ -2,6 +2,7 @@
 // text of a database column. Whatever is read must write out and read back to the same
 // calendar, read the same when fed in uneven pieces, and every series must expand over a year
 // without running away.
+#include "CalendarValues.h"
 #include "CalendarXml.h"
 #include "FuzzSupport.h"
 #include "Recurrence.h"
@@ -86,6 +87,22 @@ void fuzz::writeSeeds(const SeedSink& add)
     unknown.insert(unknown.find(" StartTime="), " ColorX=\"red\"");
     unknown.insert(unknown.rfind("</Calendar>"), "<Tasks><Task Subject=\"x\"/></Tasks><Options/>");
     add(unknown);
+    // The file's own versions and date locale, an event of version 1, and times with seconds.
+    CalendarDocument versions = doc;
+    versions.form = {2, 1033, 1, 3};
+    versions.options.version = 4;
+    CalendarEvent& old = versions.events[0].event;
+    old.version = 1;
+    old.reminder = false;
+    old.body = "old body";
+    old.created = Timestamp(at(2009, 1, 3, 8, 15), 42);
+    old.modified = Timestamp(start_of(time_only_day()) + 8 * 60, 7);
+    old.propertiesVersion = 2;
+    old.iconsVersion = 3;
+    versions.events[1].event.created = Timestamp(at(2009, 1, 3), 59);
+    versions.events[1].pattern->version = 2;
+    versions.events[1].pattern->propertiesVersion = 2;
+    add(encode_calendar_xml(versions));
     add(encode_options_xml(doc.options));
     add(encode_custom_properties_xml(single.event.properties));
     add(R"(<Calendar CompactMode="0"><Events Count="1"><Event0><EventID>3</EventID><StartTime>2009-05-03</StartTime>)"

@@ -197,3 +197,12 @@ std::string set_aside_copy_of(const std::string& path)
     ::close(original);
     return found;
 }
+
+SetAside copy_aside(const std::string& path)
+{
+    SetAside kept;
+    kept.name = set_aside_copy_of(path);
+    if (!kept.name.empty())
+        return kept;
+    return set_aside(path, true);
+}

@@ -28,3 +28,8 @@ SetAside set_aside(const std::string& path, bool copy);
 // A set-aside copy of `path` ("<path>.bad-...") that holds the bytes `path` holds now, so that a
 // file found unreadable again is not copied again; empty when there is none.
 std::string set_aside_copy_of(const std::string& path);
+
+// Keeps the bytes of `path` aside: names the copy that already holds them (set_aside_copy_of: a
+// start cut short after its copy, or the file found unreadable again, leaves no second copy), or
+// else makes one as set_aside(path, true) does.
+SetAside copy_aside(const std::string& path);

@@ -286,10 +286,7 @@ void RepositoryXml::keepUnreadable(const std::string& path)
     m_status = Status::Invalid;
     // The trees are written over the file from the first change on, and the user's arrangement
     // is in it: its bytes are kept before anything else happens.
-    m_keptAs = set_aside_copy_of(path);
-    if (!m_keptAs.empty())
-        return;
-    const SetAside kept = set_aside(path, true);
+    const SetAside kept = copy_aside(path);
     if (kept) {
         m_keptAs = kept.name;
         return;

@@ -49,8 +49,8 @@ struct CalendarEvent {
     bool reminder = false;
     int reminderMinutes = 15;
     std::string reminderSound;
-    Minutes created = 0;
-    Minutes modified = 0;
+    Timestamp created;
+    Timestamp modified;
     bool meeting = false;
     bool isPrivate = false;
     RecurrenceState state = RecurrenceState::Normal;
@@ -62,6 +62,11 @@ struct CalendarEvent {
     Minutes originalEnd = 0;
     std::vector<CustomProperty> properties;
     std::vector<int> customIcons;
+    // The versions a calendar file gives the event and its two lists, written back as read. An
+    // event of version 1 keeps its body in "Description".
+    int version = 2;
+    int propertiesVersion = 1;
+    int iconsVersion = 1;
 
     Minutes duration() const { return end - start; }
     bool isRecurring() const { return state != RecurrenceState::Normal; }
@@ -84,6 +89,9 @@ struct RecurrencePattern {
     EventId masterId = 0;
     std::vector<CustomProperty> properties;
     std::vector<CalendarEvent> exceptions;   // state Exception, stored with their master
+    // The versions a calendar file gives the pattern and its property list, written back as read.
+    int version = 1;
+    int propertiesVersion = 1;
 
     static RecurrencePattern daily(int everyDays);
     static RecurrencePattern everyWeekday();
@@ -115,6 +123,7 @@ struct Schedule {
 };
 
 struct CalendarOptions {
+    int version = 3;                  // as the file gives it, written back as read
     int workWeekMask = 62;
     int firstDayOfWeek = 2;           // 1 Sunday .. 7 Saturday
     int workDayStart = 8 * 60;        // minute of the day

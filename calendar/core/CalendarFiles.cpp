@@ -144,7 +144,8 @@ StoreResult write_file_atomically(const std::string& path, const std::string& by
 
 StoreResult set_aside(const std::string& path, bool copy, std::string& newPath)
 {
-    const SetAside kept = ::set_aside(path, copy);
+    // A copy is made once for the same bytes, whichever start finds the file so.
+    const SetAside kept = copy ? copy_aside(path) : ::set_aside(path, false);
     if (!kept) {
         const bool missing = copy && kept.failed == path && kept.error == ENOENT;
         return StoreResult::fail(kept.text(), missing ? StoreFailure::NotFound : StoreFailure::Other);

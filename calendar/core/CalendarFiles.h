@@ -72,7 +72,8 @@ std::vector<std::string> remove_stale_temporaries(const std::string& path, std::
 
 // Renames (or, with `copy`, copies) a damaged file to its set-aside name (set_aside_name of
 // mylib's set_aside.h: "<path>.bad-<YYYYMMDD-HHMMSS>", with "-2", "-3"... when that is taken) and
-// returns that name in `newPath`; the original is never deleted.
+// returns that name in `newPath`; the original is never deleted. A copy that an earlier start
+// kept of the same bytes is named instead of making another (copy_aside).
 StoreResult set_aside(const std::string& path, bool copy, std::string& newPath);
 
 }  // namespace cal

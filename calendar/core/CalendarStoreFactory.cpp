@@ -25,6 +25,19 @@ void add_note(StoreChoice& choice, const StoreResult& r)
         choice.messages.push_back(r.note);
 }
 
+constexpr const char* MemoryOnlyText =
+    "The calendar is kept in memory only: events added now are lost when the program ends.";
+
+// Nothing can be written, or nothing may be: an empty calendar for this run only. `message` says why.
+void keep_in_memory(StoreChoice& choice, const std::string& connection, const std::string& message)
+{
+    auto memory = std::make_unique<MemoryProvider>(connection);
+    memory->create();
+    choice.store = std::move(memory);
+    choice.memoryOnly = true;
+    choice.messages.push_back(message + "\n" + MemoryOnlyText);
+}
+
 }  // namespace
 
 std::string database_store_connection(const std::string& confFolder)
@@ -82,6 +95,7 @@ StoreChoice choose_calendar_store(const std::string& confFolder, const DatabaseS
         StoreResult r = xml->open();
         if (r) {
             add_note(choice, r);
+            choice.memoryOnly = xml->memoryOnly();
             if (!dbRefusal.empty())
                 choice.messages.push_back("The calendar database cannot be used (" + dbRefusal +
                                           "); it is left as it is, and the calendar file " + xml->path() + " is used instead.");
@@ -90,12 +104,20 @@ StoreChoice choose_calendar_store(const std::string& confFolder, const DatabaseS
         }
         if (r.failure == StoreFailure::NotAStore) {
             std::string kept;
-            if (StoreResult moved = set_aside(xml->path(), false, kept); moved)
+            if (StoreResult moved = set_aside(xml->path(), false, kept); moved) {
                 choice.messages.push_back("The calendar file could not be read (" + r.error + "). It has been kept as " +
                                           kept + ", and a new calendar is started.");
-            else
-                choice.messages.push_back("The calendar file could not be read (" + r.error +
-                                          ") and could not be set aside (" + moved.error + ").");
+            } else {
+                // A new store would take the place of the file from the next start on, and its
+                // events would never be read again.
+                keep_in_memory(choice, xmlConnection,
+                               "The calendar file could not be read (" + r.error + ") and could not be set aside (" +
+                                   moved.error + "). It is left as it is.");
+                return choice;
+            }
+        } else if (r.failure != StoreFailure::NotFound && file_exists(xml->path())) {
+            keep_in_memory(choice, xmlConnection, "The calendar file cannot be read (" + r.error + "). It is left as it is.");
+            return choice;
         }
     }
 
@@ -133,12 +155,7 @@ StoreChoice choose_calendar_store(const std::string& confFolder, const DatabaseS
     }
 
     // 5. Nothing can be written: the calendar lives in memory for this run only.
-    auto memory = std::make_unique<MemoryProvider>(xmlConnection);
-    memory->create();
-    choice.store = std::move(memory);
-    choice.memoryOnly = true;
-    choice.messages.push_back(failureText + "\n" + created.error +
-                              "\nThe calendar is kept in memory only: events added now are lost when the program ends.");
+    keep_in_memory(choice, xmlConnection, failureText + "\n" + created.error);
     return choice;
 }
 

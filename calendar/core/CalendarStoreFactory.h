@@ -33,6 +33,9 @@ struct StoreChoice {
     std::vector<std::string> messages;
 };
 
+// A calendar file that is there but cannot be read, or whose unread parts cannot be kept aside,
+// is left as it is and no new store is made beside it (it would be chosen from the next start on
+// and the file never read again): the calendar is kept in memory only, with what could be read.
 StoreChoice choose_calendar_store(const std::string& confFolder, const DatabaseStoreMaker& makeDatabase);
 
 }  // namespace cal

@@ -16,6 +16,17 @@ struct Date {
     bool operator==(const Date&) const = default;
 };
 
+// A time to the second, for the times an event keeps of itself (when it was made and last
+// changed): the views reckon in whole minutes, but the seconds a store holds are written back as
+// they were read. A time set from a minute has no seconds.
+struct Timestamp {
+    Minutes minute = 0;
+    int second = 0;   // 0..59
+    Timestamp() = default;
+    Timestamp(Minutes m, int s = 0) : minute(m), second(s) {}
+    bool operator==(const Timestamp&) const = default;
+};
+
 bool is_leap_year(int year);
 int days_in_month(int year, int month);
 Day day_from_date(int year, int month, int day);

@@ -2,7 +2,6 @@
 #include "CalendarValues.h"
 
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -14,19 +13,30 @@ Day time_only_day()
     return day;
 }
 
-std::string format_time_of_day(int minuteOfDay)
+namespace {
+
+std::string time_of_day_text(int minuteOfDay, int second)
 {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", (minuteOfDay / 60) % 100, minuteOfDay % 60, 0);
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", (minuteOfDay / 60) % 100, minuteOfDay % 60, second % 100);
     return buf;
 }
 
-std::string format_stored_time(Minutes t)
+}  // namespace
+
+std::string format_time_of_day(int minuteOfDay) { return time_of_day_text(minuteOfDay, 0); }
+
+std::string format_stored_time(Minutes t) { return format_stored_time(Timestamp(t)); }
+
+std::string format_stored_time(const Timestamp& t)
 {
-    const Day day = day_of(t);
-    const int minute = minute_of_day(t);
+    const Day day = day_of(t.minute);
+    const int minute = minute_of_day(t.minute);
+    const int second = t.second;
     if (day == time_only_day())
-        return format_time_of_day(minute);
+        return time_of_day_text(minute, second);
+    // Midnight without seconds is the whole day.
+    const bool wholeDay = minute == 0 && second == 0;
     const Date d = date_from_day(day);
     // Written digit by digit: a save writes four of these per event.
     char buf[20];
@@ -36,21 +46,23 @@ std::string format_stored_time(Minutes t)
     };
     if (d.year < 0 || d.year > 9999) {
         char wide[48];
-        std::snprintf(wide, sizeof wide, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.day, d.month, minute / 60, minute % 60, 0);
-        return minute == 0 ? std::string(wide, std::string_view(wide).find('T')) : std::string(wide);
+        std::snprintf(wide, sizeof wide, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.day, d.month, minute / 60, minute % 60,
+                      second % 100);
+        return wholeDay ? std::string(wide, std::string_view(wide).find('T')) : std::string(wide);
     }
     digits(0, d.year, 4);
     buf[4] = '-';
     digits(5, d.day, 2);
     buf[7] = '-';
     digits(8, d.month, 2);
-    if (minute == 0)
+    if (wholeDay)
         return std::string(buf, 10);
     buf[10] = 'T';
     digits(11, minute / 60, 2);
     buf[13] = ':';
     digits(14, minute % 60, 2);
-    std::memcpy(buf + 16, ":00", 3);
+    buf[16] = ':';
+    digits(17, second % 100, 2);
     return std::string(buf, 19);
 }
 
@@ -90,6 +102,15 @@ int read_numbers(std::string_view text, const char* separators, unsigned (&v)[6]
 
 bool parse_stored_time(std::string_view text, Minutes& out)
 {
+    Timestamp t;
+    if (!parse_stored_time(text, t))
+        return false;
+    out = t.minute;
+    return true;
+}
+
+bool parse_stored_time(std::string_view text, Timestamp& out)
+{
     unsigned v[6] = {0, 0, 0, 0, 0, 0};
     const int n = read_numbers(text, "--T::", v, 6);
     if (n == 3 || n == 5 || n == 6) {
@@ -98,14 +119,15 @@ bool parse_stored_time(std::string_view text, Minutes& out)
             day > static_cast<unsigned>(days_in_month(static_cast<int>(year), static_cast<int>(month))) ||
             v[3] > 23 || v[4] > 59 || v[5] > 59)
             return false;
-        out = at(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), static_cast<int>(v[3]),
-                 static_cast<int>(v[4]));
+        out = Timestamp(at(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day), static_cast<int>(v[3]),
+                           static_cast<int>(v[4])),
+                        static_cast<int>(v[5]));
         return true;
     }
     unsigned t[6] = {0, 0, 0, 0, 0, 0};
     const int m = read_numbers(text, "::", t, 3);
     if ((m == 2 || m == 3) && t[0] <= 23 && t[1] <= 59 && t[2] <= 59) {
-        out = start_of(time_only_day()) + t[0] * 60 + t[1];
+        out = Timestamp(start_of(time_only_day()) + t[0] * 60 + t[1], static_cast<int>(t[2]));
         return true;
     }
     return false;

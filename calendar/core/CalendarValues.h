@@ -15,6 +15,8 @@ Day time_only_day();
 // "%Y-%d-%mT%H:%M:%S" for a date with a time, "%Y-%d-%m" for a whole day (its time is
 // midnight), "%H:%M:%S" for a time alone (on time_only_day()). Day before month.
 std::string format_stored_time(Minutes t);
+// The same with the time's seconds.
+std::string format_stored_time(const Timestamp& t);
 // A minute of the day as "%H:%M:%S".
 std::string format_time_of_day(int minuteOfDay);
 // Reads three, five or six numbers "Y-D-M[TH:M[:S]]", or failing that two or three "H:M[:S]"
@@ -22,6 +24,8 @@ std::string format_time_of_day(int minuteOfDay);
 // (years 100 to 9999, a real day of the month, hours to 23, minutes and seconds to 59);
 // seconds are dropped.
 bool parse_stored_time(std::string_view text, Minutes& out);
+// The same, keeping the seconds.
+bool parse_stored_time(std::string_view text, Timestamp& out);
 
 // Two letters per byte, 'A' (0) to 'P' (15), the low half-byte first.
 std::string encode_binary_block(const std::vector<unsigned char>& bytes);

@@ -44,9 +44,17 @@ void attr_if(XmlWriter& w, std::string_view name, const std::string& value)
         w.attribute(name, value);
 }
 
-void write_custom_properties(XmlWriter& w, const std::vector<CustomProperty>& properties)
+// Events of version 1 keep their body in "Description"; events before version 2 have no reminder flag.
+bool body_in_description(int version) { return version == 1; }
+bool has_reminder_flag(int version) { return version >= 2; }
+
+// The version an event is written with: its own, unless that cannot carry the reminder it has now.
+int written_version(const CalendarEvent& e) { return e.reminder && !has_reminder_flag(e.version) ? 2 : e.version; }
+
+void write_custom_properties(XmlWriter& w, const std::vector<CustomProperty>& properties, int version)
 {
     w.start("CustomProperties");
+    attr_if(w, "Version", version, 1);
     for (const CustomProperty& p : properties) {
         w.start("CustomProperty");
         w.attribute("Name", p.name);
@@ -57,9 +65,10 @@ void write_custom_properties(XmlWriter& w, const std::vector<CustomProperty>& pr
     w.end();
 }
 
-void write_custom_icons(XmlWriter& w, const std::vector<int>& icons)
+void write_custom_icons(XmlWriter& w, const std::vector<int>& icons, int version)
 {
     w.start("CustomIcons");
+    attr_if(w, "Version", version, 1);
     for (int id : icons) {
         w.start("IconID");
         w.attribute("Value", id);
@@ -70,13 +79,15 @@ void write_custom_icons(XmlWriter& w, const std::vector<int>& icons)
 
 void write_event_attributes(XmlWriter& w, const CalendarEvent& e)
 {
+    const int version = written_version(e);
+    attr_if(w, "Version", version, 2);
     attr_if(w, "EventID", static_cast<int>(e.id), 0);
     attr_if(w, "ScheduleID", static_cast<int>(e.scheduleId), 0);
     w.attribute("StartTime", format_stored_time(e.start));
     w.attribute("EndTime", format_stored_time(e.end));
     attr_if(w, "Subject", e.subject);
     attr_if(w, "Location", e.location);
-    attr_if(w, "Body", e.body);
+    attr_if(w, body_in_description(version) ? "Description" : "Body", e.body);
     attr_if(w, "AllDayEvent", e.allDay, false);
     attr_if(w, "LabelID", e.label, 0);
     attr_if(w, "BusyStatus", e.busyStatus, 0);
@@ -100,6 +111,7 @@ void write_event_attributes(XmlWriter& w, const CalendarEvent& e)
 void write_pattern(XmlWriter& w, const RecurrencePattern& p)
 {
     w.start("Pattern");
+    attr_if(w, "Version", p.version, 1);
     attr_if(w, "PatternID", static_cast<int>(p.id), 0);
     w.attribute("StartTime", format_time_of_day(p.startTime));
     attr_if(w, "DurationMinutes", p.durationMinutes, 0);
@@ -114,7 +126,7 @@ void write_pattern(XmlWriter& w, const RecurrencePattern& p)
     if (p.endKind == EndKind::AfterCount)
         attr_if(w, "EndAfterOccurrences", p.occurrences, 1);
     attr_if(w, "MasterEventID", static_cast<int>(p.masterId), 0);
-    write_custom_properties(w, p.properties);
+    write_custom_properties(w, p.properties, p.propertiesVersion);
     w.end();
 }
 
@@ -122,15 +134,15 @@ void write_event(XmlWriter& w, const StoredEvent& stored)
 {
     w.start("Event");
     write_event_attributes(w, stored.event);
-    write_custom_properties(w, stored.event.properties);
-    write_custom_icons(w, stored.event.customIcons);
+    write_custom_properties(w, stored.event.properties, stored.event.propertiesVersion);
+    write_custom_icons(w, stored.event.customIcons, stored.event.iconsVersion);
     if (stored.pattern) {
         write_pattern(w, *stored.pattern);
         for (const CalendarEvent& ex : stored.pattern->exceptions) {
             w.start("Exception");
             write_event_attributes(w, ex);
-            write_custom_properties(w, ex.properties);
-            write_custom_icons(w, ex.customIcons);
+            write_custom_properties(w, ex.properties, ex.propertiesVersion);
+            write_custom_icons(w, ex.customIcons, ex.iconsVersion);
             w.end();
         }
     }
@@ -141,6 +153,7 @@ void write_options(XmlWriter& w, const CalendarOptions& o)
 {
     const CalendarOptions d;
     w.start("Options");
+    attr_if(w, "Version", o.version, d.version);
     attr_if(w, "WorkWeekMask", o.workWeekMask, d.workWeekMask);
     attr_if(w, "FirstDayOfTheWeek", o.firstDayOfWeek, d.firstDayOfWeek);
     w.attribute("WorkDayStartTime", format_time_of_day(o.workDayStart));
@@ -170,11 +183,12 @@ void write_options(XmlWriter& w, const CalendarOptions& o)
 
 constexpr const char* Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-void start_root(XmlWriter& w)
+void start_root(XmlWriter& w, const CalendarFileForm& form = {})
 {
     w.start("Calendar");
     w.attribute("CompactMode", 1);
-    w.attribute("Version", 1);
+    w.attribute("Version", form.version);
+    attr_if(w, "Locale", form.locale, -1);
 }
 
 // ---------------------------------------------------------------- reading
@@ -202,28 +216,27 @@ struct Shape {
     bool children = true;                      // false: a list, whose items() names its children
 };
 
-constexpr std::string_view RootValues[] = {"CompactMode", "Version"};
+constexpr std::string_view RootValues[] = {"CompactMode", "Version", "Locale"};
 constexpr std::string_view RootParts[] = {"Options", "Events", "EventsSchedules"};
 constexpr std::string_view ListValues[] = {"Count", "Version"};
 constexpr std::string_view OptionValues[] = {
-    "WorkWeekMask", "FirstDayOfTheWeek", "WorkDayStartTime", "WorkDayEndTime",
+    "Version", "WorkWeekMask", "FirstDayOfTheWeek", "WorkDayStartTime", "WorkDayEndTime",
     "EnableInPlaceEditEventSubject_ByF2", "EnableInPlaceEditEventSubject_ByMouseClick",
     "EnableInPlaceEditEventSubject_ByTab", "EnableInPlaceEditEventSubject_AfterEventResize", "EnableInPlaceCreateEvent",
     "UseOutlookFontGlyphs", "DayView_AutoResetBusyFlag", "DayView_ScaleInterval", "DayView_ScaleLabel",
     "DayView_Scale2Label", "DayView_Scale2Visible", "DayView_CurrentTimeMarkVisible", "DayView_TimeScaleShowMinutes",
     "DayView_Scale2TimeZone", "MonthView_CompressWeekendDays", "MonthView_ShowEndDate", "MonthView_ShowTimeAsClocks",
     "WeekView_ShowEndDate", "WeekView_ShowTimeAsClocks"};
-// "Version" and "Description" are read from older files (an event of version 1 keeps its body
-// in "Description" and has no reminder flag), never written.
+// An event of version 1 keeps its body in "Description" (in place of "Body") and has no reminder flag.
 constexpr std::string_view EventValues[] = {
-    "EventID", "ScheduleID", "StartTime", "EndTime", "Subject", "Location", "Body", "AllDayEvent", "LabelID",
-    "BusyStatus", "Importance", "IsReminder", "ReminderMinutesBeforeStart", "ReminderSoundFile", "CreationTime",
-    "LastModificationTime", "IsMeeting", "IsPrivate", "RecurrenceState", "RecurrencePatternID", "RExceptionDeleted",
-    "RException_StartTimeOrig", "RException_EndTimeOrig", "Version", "Description"};
+    "Version", "EventID", "ScheduleID", "StartTime", "EndTime", "Subject", "Location", "Body", "Description",
+    "AllDayEvent", "LabelID", "BusyStatus", "Importance", "IsReminder", "ReminderMinutesBeforeStart",
+    "ReminderSoundFile", "CreationTime", "LastModificationTime", "IsMeeting", "IsPrivate", "RecurrenceState",
+    "RecurrencePatternID", "RExceptionDeleted", "RException_StartTimeOrig", "RException_EndTimeOrig"};
 constexpr std::string_view EventParts[] = {"CustomProperties", "CustomIcons", "Pattern", "Exception"};
 constexpr std::string_view ExceptionParts[] = {"CustomProperties", "CustomIcons"};
 constexpr std::string_view PatternValues[] = {
-    "PatternID", "StartTime", "DurationMinutes", "RecurrenceType", "RecurrenceOpt_Data1", "RecurrenceOpt_Data2",
+    "Version", "PatternID", "StartTime", "DurationMinutes", "RecurrenceType", "RecurrenceOpt_Data1", "RecurrenceOpt_Data2",
     "RecurrenceOpt_Data3", "PatternStartDate", "UseEndMethod", "PatternEndDate", "EndAfterOccurrences", "MasterEventID"};
 constexpr std::string_view PatternParts[] = {"CustomProperties"};
 constexpr std::string_view CustomPropertyValues[] = {"Name", "Value", "VariantType"};
@@ -354,13 +367,18 @@ public:
     // A date-time; `def` when missing, or a refusal when `required`.
     Minutes time(const Node& n, std::string_view name, bool required, Minutes def = 0) const
     {
+        return stamp(n, name, required, def).minute;
+    }
+    // The same to the second.
+    Timestamp stamp(const Node& n, std::string_view name, bool required = false, Timestamp def = {}) const
+    {
         const std::string* v = value(n, name);
         if (!v) {
             if (required)
                 throw Refuse(std::string(name) + " is missing");
             return def;
         }
-        Minutes t = 0;
+        Timestamp t;
         if (!parse_stored_time(*v, t))
             throw Refuse(std::string(name) + " is not a valid date: \"" + clip(*v) + "\"");
         return t;
@@ -445,10 +463,14 @@ std::string event_name(const Node& n, const Reader& r)
 std::string pattern_name(const Node& event, const Reader& r) { return "the pattern of " + event_name(event, r); }
 
 // `ownerName()` names the event or pattern the list belongs to, asked only when something is left out.
+// The list's version goes to `version`, unless that is null.
 template <typename OwnerName>
-std::vector<CustomProperty> read_custom_properties(const Reader& r, const Node* list, const OwnerName& ownerName)
+std::vector<CustomProperty> read_custom_properties(const Reader& r, const Node* list, const OwnerName& ownerName,
+                                                   int* version)
 {
     std::vector<CustomProperty> out;
+    if (version)
+        *version = list ? r.integer(*list, "Version", 1) : 1;
     if (!list)
         return out;
     const auto where = [&] { return "the custom properties of " + ownerName(); };
@@ -459,9 +481,10 @@ std::vector<CustomProperty> read_custom_properties(const Reader& r, const Node* 
     return out;
 }
 
-std::vector<int> read_custom_icons(const Reader& r, const Node* list, const Node& owner)
+std::vector<int> read_custom_icons(const Reader& r, const Node* list, const Node& owner, int& version)
 {
     std::vector<int> out;
+    version = list ? r.integer(*list, "Version", 1) : 1;
     if (!list)
         return out;
     const auto where = [&] { return "the custom icons of " + event_name(owner, r); };
@@ -477,7 +500,8 @@ constexpr int MaxId = 0x7FFFFFFF;
 CalendarEvent read_event(const Reader& r, const Node& n)
 {
     CalendarEvent e;
-    const int version = r.integer(n, "Version", 2);
+    const int version = r.integer(n, "Version", e.version);
+    e.version = version;
     e.id = static_cast<EventId>(r.ranged(n, "EventID", 0, 0, MaxId));
     e.scheduleId = static_cast<std::uint32_t>(r.ranged(n, "ScheduleID", 0, 0, MaxId));
     e.start = r.time(n, "StartTime", true);
@@ -486,16 +510,17 @@ CalendarEvent read_event(const Reader& r, const Node& n)
         throw Refuse("it ends before it starts");
     e.subject = r.text(n, "Subject");
     e.location = r.text(n, "Location");
-    e.body = r.text(n, version == 1 ? "Description" : "Body");
+    const char* bodyName = body_in_description(version) ? "Description" : "Body";
+    e.body = r.text(n, bodyName);
     e.allDay = r.boolean(n, "AllDayEvent", false);
     e.label = r.integer(n, "LabelID", 0);
     e.busyStatus = r.integer(n, "BusyStatus", 0);
     e.importance = r.integer(n, "Importance", 1);
-    e.reminder = version >= 2 && r.boolean(n, "IsReminder", false);
+    e.reminder = has_reminder_flag(version) && r.boolean(n, "IsReminder", false);
     e.reminderMinutes = r.ranged(n, "ReminderMinutesBeforeStart", 15, -MaxId, MaxId);
     e.reminderSound = r.text(n, "ReminderSoundFile");
-    e.created = r.time(n, "CreationTime", false);
-    e.modified = r.time(n, "LastModificationTime", false);
+    e.created = r.stamp(n, "CreationTime");
+    e.modified = r.stamp(n, "LastModificationTime");
     e.meeting = r.boolean(n, "IsMeeting", false);
     e.isPrivate = r.boolean(n, "IsPrivate", false);
     const int state = r.integer(n, "RecurrenceState", 0);
@@ -508,8 +533,14 @@ CalendarEvent read_event(const Reader& r, const Node& n)
         e.originalStart = r.time(n, "RException_StartTimeOrig", true);
         e.originalEnd = r.time(n, "RException_EndTimeOrig", true);
     }
-    e.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"), [&] { return event_name(n, r); });
-    e.customIcons = read_custom_icons(r, Reader::child(n, "CustomIcons"), n);
+    e.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"), [&] { return event_name(n, r); },
+                                          &e.propertiesVersion);
+    e.customIcons = read_custom_icons(r, Reader::child(n, "CustomIcons"), n, e.iconsVersion);
+    // The body under the other version's name is not read, and a save would drop it.
+    const char* otherBody = body_in_description(version) ? "Body" : "Description";
+    if (const std::string* other = r.value(n, otherBody))
+        r.leftOut(std::string(otherBody) + "=\"" + Reader::clip(*other) + "\" in " + event_name(n, r) +
+                  " left out: an event of version " + std::to_string(version) + " keeps its body in " + bodyName);
     return e;
 }
 
@@ -517,6 +548,7 @@ CalendarEvent read_event(const Reader& r, const Node& n)
 RecurrencePattern read_pattern(const Reader& r, const Node& n, const Node& event)
 {
     RecurrencePattern p;
+    p.version = r.integer(n, "Version", p.version);
     p.id = static_cast<std::uint32_t>(r.ranged(n, "PatternID", 0, 1, MaxId));
     p.startTime = minute_of_day(r.time(n, "StartTime", true));
     p.durationMinutes = r.ranged(n, "DurationMinutes", 0, 0, MaxId);
@@ -531,7 +563,8 @@ RecurrencePattern read_pattern(const Reader& r, const Node& n, const Node& event
     if (p.endKind == EndKind::AfterCount)
         p.occurrences = r.ranged(n, "EndAfterOccurrences", 1, 1, MaxId);
     p.masterId = static_cast<EventId>(r.ranged(n, "MasterEventID", 0, 0, MaxId));
-    p.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"), [&] { return pattern_name(event, r); });
+    p.properties = read_custom_properties(r, Reader::child(n, "CustomProperties"), [&] { return pattern_name(event, r); },
+                                          &p.propertiesVersion);
     return p;
 }
 
@@ -547,6 +580,7 @@ void read_options(const Reader& r, const Node& n, CalendarOptions& o, std::vecto
     const auto boolean = [&](const char* name, bool& field) {
         take(name, [&] { field = r.boolean(n, name, field); });
     };
+    take("Version", [&] { o.version = r.integer(n, "Version", o.version); });
     take("WorkWeekMask", [&] { o.workWeekMask = r.ranged(n, "WorkWeekMask", o.workWeekMask, 0, 127); });
     take("FirstDayOfTheWeek", [&] { o.firstDayOfWeek = r.ranged(n, "FirstDayOfTheWeek", o.firstDayOfWeek, 1, 7); });
     take("WorkDayStartTime", [&] { o.workDayStart = minute_of_day(r.time(n, "WorkDayStartTime", false, o.workDayStart)); });
@@ -737,18 +771,32 @@ DecodeResult decode_document(Drive&& drive, CalendarDocument& doc, const EventSi
         return result;
     const Reader r(compact_mode(root), result.refused);
     r.unknowns(root, RootShape, [] { return std::string("the calendar"); });
+    // What the file says of itself; a value that is not a number is named and left at its default.
+    const auto formValue = [&](const char* what, auto&& read) {
+        try {
+            read();
+        } catch (const Refuse& why) {
+            result.refused.push_back(std::string(what) + " left at its default: " + why.what());
+        }
+    };
+    formValue("the calendar's Version", [&] { read.form.version = r.integer(root, "Version", read.form.version); });
+    formValue("the calendar's Locale", [&] { read.form.locale = r.integer(root, "Locale", read.form.locale); });
     if (const Node* options = Reader::child(root, "Options")) {
         r.unknowns(*options, OptionsShape, [] { return std::string("the options"); });
         read_options(r, *options, read.options, result.refused);
     }
 
     if (const Node* list = Reader::child(root, "Events")) {
+        if (r.value(*list, "Version"))
+            formValue("the event list's Version", [&] { read.form.eventsVersion = r.integer(*list, "Version", 0); });
         const std::vector<const Node*> listed = r.items(*list, "Event", [] { return std::string("the event list"); });
         result.refused.insert(result.refused.end(), streamedRefused.begin(), streamedRefused.end());
         for (const Node* n : listed)
             events.read(r, *n);
     }
     if (const Node* schedules = Reader::child(root, "EventsSchedules")) {
+        formValue("the schedule list's Version",
+                  [&] { read.form.schedulesVersion = r.integer(*schedules, "Version", read.form.schedulesVersion); });
         for (const Node* s : r.items(*schedules, "Schedule", [] { return std::string("the schedule list"); })) {
             try {
                 r.unknowns(*s, ScheduleShape, [] { return std::string("a schedule"); });
@@ -772,22 +820,23 @@ std::string encode_calendar_xml(const CalendarDocument& doc)
     events.reserve(doc.events.size());
     for (const StoredEvent& e : doc.events)
         events.push_back(&e);
-    return encode_calendar_xml(doc.options, events, doc.schedules);
+    return encode_calendar_xml(doc.form, doc.options, events, doc.schedules);
 }
 
-std::string encode_calendar_xml(const CalendarOptions& options, const std::vector<const StoredEvent*>& events,
-                                const std::vector<Schedule>& schedules)
+std::string encode_calendar_xml(const CalendarFileForm& form, const CalendarOptions& options,
+                                const std::vector<const StoredEvent*>& events, const std::vector<Schedule>& schedules)
 {
     // About what an event takes, so the text grows in few steps.
     constexpr std::size_t BytesPerEvent = 400;
     std::string out;
     out.reserve(1024 + events.size() * BytesPerEvent);
-    encode_calendar_xml(options, events, schedules, out, {});
+    encode_calendar_xml(form, options, events, schedules, out, {});
     return out;
 }
 
-void encode_calendar_xml(const CalendarOptions& options, const std::vector<const StoredEvent*>& events,
-                         const std::vector<Schedule>& schedules, std::string& out, const TextDrain& drain)
+void encode_calendar_xml(const CalendarFileForm& form, const CalendarOptions& options,
+                         const std::vector<const StoredEvent*>& events, const std::vector<Schedule>& schedules,
+                         std::string& out, const TextDrain& drain)
 {
     // Handed on once this much has gathered: the pieces stay in the caches and cost no more calls.
     constexpr std::size_t Piece = 256 * 1024;
@@ -799,15 +848,18 @@ void encode_calendar_xml(const CalendarOptions& options, const std::vector<const
     };
     out += Declaration;
     XmlWriter w(out, Layout);
-    start_root(w);
+    start_root(w, form);
     write_options(w, options);
     w.start("Events");
+    if (form.eventsVersion)
+        w.attribute("Version", *form.eventsVersion);
     for (const StoredEvent* e : events) {
         write_event(w, *e);
         handOn(Piece);
     }
     w.end();
     w.start("EventsSchedules");
+    attr_if(w, "Version", form.schedulesVersion, 2);
     for (const Schedule& s : schedules) {
         w.start("Schedule");
         w.attribute("ID", static_cast<int>(s.id));
@@ -857,7 +909,7 @@ std::string encode_custom_properties_xml(const std::vector<CustomProperty>& prop
     std::string out = Declaration;
     XmlWriter w(out, Layout);
     start_root(w);
-    write_custom_properties(w, properties);
+    write_custom_properties(w, properties, 1);
     w.end();
     return out;
 }
@@ -871,7 +923,9 @@ DecodeResult decode_custom_properties_xml(std::string_view text, std::vector<Cus
     // The database's column: what it holds beyond the table of known names is not looked for.
     const Reader r(compact_mode(root), result.refused, Reader::UnknownNames::Passed);
     try {
-        properties = read_custom_properties(r, Reader::child(root, "CustomProperties"), [] { return std::string("the calendar"); });
+        // The store writes the column again only with the properties, in its own form.
+        properties = read_custom_properties(r, Reader::child(root, "CustomProperties"), [] { return std::string("the calendar"); },
+                                            nullptr);
     } catch (const Refuse& why) {
         result.error = why.what();
         return result;

@@ -4,13 +4,25 @@
 #include "CalendarEvent.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace cal {
 
+// What a calendar file says of itself beside its options, events and schedules, written back as
+// it was read.
+struct CalendarFileForm {
+    int version = 1;                     // of `Calendar`
+    int locale = -1;                     // "Locale": the date locale; -1 (none) is not written
+    std::optional<int> eventsVersion;    // "Version" of the event list, which has no default
+    int schedulesVersion = 2;            // of `EventsSchedules`
+    bool operator==(const CalendarFileForm&) const = default;
+};
+
 struct CalendarDocument {
+    CalendarFileForm form;
     CalendarOptions options;
     std::vector<StoredEvent> events;   // in file order
     std::vector<Schedule> schedules;
@@ -26,14 +38,15 @@ struct DecodeResult {
 // The whole file: declaration, `Calendar` with `Options`, `Events` and `EventsSchedules`.
 std::string encode_calendar_xml(const CalendarDocument& doc);
 // The same from the parts, the events in the given order (a store writes its own without a copy).
-std::string encode_calendar_xml(const CalendarOptions& options, const std::vector<const StoredEvent*>& events,
-                                const std::vector<Schedule>& schedules);
+std::string encode_calendar_xml(const CalendarFileForm& form, const CalendarOptions& options,
+                                const std::vector<const StoredEvent*>& events, const std::vector<Schedule>& schedules);
 // The same written into `out` piece by piece: whenever a piece has gathered, and at the end, `out`
 // is handed to `drain` and then emptied (a store writes its file so without holding it whole).
 // Without a drain the whole text stays in `out`.
 using TextDrain = std::function<void(const std::string& text)>;
-void encode_calendar_xml(const CalendarOptions& options, const std::vector<const StoredEvent*>& events,
-                         const std::vector<Schedule>& schedules, std::string& out, const TextDrain& drain);
+void encode_calendar_xml(const CalendarFileForm& form, const CalendarOptions& options,
+                         const std::vector<const StoredEvent*>& events, const std::vector<Schedule>& schedules,
+                         std::string& out, const TextDrain& drain);
 // Reads a file in the form above, in the older "Count" list form, and with CompactMode 0
 // (values in child elements). A text that is not such a document is refused whole; an
 // event with a value out of range is left out and named in `refused`, and so is every element

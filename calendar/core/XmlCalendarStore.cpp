@@ -31,18 +31,27 @@ StoreResult XmlCalendarStore::open()
         return StoreResult::fail(m_path + " is not a calendar file: " + decoded.error, StoreFailure::NotAStore);
 
     StoreResult result;
+    bool memoryOnly = false;
     if (!decoded.refused.empty()) {
         std::string kept;
-        if (StoreResult copied = set_aside(m_path, true, kept); !copied)
-            return StoreResult::fail("parts of " + m_path + " cannot be read, and the file cannot be copied aside: " +
-                                         copied.error,
-                                     StoreFailure::Other);
-        result.note = "Parts of the calendar file " + m_path + " could not be read and were left out; the file as it was is kept as " +
-                      kept + ".";
+        if (StoreResult copied = set_aside(m_path, true, kept); copied) {
+            result.note = "Parts of the calendar file " + m_path +
+                          " could not be read and were left out; the file as it was is kept as " + kept + ".";
+        } else {
+            // A save would write the file without what was left out, and no copy holds it: the
+            // file stays as it is, and the calendar shows what was read.
+            memoryOnly = true;
+            result.note = "Parts of the calendar file " + m_path +
+                          " could not be read and were left out, and the file could not be kept aside (" + copied.error +
+                          "). It is left as it is: the calendar shows what could be read and keeps it in memory only, so "
+                          "changes made now are lost when the program ends.";
+        }
         for (const std::string& line : decoded.refused)
             result.note += "\n- " + line;
     }
+    m_memoryOnly = memoryOnly;
     clearEvents();
+    m_form = doc.form;
     m_options = doc.options;
     m_schedules = doc.schedules;
     m_events.swap(events);
@@ -57,10 +66,12 @@ StoreResult XmlCalendarStore::create()
     if (file_exists(m_path))
         return StoreResult::fail(m_path + " already exists", StoreFailure::Exists);
     clearEvents();
+    m_form = CalendarFileForm{};
     m_options = CalendarOptions{};
     m_schedules.clear();
     if (StoreResult r = write_file_atomically(m_path, encode_calendar_xml({})); !r)
         return r;
+    m_memoryOnly = false;
     m_open = true;
     m_dirty = false;
     return {};
@@ -70,6 +81,9 @@ StoreResult XmlCalendarStore::save()
 {
     if (!m_open)
         return StoreResult::fail("the calendar store is not open");
+    // The file holds what was not read and could not be kept aside; the user was told so.
+    if (m_memoryOnly)
+        return {};
     std::vector<const StoredEvent*> events;
     events.reserve(m_events.size());
     for (const auto& [id, stored] : m_events)
@@ -78,7 +92,7 @@ StoreResult XmlCalendarStore::save()
     if (StoreResult r = file.open(m_path); !r)
         return r;
     std::string piece;
-    encode_calendar_xml(m_options, events, m_schedules, piece, [&file](const std::string& text) { file.write(text); });
+    encode_calendar_xml(m_form, m_options, events, m_schedules, piece, [&file](const std::string& text) { file.write(text); });
     if (StoreResult r = file.commit(); !r)
         return r;
     m_dirty = false;

@@ -138,12 +138,12 @@ QStringList table_columns(const char* table)
     return columns.split(QStringLiteral(", "));
 }
 
-std::string time_text(Minutes t)
+std::string time_text(const Timestamp& t)
 {
-    const Date d = date_from_day(day_of(t));
-    const int m = minute_of_day(t);
+    const Date d = date_from_day(day_of(t.minute));
+    const int m = minute_of_day(t.minute);
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:00", d.year, d.month, d.day, m / 60, m % 60);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, m / 60, m % 60, t.second % 100);
     return text;
 }
 
@@ -177,7 +177,7 @@ bool valid_time(int y, int mo, int d, int h, int mi, int s)
 
 // Reads "YYYY-MM-DD[ HH:MM[:SS]]"; false for anything out of range. The form this store writes
 // is read directly; any other goes through the general reading.
-bool read_db_time(std::string_view text, Minutes& out)
+bool read_db_time(std::string_view text, Timestamp& out)
 {
     if (text.size() == 19 && text[4] == '-' && text[7] == '-' && text[10] == ' ' && text[13] == ':' && text[16] == ':') {
         const char* p = text.data();
@@ -188,7 +188,7 @@ bool read_db_time(std::string_view text, Minutes& out)
             const int y = hi * 100 + lo;
             if (!valid_time(y, mo, d, h, mi, s))
                 return false;
-            out = at(y, mo, d, h, mi);
+            out = Timestamp(at(y, mo, d, h, mi), s);
             return true;
         }
     }
@@ -198,7 +198,7 @@ bool read_db_time(std::string_view text, Minutes& out)
     const int n = std::sscanf(copy.c_str(), "%4d-%2d-%2d%*[ T]%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
     if (!(n == 3 || n == 5 || n == 6) || !valid_time(y, mo, d, h, mi, s))
         return false;
-    out = at(y, mo, d, h, mi);
+    out = Timestamp(at(y, mo, d, h, mi), s);
     return true;
 }
 
@@ -280,7 +280,7 @@ using Values = std::vector<Value>;
 
 Value number(sqlite3_int64 n) { return {Value::Kind::Integer, n, {}}; }
 Value text_value(std::string t) { return {Value::Kind::Text, 0, std::move(t)}; }
-Value time_value(Minutes t) { return text_value(time_text(t)); }
+Value time_value(const Timestamp& t) { return text_value(time_text(t)); }
 
 // The columns of EventColumns, in its order.
 Values event_values(const CalendarEvent& e, std::uint32_t patternId)
@@ -543,17 +543,18 @@ int column_int(const Row& q, const char* column, int lo, int hi)
     return static_cast<int>(n);
 }
 
-bool read_time(const Row& q, const char* column, Minutes& out)
+bool read_time(const Row& q, const char* column, Timestamp& out)
 {
     return !q.isNull(column) && read_db_time(q.text(column), out);
 }
 
+// The views' times are whole minutes; the seconds a row holds stay in its column.
 Minutes column_time(const Row& q, const char* column)
 {
-    Minutes t = 0;
+    Timestamp t;
     if (!read_time(q, column, t))
         throw RowRefusal{std::string(column) + " is not a valid date: " + q.string(column)};
-    return t;
+    return t.minute;
 }
 
 // What a properties text was last read as: rows of one calendar mostly carry the same few texts
@@ -650,9 +651,9 @@ CalendarEvent read_event_row(const Row& q, PropertiesMemo& memo)
     e.location = q.string("Location");
     e.reminderSound = q.string("RemainderSoundFile");
     e.body = q.string("Body");
-    Minutes t = 0;
-    e.created = read_time(q, "Created", t) ? t : 0;
-    e.modified = read_time(q, "Modified", t) ? t : 0;
+    Timestamp t;
+    e.created = read_time(q, "Created", t) ? t : Timestamp();
+    e.modified = read_time(q, "Modified", t) ? t : Timestamp();
     e.busyStatus = column_int(q, "BusyStatus", MinInt, MaxId);
     e.importance = column_int(q, "ImportanceLevel", MinInt, MaxId);
     e.label = column_int(q, "LabelID", MinInt, MaxId);

@@ -10,6 +10,7 @@
 #include "CTaskPanel.h"
 #include "CommandActions.h"
 #include "CommandIds.h"
+#include "FileSizeLimit.h"
 #include "PopupMenuIds.h"
 #include "RevisionCounter.h"
 #include "ScriptedPrompt.h"
@@ -699,6 +700,36 @@ TEST_F(RepositoryFrameTest, BrokenOrMissingRepositoryXmlAtALaterStart)
             EXPECT_EQ(keptCopies(conf).size(), invalid ? 1u : 0u);
         }
     }
+}
+
+// A repository.xml that can be neither read nor kept aside (here: too large to be copied while
+// files may not grow past a limit, as on a full disk) is told of once in a run: at start, and not
+// again at each change that is not saved over it.
+TEST_F(RepositoryFrameTest, AFileThatCannotBeKeptAsideIsToldOfOnceARun)
+{
+    makeStore(data(), RepositoryKind::Version, "docs");
+    const std::string unreadable = "not xml " + std::string(1 << 20, 'x');
+    home.writeConf("repository.xml", unreadable);
+    const std::string conf = home.path("conf");
+    ScriptedPrompt prompt;
+    {
+        const FileSizeLimit limit(256 * 1024);
+        auto frame = makeFrame(0);
+        const QStringList atStart = prompt.messageTexts();
+        ASSERT_EQ(atStart.size(), 1) << atStart.join("|").toStdString();
+        EXPECT_NE(atStart[0].indexOf("could not be kept aside"), -1) << atStart[0].toStdString();
+        CVersionTreeView* tree = frame->dataBasePage(0)->versionTree();
+        select(tree, "docs");
+        answerNameDialog("inner");
+        trigger(*frame, cmd::CreateRepository);
+        answerNameDialog("outer");
+        trigger(*frame, cmd::CreateRepository);
+        EXPECT_EQ(prompt.messageTexts().join("|").toStdString(), atStart.join("|").toStdString());
+        EXPECT_EQ(tree->repositories(), (std::vector<RepoNode>{node("default"), node("docs", {node("inner"), node("outer")})}));
+        frame.reset();
+    }
+    EXPECT_EQ(readFileBytes(conf + "/repository.xml"), unreadable);
+    EXPECT_TRUE(keptCopies(conf).empty());
 }
 
 // How many of this process's descriptors are open on the store files of base path `base`.

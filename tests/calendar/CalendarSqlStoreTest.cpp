@@ -647,6 +647,50 @@ void expect_fields_kept(const Plain::Cells& row, const std::vector<StoredField>&
 
 }  // namespace
 
+// The times an event keeps of itself have seconds, which every row written from the event keeps:
+// an occurrence changed becomes an exception row made when the series was.
+TEST(SqlCalendarStore, CreationTimesKeepTheirSecondsInTheRowsWritten)
+{
+    TempDir dir;
+    const std::string connection = database_store_connection(dir.path());
+    {
+        SqlCalendarStore store(connection);
+        ASSERT_TRUE(store.create().ok);
+    }
+    {
+        Plain plain(dir.file("tesmar.db"));
+        const sqlite3_int64 master =
+            plain.insert("Event",
+                         {{"StartDateTime", "2024-03-04 09:00:00"}, {"EndDateTime", "2024-03-04 10:00:00"},
+                          {"Created", "2024-03-01 08:15:42"}, {"Modified", "2024-03-02 23:59:59"}},
+                         {{"RecurrenceState", 1}});
+        const sqlite3_int64 pattern = plain.insert(
+            "RecurrencePattern", {{"PatternStartDateTime", "2024-03-04 00:00:00"}, {"StartDateTime", "1899-12-30 09:00:00"}},
+            {{"RecurrenceTypeID", 1}, {"OccurrenceInterval", 1}, {"Duration", 60}, {"UseEnd", 2}, {"MasterEventID", master}});
+        ASSERT_TRUE(plain.exec("UPDATE Event SET RecurrencePatternID = " + std::to_string(pattern) + " WHERE EventID = " +
+                               std::to_string(master)));
+    }
+    SqlCalendarStore store(connection);
+    const StoreResult r = store.open();
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.note.empty()) << r.note;
+    const std::vector<CalendarEvent> shown = store.events(at(2024, 3, 6), at(2024, 3, 7));
+    ASSERT_EQ(shown.size(), 1u);
+    CalendarEvent occurrence = shown[0];
+    ASSERT_EQ(occurrence.state, RecurrenceState::Occurrence);
+    occurrence.subject = "this one later";
+    occurrence.start += 60;
+    occurrence.end += 60;
+    occurrence.modified = at(2024, 5, 6, 7, 8);
+    ASSERT_TRUE(store.changeEvent(occurrence).ok);
+
+    Plain plain(dir.file("tesmar.db"));
+    const Plain::Cells exception = plain.row("Event", "RecurrenceState", 3);
+    ASSERT_EQ(exception.at("Subject"), (Plain::Cell{SQLITE_TEXT, "this one later"}));
+    EXPECT_EQ(exception.at("Created"), (Plain::Cell{SQLITE_TEXT, "2024-03-01 08:15:42"}));
+    EXPECT_EQ(exception.at("Modified"), (Plain::Cell{SQLITE_TEXT, "2024-05-06 07:08:00"}));
+}
+
 TEST(SqlCalendarStore, AChangeWritesWhatChangedAndLeavesTheOtherColumnsByteForByte)
 {
     TempDir dir;

@@ -7,6 +7,7 @@
 #include "FullCalendar.h"
 #include "Recurrence.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 #include "XmlCalendarStore.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -237,10 +239,10 @@ TEST(CalendarXml, WrittenInPiecesTheTextIsTheSame)
     std::vector<const StoredEvent*> events;
     for (const StoredEvent& e : many)
         events.push_back(&e);
-    const std::string whole = encode_calendar_xml(full.options, events, full.schedules);
+    const std::string whole = encode_calendar_xml(full.form, full.options, events, full.schedules);
     std::string joined, out;
     int pieces = 0;
-    encode_calendar_xml(full.options, events, full.schedules, out, [&](const std::string& piece) {
+    encode_calendar_xml(full.form, full.options, events, full.schedules, out, [&](const std::string& piece) {
         joined += piece;
         ++pieces;
     });
@@ -716,6 +718,167 @@ TEST(XmlCalendarStore, AFileWithUnreadableEventsIsCopiedAsideBeforeItIsRewritten
     EXPECT_NE(r.note.find(names[1]), std::string::npos);
 }
 
+// A start killed after it copied the file aside left that copy: the next start names it instead
+// of making a second one of the same bytes. A copy of other bytes is no such copy.
+TEST(XmlCalendarStore, ACopyOfTheSameBytesIsNotMadeAgain)
+{
+    TempDir dir;
+    const std::string text = R"(<?xml version="1.0"?><Calendar CompactMode="1" Version="1"><Options/><Events>)"
+                             R"(<Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" ColorX="red"/>)"
+                             R"(</Events><EventsSchedules/></Calendar>)";
+    ASSERT_TRUE(writeFileBytes(dir.file("tesmar.xtp_cal"), text));
+    ASSERT_TRUE(writeFileBytes(dir.file("tesmar.xtp_cal.bad-20240101-000000"), text + "\n"));
+    ASSERT_TRUE(writeFileBytes(dir.file("tesmar.xtp_cal.bad-20240101-000001"), text));
+    const std::vector<std::string> before = names_in(dir.path());
+    // Each start that is cut short before its save finds the file as it was.
+    for (int start = 0; start < 2; ++start) {
+        XmlCalendarStore store(xml_store_connection(dir.path()));
+        const StoreResult r = store.open();
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_NE(r.note.find("kept as " + dir.file("tesmar.xtp_cal.bad-20240101-000001") + "."), std::string::npos)
+            << r.note;
+        EXPECT_EQ(names_in(dir.path()), before);
+    }
+}
+
+// The times an event keeps of itself (made, last changed) have seconds: a save after a change of
+// another event writes them as they were read. Midnight with seconds is no whole day, and a time
+// alone keeps its seconds too.
+TEST(XmlCalendarStore, CreationAndModificationTimesKeepTheirSecondsThroughASave)
+{
+    const struct {
+        const char* created;
+        const char* modified;
+    } cases[] = {
+        {"2009-01-03T08:15:42", "2009-02-03T23:59:59"},
+        {"2009-01-03T00:00:07", "08:30:15"},
+        {"2009-01-03", "2009-01-03T08:16:00"},
+    };
+    std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>)" "\n"
+                       R"(<Calendar CompactMode="1" Version="1"><Options/><Events>)";
+    EventId id = 1;
+    for (const auto& c : cases)
+        text += "<Event EventID=\"" + std::to_string(id++) +
+                R"(" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" CreationTime=")" + c.created +
+                "\" LastModificationTime=\"" + c.modified + "\"/>";
+    text += R"(<Event EventID="9" StartTime="2009-06-03T09:00:00" EndTime="2009-06-03T10:00:00" Subject="other"/>)"
+            "</Events><EventsSchedules/></Calendar>";
+    TempDir dir;
+    ASSERT_TRUE(writeFileBytes(dir.file("tesmar.xtp_cal"), text));
+    {
+        XmlCalendarStore store(xml_store_connection(dir.path()));
+        const StoreResult r = store.open();
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(r.note.empty()) << r.note;
+        CalendarEvent other = store.storedEvent(9)->event;
+        other.subject = "moved";
+        other.modified = at(2024, 5, 6, 7, 8);
+        ASSERT_TRUE(store.changeEvent(other).ok);
+        ASSERT_TRUE(store.save().ok);
+    }
+    const std::string saved = readFileBytes(dir.file("tesmar.xtp_cal"));
+    id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.created);
+        EXPECT_NE(saved.find("<Event EventID=\"" + std::to_string(id++) +
+                             R"(" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" CreationTime=")" +
+                             c.created + "\" LastModificationTime=\"" + c.modified + "\">"),
+                  std::string::npos)
+            << saved;
+    }
+}
+
+// Every attribute the file format documents is read without a word and written back as it was
+// read: versions at their defaults raise nothing, make no copy and stay unwritten; other versions
+// and a date locale are written again. An event of version 1 keeps its body in "Description", until
+// it has a reminder, which only a later version holds.
+TEST(XmlCalendarStore, DocumentedVersionsAreReadAndWrittenBack)
+{
+    const auto file = [](const std::string& root, const std::string& options, const std::string& eventList,
+                         const std::string& event, const std::string& pattern, const std::string& lists,
+                         const std::string& schedules) {
+        return R"(<?xml version="1.0" encoding="UTF-8"?>)" "\n<Calendar CompactMode=\"1\"" + root + "><Options" + options +
+               "/><Events" + eventList + "><Event" + event +
+               R"( EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" RecurrenceState="1">)"
+               "<CustomProperties" + lists + "/><CustomIcons" + lists + "/><Pattern" + pattern +
+               R"( PatternID="1" StartTime="09:00:00" RecurrenceType="1" RecurrenceOpt_Data2="1" PatternStartDate="2009-05-03">)"
+               "<CustomProperties" + lists + "/></Pattern></Event>" +
+               R"(<Event Version="1" EventID="2" StartTime="2009-05-04T09:00:00" EndTime="2009-05-04T10:00:00" Description="old body"/>)"
+               "</Events><EventsSchedules" + schedules + "/></Calendar>";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> written;
+        std::vector<std::string> unwritten;
+    } cases[] = {
+        {"the defaults", file(" Version=\"1\" Locale=\"-1\"", " Version=\"3\"", "", " Version=\"2\"", " Version=\"1\"",
+                              " Version=\"1\"", " Version=\"2\""),
+         {"<Calendar CompactMode=\"1\" Version=\"1\">", "<Options WorkDayStartTime=", "<Event EventID=\"1\"",
+          "<Pattern PatternID=\"1\"", "<EventsSchedules/>", "<Events>", "<CustomProperties/>", "<CustomIcons/>"},
+         {"Locale"}},
+        {"other versions", file(" Version=\"2\" Locale=\"1033\"", " Version=\"4\"", " Version=\"6\"", " Version=\"3\"",
+                                " Version=\"2\"", " Version=\"5\"", " Version=\"3\""),
+         {"<Calendar CompactMode=\"1\" Version=\"2\" Locale=\"1033\">", "<Options Version=\"4\" WorkDayStartTime=",
+          "<Event Version=\"3\" EventID=\"1\"", "<Pattern Version=\"2\" PatternID=\"1\"", "<EventsSchedules Version=\"3\"/>",
+          "<Events Version=\"6\">", "<CustomProperties Version=\"5\"/>", "<CustomIcons Version=\"5\"/>"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("tesmar.xtp_cal");
+        ASSERT_TRUE(writeFileBytes(path, c.text));
+        {
+            XmlCalendarStore store(xml_store_connection(dir.path()));
+            const StoreResult r = store.open();
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_TRUE(r.note.empty()) << r.note;
+            EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"tesmar.xtp_cal"});
+            ASSERT_EQ(store.storedEvents().size(), 2u);
+            EXPECT_EQ(store.storedEvent(2)->event.body, "old body");
+            ASSERT_TRUE(store.save().ok);
+        }
+        const std::string saved = readFileBytes(path);
+        for (const std::string& part : c.written)
+            EXPECT_NE(saved.find(part), std::string::npos) << part << "\n" << saved;
+        for (const std::string& part : c.unwritten)
+            EXPECT_EQ(saved.find(part), std::string::npos) << part << "\n" << saved;
+        EXPECT_NE(saved.find(R"(<Event Version="1" EventID="2" StartTime="2009-05-04T09:00:00" EndTime="2009-05-04T10:00:00" )"
+                             R"(Description="old body")"),
+                  std::string::npos)
+            << saved;
+
+        // Read again: the same, and nothing named. The old event given a reminder takes the form
+        // that holds one.
+        XmlCalendarStore again(xml_store_connection(dir.path()));
+        const StoreResult r = again.open();
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(r.note.empty()) << r.note;
+        CalendarEvent old = again.storedEvent(2)->event;
+        old.reminder = true;
+        ASSERT_TRUE(again.changeEvent(old).ok);
+        ASSERT_TRUE(again.save().ok);
+        EXPECT_NE(readFileBytes(path).find(R"(<Event EventID="2" StartTime="2009-05-04T09:00:00" EndTime="2009-05-04T10:00:00" )"
+                                           R"(Body="old body" IsReminder="1")"),
+                  std::string::npos)
+            << readFileBytes(path);
+        XmlCalendarStore third(xml_store_connection(dir.path()));
+        ASSERT_TRUE(third.open().ok);
+        EXPECT_TRUE(third.storedEvent(2)->event.reminder);
+        EXPECT_EQ(third.storedEvent(2)->event.body, "old body");
+    }
+
+    // The body under the name the event's version does not use is not read, and is named.
+    const std::string both = file("", "", "", "", "", "", "");
+    CalendarDocument doc;
+    const DecodeResult r = decode_calendar_xml(
+        std::string(both).insert(both.find(" Description="), " Body=\"newer body\""), doc);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.refused.size(), 1u);
+    EXPECT_NE(r.refused[0].find("Body=\"newer body\" in event 2 left out"), std::string::npos) << r.refused[0];
+}
+
 TEST(CalendarStoreChoice, WithoutADatabaseTheXmlFileIsUsedOrMade)
 {
     TempDir dir;
@@ -745,6 +908,83 @@ TEST(CalendarStoreChoice, WithoutADatabaseTheXmlFileIsUsedOrMade)
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(readFileBytes(dir.file(names[1])), "<Calendar><Events><Event");
     EXPECT_NE(c.messages[0].find(names[1]), std::string::npos);
+}
+
+namespace {
+
+// A database store that is not there yet and is made without a word: whatever the choice makes
+// of it shows as a new database.
+class NewDatabase : public MemoryProvider {
+public:
+    using MemoryProvider::MemoryProvider;
+    int kind() const override { return DatabaseStoreKind; }
+    StoreResult open() override { return StoreResult::fail("no database yet", StoreFailure::NotFound); }
+};
+
+}  // namespace
+
+// A calendar file that cannot be read, or whose unread parts cannot be kept aside (here: a folder
+// an ordinary user may not write to), is left as it is, and no store is made beside it, which
+// would be chosen from the next start on: the calendar shows what could be read, in memory only,
+// and the user is told why.
+TEST(CalendarStoreChoice, AFileThatCannotBeReadOrKeptAsideIsLeftAndNoStoreIsMade)
+{
+    const std::string unknownPart = R"(<?xml version="1.0"?><Calendar CompactMode="1" Version="1"><Options/><Events>)"
+                                    R"(<Event EventID="1" StartTime="2009-05-03T09:00:00" EndTime="2009-05-03T10:00:00" Subject="kept"/>)"
+                                    R"(<Event EventID="2" StartTime="2009-06-03T09:00:00" EndTime="2009-06-03T10:00:00" ColorX="red"/>)"
+                                    R"(</Events><EventsSchedules/></Calendar>)";
+    const struct {
+        const char* name;
+        std::optional<std::string> bytes;   // none: a folder in place of the file
+        std::size_t events;
+        const char* told;
+        const char* why;
+    } cases[] = {
+        {"unread parts and no copy", unknownPart, 2, "could not be kept aside (", "Permission denied"},
+        {"not a calendar and not set aside", std::string("<Calendar><Events><Event"), 0, "could not be set aside (",
+         "Permission denied"},
+        {"not readable", std::nullopt, 0, "cannot be read (", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("tesmar.xtp_cal");
+        if (c.bytes) {
+            ASSERT_TRUE(writeFileBytes(path, *c.bytes));
+            ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        } else {
+            ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        }
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const std::string problems = run_unprivileged([&]() -> std::string {
+            std::string out;
+            StoreChoice choice = choose_calendar_store(dir.path(), [](const std::string& connection) {
+                return std::make_unique<NewDatabase>(connection);
+            });
+            if (!choice.store || choice.store->kind() == DatabaseStoreKind || choice.created)
+                out += "a new store was made; ";
+            if (!choice.memoryOnly)
+                out += "not in memory only; ";
+            const std::string told = choice.messages.empty() ? std::string() : choice.messages[0];
+            if (choice.messages.size() != 1 || told.find(c.told) == std::string::npos ||
+                told.find(c.why) == std::string::npos || told.find("memory only") == std::string::npos)
+                out += "the user is told '" + told + "'; ";
+            if (!choice.store)
+                return out;
+            if (choice.store->storedEvents().size() != c.events)
+                out += std::to_string(choice.store->storedEvents().size()) + " events shown; ";
+            StoredEvent added;
+            added.event = event_at(at(2024, 1, 1, 9), at(2024, 1, 1, 10), "for this run");
+            if (!choice.store->addEvent(added) || !choice.store->save())
+                out += "an event cannot be added for this run; ";
+            return out;
+        });
+        EXPECT_EQ(problems, "");
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"tesmar.xtp_cal"});
+        if (c.bytes) {
+            EXPECT_EQ(readFileBytes(path), *c.bytes);
+        }
+    }
 }
 
 // Work files of saves cut short are removed at start: those of processes that are gone, of an
