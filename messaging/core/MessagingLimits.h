@@ -27,8 +27,10 @@ constexpr std::chrono::milliseconds FirstPacketTimeout{5000};
 constexpr int OpenOffersPerAddress = 4;
 
 // Chat windows that peers' lines may open: per source address, and in all. Past them, a new
-// peer's line takes over the window idle longest (of its own address once that has its share),
-// those the user opened with Chat or wrote in last, so every new peer gets a window.
+// peer's line takes over the window idle longest (of its own address once that has its share):
+// first the windows of peers that sent one line, then those of peers that sent more, and those
+// the user opened with Chat or wrote in last, so every new peer gets a window and a flood of new
+// names does not take a conversation's window.
 constexpr size_t ChatWindowsPerAddress = 16;
 constexpr size_t ChatWindows = 64;
 

@@ -57,7 +57,7 @@ CChat* ChatWindows::windowForLine(const QString& name, const QString& ip, bool m
     const std::string peer = name.toStdString();
     const std::string address = ip.toStdString();
     if (const int i = m_directory.find(peer, address); i >= 0) {
-        m_directory.touch(i);
+        m_directory.received(i);
         return m_windows[static_cast<size_t>(i)].get();
     }
     const int given = m_directory.reusable(address);

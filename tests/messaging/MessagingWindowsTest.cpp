@@ -232,11 +232,23 @@ TEST(ChatWindowsTest, ANewPeerFromAnAddressWithItsShareTakesOverItsWindowIdleLon
     EXPECT_EQ(windows.window("carol", "192.0.2.3"), carol);
     EXPECT_EQ(carol->history()->toPlainText(), "carol:hi\n");
     EXPECT_EQ(windows.refusedLines(), 0u);
+    // The peers that sent more than one line keep their windows: the names took the one-line ones.
+    const std::vector<CChat*> conversations{opened[2], late, opened[4]};
+    EXPECT_EQ(windows.window("n2", ip), opened[2]);
+    EXPECT_EQ(opened[2]->history()->toPlainText(), "n2:x\nn2:again\n");
+    EXPECT_EQ(windows.window("late", ip), late);
+    EXPECT_EQ(windows.window("n4", ip), opened[4]);
 
     // Once the user has written in every window of the address, the one idle longest of them goes,
     // with the line typed into it.
-    for (int i = 5000 - static_cast<int>(ChatDirectory::DefaultWindowsPerAddress) + 2; i < 5000; ++i)
-        windows.window(QStringLiteral("f%1").arg(i), ip)->input()->setPlainText("typed");
+    for (CChat* w : conversations)
+        w->input()->setPlainText("typed");
+    const int names = static_cast<int>(ChatDirectory::DefaultWindowsPerAddress - 2 - conversations.size());
+    for (int i = 5000 - names; i < 5000; ++i) {
+        CChat* w = windows.window(QStringLiteral("f%1").arg(i), ip);
+        ASSERT_NE(w, nullptr) << i;
+        w->input()->setPlainText("typed");
+    }
     CChat* last = windows.incoming("last", ip, "x");
     EXPECT_EQ(last, opened[0]);
     EXPECT_EQ(windows.window("n0", ip), nullptr);
@@ -412,6 +424,33 @@ TEST(ChatWindowsTest, AnotherPeersWindowOpensWhileOneSenderFloodsTheHandOver)
     EXPECT_EQ(w->history()->toPlainText(), "carol:hello\n");
     EXPECT_EQ(windows.count(), 2u);
     EXPECT_EQ(handOver.size(), im_limits::ChatLinesInHandOver - im_limits::ChatLinesPerTurn);
+}
+
+// The windows are full when hundreds of new names a second write a line each, as forged senders
+// do: they take over each other's windows, and a peer that wrote more keeps its window and lines.
+TEST(ChatWindowsTest, AConversationKeepsItsWindowUnderAFloodOfOneLineNames)
+{
+    RecordingSender sender;
+    ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn());
+    windows.incoming(QList<ChatLine>{{"bob", "192.0.2.2", "one"}, {"bob", "192.0.2.2", "two"}, {"bob", "192.0.2.2", "three"}});
+    QList<ChatLine> others;
+    for (int i = 1; i < static_cast<int>(ChatDirectory::DefaultWindows); ++i)
+        others.append({QStringLiteral("p%1").arg(i), QStringLiteral("198.51.100.%1").arg(i / 16 + 1), "hello"});
+    deliver_in_turns(windows, others);
+    ASSERT_EQ(windows.count(), ChatDirectory::DefaultWindows);
+
+    QList<ChatLine> flood;
+    for (int i = 0; i < 600; ++i)
+        flood.append({QStringLiteral("f%1").arg(i), QStringLiteral("203.0.113.%1").arg(i % 250 + 1),
+                      QStringLiteral("line f%1").arg(i)});
+    deliver_in_turns(windows, flood);
+    CChat* bob = windows.window("bob", "192.0.2.2");
+    ASSERT_NE(bob, nullptr) << "the conversation keeps its window";
+    EXPECT_EQ(bob->history()->toPlainText(), "bob:one\nbob:two\nbob:three\n") << "and its lines";
+    EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindows);
+    CChat* last = windows.window("f599", "203.0.113.100");
+    ASSERT_NE(last, nullptr) << "a new name still gets a window";
+    EXPECT_EQ(last->history()->toPlainText(), "f599:line f599\n");
 }
 
 TEST(ChatWindowsTest, ABatchOfLinesGoesToEachPeersWindowInOrderAndTheHistoryKeepsTheNewest)
