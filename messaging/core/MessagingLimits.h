@@ -56,4 +56,12 @@ constexpr int ChatHistoryLinesLeast = ChatHistoryLinesInAll / static_cast<int>(C
 // does not fit is dropped and counted.
 constexpr size_t ChatLinesInHandOver = 1000;
 
+// Chat lines dropped in a flood, and the lines of windows taken over by new peers, are told in one
+// notice: once the flood has passed (no line dropped for ChatFloodQuiet) and, while it goes on, at
+// most once per ChatFloodNoticeEvery. It tells up to ChatFloodSendersCounted senders apart; past
+// them it gives the least number there were.
+constexpr std::chrono::milliseconds ChatFloodQuiet{2000};
+constexpr std::chrono::milliseconds ChatFloodNoticeEvery{5000};
+constexpr size_t ChatFloodSendersCounted = 10000;
+
 }  // namespace im_limits

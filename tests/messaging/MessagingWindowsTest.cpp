@@ -3,6 +3,7 @@
 #include "CChat.h"
 #include "COnlineUserView.h"
 #include "CSelect_User.h"
+#include "ChatFloodNotice.h"
 #include "ChatHandOver.h"
 #include "ChatWindows.h"
 #include "ImCommandState.h"
@@ -12,6 +13,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -87,6 +89,9 @@ TEST(CChatTest, PeerLinesInBlueOwnLinesInRedAsPlainText)
     EXPECT_EQ(lines[1].text, "ann:hi <i>bob</i>");
     EXPECT_EQ(lines[1].colour, QColor(255, 0, 0));
     EXPECT_EQ(lines[1].points, 10.0);
+    EXPECT_EQ(chat.peerLines(), 1) << "the user's own line is not the peer's";
+    chat.setPeer("eve", "192.0.2.5");
+    EXPECT_EQ(chat.peerLines(), 0);
 }
 
 TEST(CChatTest, EmptyLinesFailedSendsAndTheOnePacketInput)
@@ -451,6 +456,108 @@ TEST(ChatWindowsTest, AConversationKeepsItsWindowUnderAFloodOfOneLineNames)
     CChat* last = windows.window("f599", "203.0.113.100");
     ASSERT_NE(last, nullptr) << "a new name still gets a window";
     EXPECT_EQ(last->history()->toPlainText(), "f599:line f599\n");
+}
+
+namespace {
+
+// Counts the times a window comes up.
+class ShowCounter : public QObject {
+public:
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shown;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+// The lines a flood made the user lose (windows taken over with their lines, lines the hand-over
+// dropped) are told in one notice per flood, with the lines and senders counted since the flood
+// began: once the flood has passed, or while it goes on now and then, with its counts brought up
+// to date in place.
+TEST(ChatWindowsTest, AFloodsDroppedLinesAreToldInOneNoticeWithTheirCounts)
+{
+    using namespace std::chrono_literals;
+    RecordingSender sender;
+    ChatFlood::Clock::time_point t{1h};
+    ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn(), [&t] { return t; });
+    for (int i = 0; i < static_cast<int>(ChatDirectory::DefaultWindows); ++i)
+        windows.incoming(QStringLiteral("p%1").arg(i), QStringLiteral("198.51.100.%1").arg(i / 16 + 1), "hello");
+    windows.tellDropped();
+    EXPECT_EQ(windows.floodNotice(), nullptr) << "nothing lost, nothing told";
+
+    // 300 new names take over windows of one-line names, erasing a line each: the 64 first
+    // peers' and then their own. The hand-over dropped 500 lines of one sender meanwhile.
+    t += 1s;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_NE(windows.incoming(QStringLiteral("f%1").arg(i), QStringLiteral("203.0.113.%1").arg(i % 250 + 1), "x"),
+                  nullptr);
+        windows.tellDropped();
+    }
+    windows.dropped(ChatDrops{{{"mallory", "192.0.2.66", 500}}, 0});
+    t += 1s;
+    windows.tellDropped();
+    EXPECT_EQ(windows.floodNotice(), nullptr) << "not while the flood may go on";
+    t += 1s;
+    windows.tellDropped();
+    ChatFloodNotice* notice = windows.floodNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->windowTitle(), "Chat Lines Dropped");
+    EXPECT_EQ(notice->label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(notice->label()->text(), "800 chat lines from 301 senders were dropped: more lines and new senders came "
+                                       "than the chat windows can hold.");
+    ShowCounter counter;
+    notice->installEventFilter(&counter);
+    notice->okButton()->click();
+    EXPECT_FALSE(notice->isVisible());
+    t += 10s;
+    windows.tellDropped();
+    EXPECT_FALSE(notice->isVisible()) << "told once";
+
+    // A long flood from the hand-over: told after five seconds, up to date every five seconds
+    // after, and once it has passed; it comes up once, and stays closed once the user closed it.
+    const ChatDrops tenLines{{{"mallory", "192.0.2.66", 10}}, 0};
+    std::vector<QString> texts;
+    const auto step = [&] {
+        windows.tellDropped();
+        if (texts.empty() || texts.back() != notice->label()->text())
+            texts.push_back(notice->label()->text());
+    };
+    const ChatFlood::Clock::time_point start = t;
+    for (int i = 0; i < 24; ++i, t += 500ms) {
+        windows.dropped(tenLines);
+        step();
+        if (t == start + 6s) {
+            EXPECT_TRUE(notice->isVisible());
+            notice->close();
+        }
+    }
+    for (int i = 0; i < 20; ++i, t += 500ms)
+        step();
+    EXPECT_EQ(counter.shown, 1) << "one notice for the flood";
+    EXPECT_FALSE(notice->isVisible());
+    const std::vector<QString> expected{
+        "800 chat lines from 301 senders were dropped: more lines and new senders came than the chat windows can hold.",
+        "110 chat lines from 1 sender dropped so far: more lines and new senders are coming than the chat windows can hold.",
+        "210 chat lines from 1 sender dropped so far: more lines and new senders are coming than the chat windows can hold.",
+        "240 chat lines from 1 sender were dropped: more lines and new senders came than the chat windows can hold."};
+    EXPECT_EQ(texts, expected);
+
+    // The next flood brings the notice up again.
+    windows.dropped(tenLines);
+    t += 2s;
+    windows.tellDropped();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(counter.shown, 2);
+    EXPECT_EQ(notice->label()->text(), "10 chat lines from 1 sender were dropped: more lines and new senders came than "
+                                       "the chat windows can hold.");
+    EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindows);
 }
 
 TEST(ChatWindowsTest, ABatchOfLinesGoesToEachPeersWindowInOrderAndTheHistoryKeepsTheNewest)
