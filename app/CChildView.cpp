@@ -95,6 +95,8 @@ CChildView::CChildView(int viewCalendar, int viewOnlineUser, int frameClientHeig
     connect(m_messaging.get(), &MessagingBridge::userAdded, m_pOnlineUserView, &COnlineUserView::addUser);
     connect(m_messaging.get(), &MessagingBridge::userRemoved, m_pOnlineUserView, &COnlineUserView::removeUser);
     connect(m_messaging.get(), &MessagingBridge::chatsReceived, this, &CChildView::showChats);
+    connect(m_messaging.get(), &MessagingBridge::chatLinesDropped, this,
+            [this](const ChatDrops& drops) { m_chats->dropped(drops); });
     connect(m_messaging.get(), &MessagingBridge::failed, this, &CChildView::showMessagingFailure);
     m_messagingRunning = true;
     startMessaging();

@@ -2,7 +2,7 @@
 #include "ChatDirectory.h"
 
 #include <algorithm>
-#include <tuple>
+#include <utility>
 
 int ChatDirectory::find(const std::string& name, const std::string& ip) const
 {
@@ -32,7 +32,12 @@ int ChatDirectory::reusable(const std::string& ip) const
         const Entry& e = m_entries[i];
         if (ownShareFull && e.ip != ip)
             continue;
-        const auto rank = [](const Entry& x) { return std::make_tuple(x.chosen || x.written, x.lastUsed); };
+        // One-line names' windows first, then conversations, the user's own last; within each,
+        // the one idle longest.
+        const auto rank = [](const Entry& x) {
+            const int keep = x.chosen || x.written ? 2 : x.lines > 1 ? 1 : 0;
+            return std::make_pair(keep, x.lastUsed);
+        };
         if (best < 0 || rank(e) < rank(m_entries[static_cast<size_t>(best)]))
             best = static_cast<int>(i);
     }
@@ -43,19 +48,26 @@ int ChatDirectory::add(const std::string& name, const std::string& ip)
 {
     if (!mayOpen(ip))
         return -1;
-    m_entries.push_back({name, ip, false, false, ++m_clock});
+    m_entries.push_back({name, ip, false, false, 1, ++m_clock});
     return static_cast<int>(m_entries.size() - 1);
 }
 
 int ChatDirectory::addChosen(const std::string& name, const std::string& ip)
 {
-    m_entries.push_back({name, ip, true, false, ++m_clock});
+    m_entries.push_back({name, ip, true, false, 0, ++m_clock});
     return static_cast<int>(m_entries.size() - 1);
 }
 
 void ChatDirectory::reuse(int index, const std::string& name, const std::string& ip)
 {
-    m_entries[static_cast<size_t>(index)] = {name, ip, false, false, ++m_clock};
+    m_entries[static_cast<size_t>(index)] = {name, ip, false, false, 1, ++m_clock};
+}
+
+void ChatDirectory::received(int index)
+{
+    Entry& e = m_entries[static_cast<size_t>(index)];
+    ++e.lines;
+    e.lastUsed = ++m_clock;
 }
 
 void ChatDirectory::touch(int index)

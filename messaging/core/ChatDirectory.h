@@ -25,7 +25,9 @@ public:
     bool mayOpen(const std::string& ip) const;
     // The window a new peer at this address takes over because it may open none (-1 while it may):
     // one of this address's windows when the address has its share, else one of all. Of those, the
-    // one idle longest, with the windows the user chose or wrote in taken only when no other is left.
+    // one idle longest of the windows whose peer sent one line; then of those whose peer sent more;
+    // the windows the user chose or wrote in only when no other is left. So a flood of new names,
+    // a line each, takes over its own windows and leaves a conversation alone.
     int reusable(const std::string& ip) const;
     // A window opened by a peer's line: appends an entry and returns its index; -1 when the
     // address has its share already or all windows are taken.
@@ -34,7 +36,9 @@ public:
     int addChosen(const std::string& name, const std::string& ip);
     // The window `index` becomes the new peer's, as if opened by its line now.
     void reuse(int index, const std::string& name, const std::string& ip);
-    // Something happened in the window: a line came or went, the user typed.
+    // A line of the window's peer came to it: counted, and the window is in use now.
+    void received(int index);
+    // Something happened in the window: the user typed or sent.
     void touch(int index);
     // The user wrote in the window: it is kept while windows the user left alone can be reused.
     void markWritten(int index);
@@ -44,6 +48,8 @@ public:
     const std::string& ip(int index) const { return m_entries[static_cast<size_t>(index)].ip; }
     // Whether the user opened the window with Chat or wrote in it.
     bool kept(int index) const;
+    // Lines the window's peer has sent to it since the window became the peer's.
+    uint64_t lines(int index) const { return m_entries[static_cast<size_t>(index)].lines; }
 
 private:
     struct Entry {
@@ -51,6 +57,7 @@ private:
         std::string ip;
         bool chosen = false;
         bool written = false;
+        uint64_t lines = 0;
         uint64_t lastUsed = 0;
     };
     size_t m_capPerAddress;

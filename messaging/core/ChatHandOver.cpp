@@ -5,6 +5,7 @@
 #include "FairShare.h"
 
 #include <algorithm>
+#include <utility>
 
 ChatHandOver::Push ChatHandOver::push(const OnlineUser& from, const std::string& text)
 {
@@ -15,12 +16,12 @@ ChatHandOver::Push ChatHandOver::push(const OnlineUser& from, const std::string&
         const auto most = sender_giving_way(m_bySender.begin(), m_bySender.end(), own, held,
                                             [](const auto& sender) { return sender.second.size(); });
         if (most == m_bySender.end()) {
-            ++m_dropped;
+            countDropped(from);
             return Push::Dropped;
         }
+        countDropped(most->second.back().from);
         most->second.pop_back();  // it keeps one line at least: it held two more than this sender
         --m_size;
-        ++m_dropped;
     }
     if (own == m_bySender.end()) {
         own = m_bySender.emplace(from.ip, std::deque<Line>{}).first;
@@ -53,6 +54,30 @@ std::vector<ChatHandOver::Line> ChatHandOver::take(size_t most, bool* more)
     }
     *more = m_size != 0;
     m_wakePending = *more;
+    return out;
+}
+
+void ChatHandOver::countDropped(const OnlineUser& from)
+{
+    ++m_dropped;
+    auto key = std::make_pair(from.name, from.ip);
+    if (auto known = m_droppedBySender.find(key); known != m_droppedBySender.end())
+        ++known->second;
+    else if (m_droppedBySender.size() < m_capacity)
+        m_droppedBySender.emplace(std::move(key), 1);
+    else
+        ++m_droppedUntold;
+}
+
+std::vector<ChatHandOver::Dropped> ChatHandOver::takeDropped(uint64_t* untold)
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<Dropped> out;
+    out.reserve(m_droppedBySender.size());
+    for (auto& [sender, lines] : m_droppedBySender)
+        out.push_back({{sender.first, sender.second}, lines});
+    m_droppedBySender.clear();
+    *untold += std::exchange(m_droppedUntold, 0);
     return out;
 }
 

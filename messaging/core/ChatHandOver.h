@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -38,11 +39,21 @@ public:
     std::vector<Line> take(size_t most, bool* more);
     // Lines dropped so far because the queue was full: lines refused, and lines that gave way.
     uint64_t dropped() const;
+    struct Dropped {
+        OnlineUser from;
+        uint64_t lines = 0;
+    };
+    // The lines dropped since the last call, by sender (name and address): of as many senders as
+    // the queue holds lines; the lines of senders past them are added to `*untold`. So the taker
+    // can tell the user how many senders lost lines.
+    std::vector<Dropped> takeDropped(uint64_t* untold);
     // Lines queued now, in all and from one source address.
     size_t size() const;
     size_t size(const std::string& ip) const;
 
 private:
+    void countDropped(const OnlineUser& from);
+
     const size_t m_capacity;
     mutable std::mutex m_mutex;
     // The queued lines by source address; only addresses with lines have an entry.
@@ -52,4 +63,7 @@ private:
     size_t m_size = 0;
     bool m_wakePending = false;
     uint64_t m_dropped = 0;
+    // Lines dropped since the last takeDropped(), by name and address, and of senders past them.
+    std::map<std::pair<std::string, std::string>, uint64_t> m_droppedBySender;
+    uint64_t m_droppedUntold = 0;
 };

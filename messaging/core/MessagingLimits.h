@@ -27,8 +27,10 @@ constexpr std::chrono::milliseconds FirstPacketTimeout{5000};
 constexpr int OpenOffersPerAddress = 4;
 
 // Chat windows that peers' lines may open: per source address, and in all. Past them, a new
-// peer's line takes over the window idle longest (of its own address once that has its share),
-// those the user opened with Chat or wrote in last, so every new peer gets a window.
+// peer's line takes over the window idle longest (of its own address once that has its share):
+// first the windows of peers that sent one line, then those of peers that sent more, and those
+// the user opened with Chat or wrote in last, so every new peer gets a window and a flood of new
+// names does not take a conversation's window.
 constexpr size_t ChatWindowsPerAddress = 16;
 constexpr size_t ChatWindows = 64;
 
@@ -53,5 +55,13 @@ constexpr int ChatHistoryLinesLeast = ChatHistoryLinesInAll / static_cast<int>(C
 // an address holding fewer lines than another takes the place of that one's newest line; what
 // does not fit is dropped and counted.
 constexpr size_t ChatLinesInHandOver = 1000;
+
+// Chat lines dropped in a flood, and the lines of windows taken over by new peers, are told in one
+// notice: once the flood has passed (no line dropped for ChatFloodQuiet) and, while it goes on, at
+// most once per ChatFloodNoticeEvery. It tells up to ChatFloodSendersCounted senders apart; past
+// them it gives the least number there were.
+constexpr std::chrono::milliseconds ChatFloodQuiet{2000};
+constexpr std::chrono::milliseconds ChatFloodNoticeEvery{5000};
+constexpr size_t ChatFloodSendersCounted = 10000;
 
 }  // namespace im_limits

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <algorithm>
@@ -69,7 +70,14 @@ void CChat::setPeer(const QString& name, const QString& ip)
     m_wndInput->clear();
 }
 
-void CChat::appendLines(const QString& who, const QStringList& texts, const QColor& colour)
+namespace {
+
+// Marks the text of the peer's lines, so the lines can be told from one's own later.
+constexpr int PeerLineProperty = QTextFormat::UserProperty;
+
+}  // namespace
+
+void CChat::appendLines(const QString& who, const QStringList& texts, const QColor& colour, bool fromPeer)
 {
     // Only the lines the history keeps are laid out: a burst larger than the history shows its end.
     const qsizetype first = std::max<qsizetype>(0, texts.size() - m_historyLines);
@@ -81,10 +89,21 @@ void CChat::appendLines(const QString& who, const QStringList& texts, const QCol
     QTextCharFormat format;
     format.setFontPointSize(10);
     format.setForeground(colour);
+    format.setProperty(PeerLineProperty, fromPeer);
     // Names and lines come from the network: plain text, never markup.
     cursor.insertText(lines, format);
     m_wndHistory->setTextCursor(cursor);
     m_wndHistory->ensureCursorVisible();
+}
+
+int CChat::peerLines() const
+{
+    int lines = 0;
+    // A block with text has a first fragment, which carries the mark of its line.
+    for (QTextBlock b = m_wndHistory->document()->begin(); b.isValid(); b = b.next())
+        if (!b.text().isEmpty() && b.begin().fragment().charFormat().boolProperty(PeerLineProperty))
+            ++lines;
+    return lines;
 }
 
 void CChat::AddIncomingMessage(const QString& text)
@@ -94,7 +113,7 @@ void CChat::AddIncomingMessage(const QString& text)
 
 void CChat::AddIncomingMessages(const QStringList& texts)
 {
-    appendLines(m_strName, texts, QColor(0, 0, 255));
+    appendLines(m_strName, texts, QColor(0, 0, 255), true);
 }
 
 void CChat::OnSend()
@@ -102,7 +121,7 @@ void CChat::OnSend()
     const QString text = m_wndInput->toPlainText();
     const int result = m_sender ? m_sender(m_strIP.toStdString(), text.toStdString()) : -1;
     // The whole line as typed; the peer gets what one packet carries of it.
-    appendLines(m_ownName, {result == 0 ? text : text + QString::fromLatin1(NotSentMark)}, QColor(255, 0, 0));
+    appendLines(m_ownName, {result == 0 ? text : text + QString::fromLatin1(NotSentMark)}, QColor(255, 0, 0), false);
     m_wndInput->clear();
 }
 

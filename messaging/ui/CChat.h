@@ -35,6 +35,9 @@ public:
     // The window goes to another peer: its title, its history and the line being typed start anew.
     void setPeer(const QString& name, const QString& ip);
 
+    // The peer's lines the history holds now (the user's own are not counted).
+    int peerLines() const;
+
     // Appends one of the peer's lines.
     void AddIncomingMessage(const QString& text);
     // Appends several of the peer's lines at once, laid out once.
@@ -45,7 +48,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void appendLines(const QString& who, const QStringList& texts, const QColor& colour);
+    void appendLines(const QString& who, const QStringList& texts, const QColor& colour, bool fromPeer);
 
     QTextEdit* m_wndHistory;
     QPlainTextEdit* m_wndInput;

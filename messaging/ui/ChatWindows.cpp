@@ -3,15 +3,21 @@
 // window idle longest, so no peer, and no address, can keep a new peer without a window.
 #include "ChatWindows.h"
 
+#include "ChatFloodNotice.h"
 #include "FairShare.h"
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 
-ChatWindows::ChatWindows(std::function<QString()> ownName, CChat::Sender sender)
-    : m_ownName(std::move(ownName)), m_sender(std::move(sender))
+ChatWindows::ChatWindows(std::function<QString()> ownName, CChat::Sender sender, Now now)
+    : m_ownName(std::move(ownName)), m_sender(std::move(sender)),
+      m_now(now ? std::move(now) : Now([] { return ChatFlood::Clock::now(); })),
+      m_noticeTimer(std::make_unique<QTimer>())
 {
+    m_noticeTimer->setSingleShot(true);
+    QObject::connect(m_noticeTimer.get(), &QTimer::timeout, m_noticeTimer.get(), [this] { tellDropped(); });
 }
 
 ChatWindows::~ChatWindows() = default;
@@ -57,13 +63,14 @@ CChat* ChatWindows::windowForLine(const QString& name, const QString& ip, bool m
     const std::string peer = name.toStdString();
     const std::string address = ip.toStdString();
     if (const int i = m_directory.find(peer, address); i >= 0) {
-        m_directory.touch(i);
+        m_directory.received(i);
         return m_windows[static_cast<size_t>(i)].get();
     }
     const int given = m_directory.reusable(address);
     if (given < 0) {
         if (!m_directory.mayOpen(address)) {
             ++m_refused;  // caps that allow no window at all
+            drop(name, ip, 1);
             return nullptr;
         }
         if (!mayCreate) {
@@ -73,9 +80,11 @@ CChat* ChatWindows::windowForLine(const QString& name, const QString& ip, bool m
         m_directory.add(peer, address);
         return create(name, ip);
     }
-    // The caps are reached: the window idle longest becomes this peer's, without its lines.
-    m_directory.reuse(given, peer, address);
+    // The caps are reached: the window idle longest becomes this peer's, without its lines, which
+    // the user loses: they are told as dropped.
     CChat* w = m_windows[static_cast<size_t>(given)].get();
+    drop(w->peerName(), w->peerAddress(), static_cast<uint64_t>(w->peerLines()));
+    m_directory.reuse(given, peer, address);
     w->setPeer(name, ip);
     if (reused)
         *reused = true;
@@ -110,10 +119,12 @@ void ChatWindows::wait(const ChatLine& line)
                                             [](qsizetype lines) { return lines; });
         if (most == m_waitingPerAddress.end()) {
             ++m_refused;
+            drop(line.name, line.ip, 1);
             return;
         }
         for (qsizetype i = m_waiting.size() - 1; i >= 0; --i) {
             if (m_waiting[i].ip == most.key()) {
+                drop(m_waiting[i].name, m_waiting[i].ip, 1);
                 m_waiting.removeAt(i);
                 break;
             }
@@ -129,8 +140,14 @@ bool ChatWindows::incoming(const QList<ChatLine>& lines)
 {
     for (const ChatLine& line : lines)
         wait(line);
-    // Windows in the order their first line came, each with its lines in arrival order.
-    std::vector<std::pair<CChat*, QStringList>> batches;
+    // Windows in the order their first line came, each with its peer's lines in arrival order.
+    struct Batch {
+        CChat* window;
+        QString name;
+        QString ip;
+        QStringList texts;
+    };
+    std::vector<Batch> batches;
     const size_t before = m_windows.size();
     qsizetype done = 0;
     for (; done < m_waiting.size(); ++done) {
@@ -143,16 +160,17 @@ bool ChatWindows::incoming(const QList<ChatLine>& lines)
             break;
         if (!w)
             continue;
-        auto batch = std::find_if(batches.begin(), batches.end(), [w](const auto& b) { return b.first == w; });
+        auto batch = std::find_if(batches.begin(), batches.end(), [w](const Batch& b) { return b.window == w; });
         if (reused && batch != batches.end()) {
             // The lines of the window's previous peer went with its history, unshown.
-            m_refused += static_cast<size_t>(batch->second.size());
+            m_refused += static_cast<size_t>(batch->texts.size());
+            drop(batch->name, batch->ip, static_cast<uint64_t>(batch->texts.size()));
             batches.erase(batch);
             batch = batches.end();
         }
         if (batch == batches.end())
-            batch = batches.insert(batches.end(), {w, {}});
-        batch->second.append(line.text);
+            batch = batches.insert(batches.end(), {w, line.name, line.ip, {}});
+        batch->texts.append(line.text);
     }
     for (qsizetype i = 0; i < done; ++i) {
         auto held = m_waitingPerAddress.find(m_waiting[i].ip);
@@ -160,9 +178,9 @@ bool ChatWindows::incoming(const QList<ChatLine>& lines)
             m_waitingPerAddress.erase(held);
     }
     m_waiting.remove(0, done);
-    for (auto& [w, texts] : batches) {
-        w->AddIncomingMessages(texts);
-        bringUp(w);
+    for (const Batch& batch : batches) {
+        batch.window->AddIncomingMessages(batch.texts);
+        bringUp(batch.window);
     }
     return !m_waiting.isEmpty();
 }
@@ -173,4 +191,40 @@ CChat* ChatWindows::open(const QString& name, const QString& ip)
     CChat* w = create(name, ip);
     bringUp(w);
     return w;
+}
+
+void ChatWindows::drop(const QString& name, const QString& ip, uint64_t lines)
+{
+    m_flood.dropped(name.toStdString(), ip.toStdString(), lines, m_now());
+    scheduleNotice();
+}
+
+void ChatWindows::dropped(const ChatDrops& drops)
+{
+    const ChatFlood::Clock::time_point now = m_now();
+    for (const ChatDrops::Sender& sender : drops.senders)
+        m_flood.dropped(sender.name.toStdString(), sender.ip.toStdString(), sender.lines, now);
+    m_flood.droppedUntold(drops.untold, now);
+    scheduleNotice();
+}
+
+void ChatWindows::scheduleNotice()
+{
+    // A timer that comes too early finds nothing due and is set again.
+    const std::optional<ChatFlood::Clock::time_point> next = m_flood.nextDue();
+    if (!next || m_noticeTimer->isActive())
+        return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - m_now());
+    m_noticeTimer->start(std::max<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0)));
+}
+
+void ChatWindows::tellDropped()
+{
+    if (const std::optional<ChatFlood::Report> report = m_flood.due(m_now())) {
+        if (!m_notice)
+            m_notice = std::make_unique<ChatFloodNotice>();
+        m_notice->report(QString::fromStdString(chat_flood_text(*report)), report->first);
+    }
+    m_noticeTimer->stop();
+    scheduleNotice();
 }

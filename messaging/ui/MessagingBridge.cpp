@@ -98,8 +98,13 @@ void MessagingBridge::deliverChats()
     // The rest in a later turn, after the events waiting now.
     if (more)
         QMetaObject::invokeMethod(this, &MessagingBridge::deliverChats, Qt::QueuedConnection);
+    ChatDrops drops;
+    for (const ChatHandOver::Dropped& d : m_events->chats.takeDropped(&drops.untold))
+        drops.senders.append({text_of(d.from.name), text_of(d.from.ip), d.lines});
     if (!lines.isEmpty())
         emit chatsReceived(lines);
+    if (!drops.isEmpty())
+        emit chatLinesDropped(drops);
 }
 
 void MessagingBridge::start()

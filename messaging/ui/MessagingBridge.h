@@ -1,5 +1,6 @@
 // The messaging engine seen from the GUI thread: its events arrive as queued signals, by value.
 #pragma once
+#include "ChatDrops.h"
 #include "ChatLine.h"
 #include "MessagingEngine.h"
 
@@ -45,6 +46,8 @@ signals:
     // thread has a full hand-over's worth still to take is dropped (droppedChatLines()), unless
     // another sender holds more of the hand-over than its share (ChatHandOver).
     void chatsReceived(const QList<ChatLine>& lines);
+    // Lines the hand-over dropped since the last batch, by sender; emitted with a batch, after it.
+    void chatLinesDropped(const ChatDrops& drops);
     // A message for the user, captioned "ERROR".
     void failed(const QString& message);
 

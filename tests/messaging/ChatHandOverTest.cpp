@@ -199,3 +199,36 @@ TEST(ChatHandOverTest, AnotherSendersLineComesOutInTheNextTakeDuringAFloodFromAn
     }
     EXPECT_GT(handOver.dropped(), 0u);
 }
+
+// Each line dropped is named by its sender for the taker, so the user can be told whose lines went:
+// lines refused, and lines that gave way to another sender's. The names it keeps are bounded by
+// what the queue holds; the lines of further senders are counted without theirs.
+TEST(ChatHandOverTest, DroppedLinesAreHandedOnByTheirSendersWithinABound)
+{
+    ChatHandOver handOver(3);
+    const OnlineUser a{"a", "192.0.2.10"}, b{"b", "192.0.2.11"};
+    for (int i = 0; i < 5; ++i)
+        handOver.push(a, std::to_string(i));
+    EXPECT_EQ(handOver.push(b, "b0"), ChatHandOver::Push::Queued) << "a gives way";
+    uint64_t untold = 0;
+    std::vector<ChatHandOver::Dropped> dropped = handOver.takeDropped(&untold);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].from, a);
+    EXPECT_EQ(dropped[0].lines, 3u);
+    EXPECT_EQ(untold, 0u);
+    EXPECT_TRUE(handOver.takeDropped(&untold).empty()) << "handed on once";
+
+    // Three senders with a line each fill the queue; five more senders' lines are refused.
+    bool more = false;
+    handOver.take(10, &more);
+    for (int i = 0; i < 8; ++i)
+        handOver.push({"n" + std::to_string(i), "198.51.100." + std::to_string(i + 1)}, "x");
+    dropped = handOver.takeDropped(&untold);
+    ASSERT_EQ(dropped.size(), 3u);
+    for (const ChatHandOver::Dropped& d : dropped) {
+        EXPECT_EQ(d.lines, 1u);
+        EXPECT_GE(d.from.name, "n3");
+    }
+    EXPECT_EQ(untold, 2u);
+    EXPECT_EQ(handOver.dropped(), 8u);
+}

@@ -3,6 +3,7 @@
 #include "CChat.h"
 #include "COnlineUserView.h"
 #include "CSelect_User.h"
+#include "ChatFloodNotice.h"
 #include "ChatHandOver.h"
 #include "ChatWindows.h"
 #include "ImCommandState.h"
@@ -12,6 +13,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -87,6 +89,9 @@ TEST(CChatTest, PeerLinesInBlueOwnLinesInRedAsPlainText)
     EXPECT_EQ(lines[1].text, "ann:hi <i>bob</i>");
     EXPECT_EQ(lines[1].colour, QColor(255, 0, 0));
     EXPECT_EQ(lines[1].points, 10.0);
+    EXPECT_EQ(chat.peerLines(), 1) << "the user's own line is not the peer's";
+    chat.setPeer("eve", "192.0.2.5");
+    EXPECT_EQ(chat.peerLines(), 0);
 }
 
 TEST(CChatTest, EmptyLinesFailedSendsAndTheOnePacketInput)
@@ -232,11 +237,23 @@ TEST(ChatWindowsTest, ANewPeerFromAnAddressWithItsShareTakesOverItsWindowIdleLon
     EXPECT_EQ(windows.window("carol", "192.0.2.3"), carol);
     EXPECT_EQ(carol->history()->toPlainText(), "carol:hi\n");
     EXPECT_EQ(windows.refusedLines(), 0u);
+    // The peers that sent more than one line keep their windows: the names took the one-line ones.
+    const std::vector<CChat*> conversations{opened[2], late, opened[4]};
+    EXPECT_EQ(windows.window("n2", ip), opened[2]);
+    EXPECT_EQ(opened[2]->history()->toPlainText(), "n2:x\nn2:again\n");
+    EXPECT_EQ(windows.window("late", ip), late);
+    EXPECT_EQ(windows.window("n4", ip), opened[4]);
 
     // Once the user has written in every window of the address, the one idle longest of them goes,
     // with the line typed into it.
-    for (int i = 5000 - static_cast<int>(ChatDirectory::DefaultWindowsPerAddress) + 2; i < 5000; ++i)
-        windows.window(QStringLiteral("f%1").arg(i), ip)->input()->setPlainText("typed");
+    for (CChat* w : conversations)
+        w->input()->setPlainText("typed");
+    const int names = static_cast<int>(ChatDirectory::DefaultWindowsPerAddress - 2 - conversations.size());
+    for (int i = 5000 - names; i < 5000; ++i) {
+        CChat* w = windows.window(QStringLiteral("f%1").arg(i), ip);
+        ASSERT_NE(w, nullptr) << i;
+        w->input()->setPlainText("typed");
+    }
     CChat* last = windows.incoming("last", ip, "x");
     EXPECT_EQ(last, opened[0]);
     EXPECT_EQ(windows.window("n0", ip), nullptr);
@@ -412,6 +429,135 @@ TEST(ChatWindowsTest, AnotherPeersWindowOpensWhileOneSenderFloodsTheHandOver)
     EXPECT_EQ(w->history()->toPlainText(), "carol:hello\n");
     EXPECT_EQ(windows.count(), 2u);
     EXPECT_EQ(handOver.size(), im_limits::ChatLinesInHandOver - im_limits::ChatLinesPerTurn);
+}
+
+// The windows are full when hundreds of new names a second write a line each, as forged senders
+// do: they take over each other's windows, and a peer that wrote more keeps its window and lines.
+TEST(ChatWindowsTest, AConversationKeepsItsWindowUnderAFloodOfOneLineNames)
+{
+    RecordingSender sender;
+    ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn());
+    windows.incoming(QList<ChatLine>{{"bob", "192.0.2.2", "one"}, {"bob", "192.0.2.2", "two"}, {"bob", "192.0.2.2", "three"}});
+    QList<ChatLine> others;
+    for (int i = 1; i < static_cast<int>(ChatDirectory::DefaultWindows); ++i)
+        others.append({QStringLiteral("p%1").arg(i), QStringLiteral("198.51.100.%1").arg(i / 16 + 1), "hello"});
+    deliver_in_turns(windows, others);
+    ASSERT_EQ(windows.count(), ChatDirectory::DefaultWindows);
+
+    QList<ChatLine> flood;
+    for (int i = 0; i < 600; ++i)
+        flood.append({QStringLiteral("f%1").arg(i), QStringLiteral("203.0.113.%1").arg(i % 250 + 1),
+                      QStringLiteral("line f%1").arg(i)});
+    deliver_in_turns(windows, flood);
+    CChat* bob = windows.window("bob", "192.0.2.2");
+    ASSERT_NE(bob, nullptr) << "the conversation keeps its window";
+    EXPECT_EQ(bob->history()->toPlainText(), "bob:one\nbob:two\nbob:three\n") << "and its lines";
+    EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindows);
+    CChat* last = windows.window("f599", "203.0.113.100");
+    ASSERT_NE(last, nullptr) << "a new name still gets a window";
+    EXPECT_EQ(last->history()->toPlainText(), "f599:line f599\n");
+}
+
+namespace {
+
+// Counts the times a window comes up.
+class ShowCounter : public QObject {
+public:
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shown;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+// The lines a flood made the user lose (windows taken over with their lines, lines the hand-over
+// dropped) are told in one notice per flood, with the lines and senders counted since the flood
+// began: once the flood has passed, or while it goes on now and then, with its counts brought up
+// to date in place.
+TEST(ChatWindowsTest, AFloodsDroppedLinesAreToldInOneNoticeWithTheirCounts)
+{
+    using namespace std::chrono_literals;
+    RecordingSender sender;
+    ChatFlood::Clock::time_point t{1h};
+    ChatWindows windows([] { return QStringLiteral("ann"); }, sender.fn(), [&t] { return t; });
+    for (int i = 0; i < static_cast<int>(ChatDirectory::DefaultWindows); ++i)
+        windows.incoming(QStringLiteral("p%1").arg(i), QStringLiteral("198.51.100.%1").arg(i / 16 + 1), "hello");
+    windows.tellDropped();
+    EXPECT_EQ(windows.floodNotice(), nullptr) << "nothing lost, nothing told";
+
+    // 300 new names take over windows of one-line names, erasing a line each: the 64 first
+    // peers' and then their own. The hand-over dropped 500 lines of one sender meanwhile.
+    t += 1s;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_NE(windows.incoming(QStringLiteral("f%1").arg(i), QStringLiteral("203.0.113.%1").arg(i % 250 + 1), "x"),
+                  nullptr);
+        windows.tellDropped();
+    }
+    windows.dropped(ChatDrops{{{"mallory", "192.0.2.66", 500}}, 0});
+    t += 1s;
+    windows.tellDropped();
+    EXPECT_EQ(windows.floodNotice(), nullptr) << "not while the flood may go on";
+    t += 1s;
+    windows.tellDropped();
+    ChatFloodNotice* notice = windows.floodNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->windowTitle(), "Chat Lines Dropped");
+    EXPECT_EQ(notice->label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(notice->label()->text(), "800 chat lines from 301 senders were dropped: more lines and new senders came "
+                                       "than the chat windows can hold.");
+    ShowCounter counter;
+    notice->installEventFilter(&counter);
+    notice->okButton()->click();
+    EXPECT_FALSE(notice->isVisible());
+    t += 10s;
+    windows.tellDropped();
+    EXPECT_FALSE(notice->isVisible()) << "told once";
+
+    // A long flood from the hand-over: told after five seconds, up to date every five seconds
+    // after, and once it has passed; it comes up once, and stays closed once the user closed it.
+    const ChatDrops tenLines{{{"mallory", "192.0.2.66", 10}}, 0};
+    std::vector<QString> texts;
+    const auto step = [&] {
+        windows.tellDropped();
+        if (texts.empty() || texts.back() != notice->label()->text())
+            texts.push_back(notice->label()->text());
+    };
+    const ChatFlood::Clock::time_point start = t;
+    for (int i = 0; i < 24; ++i, t += 500ms) {
+        windows.dropped(tenLines);
+        step();
+        if (t == start + 6s) {
+            EXPECT_TRUE(notice->isVisible());
+            notice->close();
+        }
+    }
+    for (int i = 0; i < 20; ++i, t += 500ms)
+        step();
+    EXPECT_EQ(counter.shown, 1) << "one notice for the flood";
+    EXPECT_FALSE(notice->isVisible());
+    const std::vector<QString> expected{
+        "800 chat lines from 301 senders were dropped: more lines and new senders came than the chat windows can hold.",
+        "110 chat lines from 1 sender dropped so far: more lines and new senders are coming than the chat windows can hold.",
+        "210 chat lines from 1 sender dropped so far: more lines and new senders are coming than the chat windows can hold.",
+        "240 chat lines from 1 sender were dropped: more lines and new senders came than the chat windows can hold."};
+    EXPECT_EQ(texts, expected);
+
+    // The next flood brings the notice up again.
+    windows.dropped(tenLines);
+    t += 2s;
+    windows.tellDropped();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(counter.shown, 2);
+    EXPECT_EQ(notice->label()->text(), "10 chat lines from 1 sender were dropped: more lines and new senders came than "
+                                       "the chat windows can hold.");
+    EXPECT_EQ(windows.count(), ChatDirectory::DefaultWindows);
 }
 
 TEST(ChatWindowsTest, ABatchOfLinesGoesToEachPeersWindowInOrderAndTheHistoryKeepsTheNewest)

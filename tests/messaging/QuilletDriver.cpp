@@ -18,6 +18,7 @@
 //   press <title> <button>     press ok|none                clicks a button of a window
 //   windows                    windows <title>|...          the visible top-level windows
 //   progress <title>           progress <value> <maximum>|none
+//   label <title>              label <text>|none            the text of a window's first label
 // Without asking, it reports "box <caption>\t<text>" for every message box, which it answers with
 // its default button, "picked <ip>" and "saved <path>" for dialogs it answered, and
 // "filedialog <caption> unarmed" for a file dialog nobody armed (which it cancels).
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -182,6 +184,10 @@ private:
             auto* bar = found.isEmpty() ? nullptr : found.first()->findChild<QProgressBar*>();
             say(bar ? QStringLiteral("progress %1 %2").arg(bar->value()).arg(bar->maximum())
                     : QStringLiteral("progress none"));
+        } else if (command == QLatin1String("label")) {
+            const QList<QWidget*> found = windowsTitled(rest);
+            auto* label = found.isEmpty() ? nullptr : found.first()->findChild<QLabel*>();
+            say(label ? QStringLiteral("label ") + label->text() : QStringLiteral("label none"));
         } else {
             say(QStringLiteral("unknown ") + line);
         }

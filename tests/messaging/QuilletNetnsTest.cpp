@@ -18,6 +18,7 @@
 #include <iostream>
 #include <netinet/ip.h>
 #include <netinet/udp.h>
+#include <optional>
 #include <pwd.h>
 #include <set>
 #include <signal.h>
@@ -332,6 +333,27 @@ private:
     std::thread m_thread;
 };
 
+// Quillet online at 192.0.2.1 in a lab where the test has an address of its own, and a raw socket
+// from which the test sends datagrams with any source address it likes.
+struct ForgingLab {
+    NetnsLab lab{kOwn};
+    ForgedUdp forged;
+    std::optional<Quillet> quillet;
+
+    // Empty once all is ready; else what is missing.
+    std::string start()
+    {
+        if (!lab.ok())
+            return "cannot build the test network: " + lab.error();
+        if (!forged.ok())
+            return "cannot open a raw socket in the test's namespace";
+        quillet.emplace(lab, "192.0.2.1");
+        if (!quillet->started())
+            return "Quillet did not start";
+        return quillet->online() ? "" : "Quillet did not log in";
+    }
+};
+
 }  // namespace
 
 TEST(QuilletBetweenNamespaces, ThreeProgramsListEachOtherChatAndExit)
@@ -561,13 +583,10 @@ TEST(QuilletUnderFlood, OneSenderWritesAHundredThousandLines)
 // windows stop at their cap, the online list at its cap, memory stays bounded and the GUI answers.
 TEST(QuilletUnderFlood, FiveThousandForgedSenders)
 {
-    NetnsLab lab(kOwn);
-    REQUIRE_LAB(lab);
-    ForgedUdp forged;
-    ASSERT_TRUE(forged.ok()) << "cannot open a raw socket in the test's namespace";
-    Quillet q(lab, "192.0.2.1");
-    ASSERT_TRUE(q.started());
-    ASSERT_TRUE(q.online());
+    ForgingLab lab;
+    ASSERT_EQ(lab.start(), "");
+    Quillet& q = *lab.quillet;
+    ForgedUdp& forged = lab.forged;
     const long baseKib = rss_kib(q.process().pid());
     ASSERT_GT(baseKib, 0);
 
@@ -618,6 +637,50 @@ TEST(QuilletUnderFlood, FiveThousandForgedSenders)
         carol.chat("carol", q.address(), "hello after the flood");
         return h.starts_with("chat 1 " + carolLine);
     }, 20s).starts_with("chat 1 " + carolLine)) << "with its line shown";
+    EXPECT_EQ(q.exit(), 0);
+}
+
+// A peer writes three lines; then, with the windows full, hundreds of forged names a second write
+// a line each. The peer keeps its window and lines, the names take over each other's windows, and
+// one notice tells how many lines from how many senders went with the windows taken over.
+TEST(QuilletUnderFlood, AConversationOutlastsAFloodOfNewNamesWhichIsToldInOneNotice)
+{
+    ForgingLab lab;
+    ASSERT_EQ(lab.start(), "");
+    Quillet& q = *lab.quillet;
+    PeerUdp carol(kOwn);
+    ASSERT_TRUE(carol.ok());
+    const std::string title = "Chat With carol";
+    for (const std::string line : {"one", "two", "three"}) {
+        carol.chat("carol", q.address(), line);
+        ASSERT_TRUE(q.askUntil("tail " + title, [&](const std::string& t) { return t.ends_with("carol:" + line); })
+                        .ends_with("carol:" + line))
+            << "the line " << line << " arrived";
+    }
+
+    // The other 63 windows open for the first names; each name after them takes one over. 200
+    // names a second, ten at a time, so that the program's socket buffer loses none of them.
+    const int names = 500;
+    for (int i = 0; i < names; ++i) {
+        const std::string from = "192.0.2." + std::to_string(10 + i % 240);
+        lab.forged.send(from, q.address(), im_datagram(IM_CHAT, "forged" + std::to_string(i), from, "hello"));
+        if (i % 10 == 9)
+            std::this_thread::sleep_for(50ms);
+    }
+    // The notice comes up once the flood has passed.
+    const std::string windows = q.askUntil("windows", [](const std::string& w) {
+        return contains(w, "Chat Lines Dropped");
+    }, 20s);
+    EXPECT_EQ(q.ask("chat " + title),
+              "chat 1 #0000ff 10 carol:one|#0000ff 10 carol:two|#0000ff 10 carol:three")
+        << "the conversation keeps its window and lines";
+    EXPECT_EQ(count_of(windows, "Chat With "), im_limits::ChatWindows);
+    ASSERT_TRUE(contains(windows, "Chat Lines Dropped")) << "the notice comes up";
+    EXPECT_EQ(count_of(windows, "Chat Lines Dropped"), 1u) << "one notice";
+    const int lost = names - static_cast<int>(im_limits::ChatWindows - 1);
+    EXPECT_EQ(q.ask("label Chat Lines Dropped"),
+              "label " + std::to_string(lost) + " chat lines from " + std::to_string(lost) +
+                  " senders were dropped: more lines and new senders came than the chat windows can hold.");
     EXPECT_EQ(q.exit(), 0);
 }
 
