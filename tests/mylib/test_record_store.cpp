@@ -1,4 +1,5 @@
 // Tests of the record store: file layout, appends, deletes, memos, revisions, extract and move.
+#include "FileSizeLimit.h"
 #include "StoreFiles.h"
 #include "TempDir.h"
 #include "mylib_dbm.h"
@@ -16,30 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Caps the size any file of this process may grow to, as a full disk would, for one scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
 
 // A store in a temporary folder holding "hello" (id 1) and "abc" (id 2).
 class RecordStoreFixture : public ::testing::Test {
