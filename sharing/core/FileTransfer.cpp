@@ -9,12 +9,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <memory>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace transfer {
@@ -186,21 +189,61 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
+// The longest name, in bytes, that `folder` holds.
+size_t name_max(const std::string& folder)
+{
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return static_cast<size_t>(nameMax > 0 ? nameMax : NAME_MAX);   // unknown, or no limit
+}
+
+// A target path as its folder (ending in '/') and its name.
+std::pair<std::string, std::string> split_target(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    if (slash == std::string::npos)
+        return {"./", target};
+    return {target.substr(0, slash + 1), target.substr(slash + 1)};
+}
+
 // The mkostemp pattern of the partial file beside `base` in `folder` (ending in '/'):
 // "." + the start of `base` + ".part-XXXXXX", the start cut at a character boundary so that the
 // name fits the longest name the folder holds; the rename then gives the full name.
 std::string partial_pattern(const std::string& folder, const std::string& base)
 {
     static const std::string suffix = ".part-XXXXXX";
-    long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    if (nameMax <= 0)
-        nameMax = NAME_MAX;   // unknown, or no limit
-    const size_t most = static_cast<size_t>(nameMax);
+    const size_t most = name_max(folder);
     const size_t room = most > 1 + suffix.size() ? most - 1 - suffix.size() : 0;
     size_t cut = std::min(base.size(), room);
     while (cut > 0 && cut < base.size() && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
         --cut;   // base[cut] continues a UTF-8 sequence: keep the whole sequence out
     return folder + "." + base.substr(0, cut) + suffix;
+}
+
+// After the last byte: the receiver closes the connection once it has saved the whole file and
+// resets it otherwise; nothing else is due. An orderly close counts only when every byte sent was
+// acknowledged: a receiver that closed before the body was whole acknowledged less.
+int await_receiver(int fd, int wake)
+{
+    char unexpected;
+    if (const int rc = recv_all(fd, &unexpected, 1, wake, Timeout); rc != MYLIB_SOCKET_PEER_CLOSED)
+        return rc == MYLIB_SOCKET_OK ? EPROTO : rc;
+    int unacknowledged = 0;
+    if (::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0)
+        return MYLIB_SOCKET_PEER_CLOSED;
+    return MYLIB_SOCKET_OK;
+}
+
+// Makes the coming close of `fd` a reset: the peer then sees a failure, not an orderly end.
+void reset_on_close(int fd)
+{
+    const linger abort{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+}
+
+// A failure's text with its cause, when known, on a line of its own.
+std::string with_reason(const std::string& text, int error)
+{
+    return error == 0 ? text : text + "\n" + failure_reason(error);
 }
 
 }  // namespace
@@ -248,10 +291,18 @@ void Control::requestCancel()
     }
 }
 
-SendOutcome send_file(const SendJob& job, Control& control, Events& events)
+namespace {
+
+// The send itself; `cause` gets a failure's socket code or errno.
+SendOutcome send_to_receiver(const SendJob& job, Control& control, Events& events, int& cause)
 {
     const int wake = control.wakeDescriptor();
-    auto failure = [&](int rc) { return rc == Cancelled ? SendOutcome::Cancelled : SendOutcome::Failed; };
+    auto failure = [&](int rc) {
+        if (rc == Cancelled)
+            return SendOutcome::Cancelled;
+        cause = rc;
+        return SendOutcome::Failed;
+    };
 
     im_body body{};
     im_set_name(body, job.userName.data(), job.userName.size());
@@ -286,8 +337,10 @@ SendOutcome send_file(const SendJob& job, Control& control, Events& events)
             return SendOutcome::Cancelled;
         const int64_t offset = static_cast<int64_t>(k - 1) * BlockSize;
         const int n = static_cast<int>(std::min<int64_t>(BlockSize, job.length - offset));
-        if (!job.source || job.source(offset, buffer.data(), n) != 0)
-            return SendOutcome::Failed;
+        if (!job.source)
+            return failure(EINVAL);
+        if (int read = job.source(offset, buffer.data(), n); read != 0)
+            return failure(read);
         if (int sent = send_all(socket.get(), buffer.data(), static_cast<size_t>(n), wake, Timeout);
             sent != MYLIB_SOCKET_OK)
             return failure(sent);
@@ -295,51 +348,131 @@ SendOutcome send_file(const SendJob& job, Control& control, Events& events)
             return SendOutcome::Cancelled;
         events.progress(k);
     }
+    if (int taken = await_receiver(socket.get(), wake); taken != MYLIB_SOCKET_OK)
+        return failure(taken);
     return SendOutcome::Completed;
 }
 
-ReceiveOutcome receive_file(const ReceiveJob& job, Control& control, Events& events)
+// The receive itself; `cause` gets a failure's socket code or errno, `bodyRead` whether every byte
+// of the file was read from the connection.
+ReceiveOutcome receive_into_target(const ReceiveJob& job, int socket, Control& control, Events& events, int& cause,
+                                   bool& bodyRead)
 {
-    Descriptor socket(job.socket);
     const int wake = control.wakeDescriptor();
-    if (job.length < 0 || job.target.empty())
+    auto failure = [&](int rc) {
+        if (rc == Cancelled)
+            return ReceiveOutcome::Cancelled;
+        cause = rc;
         return ReceiveOutcome::Failed;
+    };
+    if (job.length < 0 || job.target.empty())
+        return failure(EINVAL);
 
-    const size_t slash = job.target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : job.target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? job.target : job.target.substr(slash + 1);
-    std::string temp = partial_pattern(folder.back() == '/' ? folder : folder + "/", base);
+    const auto [folder, base] = split_target(job.target);
+    std::string temp = partial_pattern(folder, base);
     Descriptor file(::mkostemp(temp.data(), O_CLOEXEC));
     if (file.get() < 0)
-        return ReceiveOutcome::Failed;
+        return failure(errno);
     // Whatever ends the receive before the rename removes the partial file.
     std::unique_ptr<std::string, void (*)(std::string*)> partial(&temp, [](std::string* p) { ::unlink(p->c_str()); });
     ::fchmod(file.get(), new_file_mode());
-    if (mylib_socket_set_nonblocking(socket.get(), true) != MYLIB_SOCKET_OK)
-        return ReceiveOutcome::Failed;
+    if (int rc = mylib_socket_set_nonblocking(socket, true); rc != MYLIB_SOCKET_OK)
+        return failure(rc);
 
     const int blocks = block_count(job.length);
     events.progressRange(blocks);
+    bodyRead = blocks == 0;
     std::vector<char> buffer(BlockSize);
     for (int k = 1; k <= blocks; ++k) {
         if (control.cancelRequested())
             return ReceiveOutcome::Cancelled;
         const int64_t offset = static_cast<int64_t>(k - 1) * BlockSize;
         const size_t n = static_cast<size_t>(std::min<int64_t>(BlockSize, job.length - offset));
-        if (int rc = recv_all(socket.get(), buffer.data(), n, wake, Timeout); rc != MYLIB_SOCKET_OK)
-            return rc == Cancelled ? ReceiveOutcome::Cancelled : ReceiveOutcome::Failed;
+        if (int rc = recv_all(socket, buffer.data(), n, wake, Timeout); rc != MYLIB_SOCKET_OK)
+            return failure(rc);
+        bodyRead = k == blocks;
         if (control.cancelRequested())
             return ReceiveOutcome::Cancelled;
-        if (write_all(file.get(), buffer.data(), n) != 0)
-            return ReceiveOutcome::Failed;
+        if (int rc = write_all(file.get(), buffer.data(), n); rc != 0)
+            return failure(rc);
         events.progress(k);
     }
     if (::close(file.release()) != 0)
-        return ReceiveOutcome::Failed;
+        return failure(errno);
     if (::rename(temp.c_str(), job.target.c_str()) != 0)
-        return ReceiveOutcome::Failed;
+        return failure(errno);
     partial.release();
     return ReceiveOutcome::Completed;
+}
+
+}  // namespace
+
+SendOutcome send_file(const SendJob& job, Control& control, Events& events, int* error)
+{
+    int cause = 0;
+    const SendOutcome outcome = send_to_receiver(job, control, events, cause);
+    if (error)
+        *error = outcome == SendOutcome::Failed ? cause : 0;
+    return outcome;
+}
+
+ReceiveOutcome receive_file(const ReceiveJob& job, Control& control, Events& events, int* error)
+{
+    Descriptor socket(job.socket);
+    int cause = 0;
+    bool bodyRead = false;
+    const ReceiveOutcome outcome = receive_into_target(job, socket.get(), control, events, cause, bodyRead);
+    // Once every byte is read, an orderly close would tell the sender that the file was taken.
+    // A receive that ends earlier closes as it always did: the sender then finds bytes of its
+    // own unacknowledged, or the connection reset for the bytes left unread.
+    if (outcome != ReceiveOutcome::Completed && bodyRead)
+        reset_on_close(socket.get());
+    if (error)
+        *error = outcome == ReceiveOutcome::Failed ? cause : 0;
+    return outcome;
+}
+
+TargetCheck check_target(const std::string& target)
+{
+    const auto [folder, base] = split_target(target);
+    if (base.empty())
+        return {EISDIR, "no file name is given"};
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) != 0)
+        return {errno, std::string("the folder cannot be used: ") + std::strerror(errno)};
+    if (!S_ISDIR(st.st_mode))
+        return {ENOTDIR, "the folder is not a folder"};
+    if (const size_t most = name_max(folder); base.size() > most)
+        return {ENAMETOOLONG, "the name is " + std::to_string(base.size()) + " bytes long; the folder holds names of at most "
+                                  + std::to_string(most) + " bytes"};
+    // The file first arrives under its partial name, which may make the longer path.
+    const std::string partial = partial_pattern(folder, base);
+    const size_t extra = partial.size() > target.size() ? partial.size() - target.size() : 0;
+    if (const size_t most = PATH_MAX - 1 - extra; target.size() > most)
+        return {ENAMETOOLONG, "the path is " + std::to_string(target.size()) + " bytes long; at most "
+                                  + std::to_string(most) + " bytes are possible here"};
+    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return {EISDIR, "a folder of that name is there"};
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return {errno, std::string("the folder is not writable: ") + std::strerror(errno)};
+    return {};
+}
+
+std::string target_message(const std::string& fileName, const TargetCheck& check)
+{
+    return "cannot save file " + fileName + ": " + check.reason;
+}
+
+std::string failure_reason(int error)
+{
+    switch (error) {
+    case MYLIB_SOCKET_OK: return {};
+    case MYLIB_SOCKET_PEER_CLOSED: return "the connection was closed";
+    case MYLIB_SOCKET_TIMED_OUT: return "no response within 30 seconds";
+    case MYLIB_SOCKET_CREATE_FAILED: return "no connection could be made";
+    case MYLIB_SOCKET_CONNECT_FAILED: return "the connection failed";
+    default: return std::strerror(error);
+    }
 }
 
 int answer_offer(mylib_socket_t socket, bool accept)
@@ -347,24 +480,24 @@ int answer_offer(mylib_socket_t socket, bool accept)
     return send_file_answer(socket, accept ? IM_ANSWER_ACCEPT : IM_ANSWER_REJECT);
 }
 
-std::string send_message(SendOutcome outcome, const std::string& fileName)
+std::string send_message(SendOutcome outcome, const std::string& fileName, int error)
 {
     switch (outcome) {
     case SendOutcome::Completed: return "file " + fileName + " completely sended!";
     case SendOutcome::Rejected: return "the operation of sending file has been rejected!";
     case SendOutcome::Cancelled: return "send operation has been canceled!";
-    case SendOutcome::Failed: return "file " + fileName + " send error!";
+    case SendOutcome::Failed: return with_reason("file " + fileName + " send error!", error);
     case SendOutcome::Silent: return {};
     }
     return {};
 }
 
-std::string receive_message(ReceiveOutcome outcome, const std::string& fileName)
+std::string receive_message(ReceiveOutcome outcome, const std::string& fileName, int error)
 {
     switch (outcome) {
     case ReceiveOutcome::Completed: return "file " + fileName + " completely received!";
     case ReceiveOutcome::Cancelled: return "receive operation has been canceled!";
-    case ReceiveOutcome::Failed: return "receive file " + fileName + " error!";
+    case ReceiveOutcome::Failed: return with_reason("receive file " + fileName + " error!", error);
     }
     return {};
 }

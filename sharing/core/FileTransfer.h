@@ -73,9 +73,12 @@ enum class SendOutcome {
     Silent,      // an answer of another type: closed without a message
 };
 
-// Connects, offers, waits for the answer and sends the blocks. Every wait ends at a cancel
-// request; the socket is closed on every path.
-SendOutcome send_file(const SendJob& job, Control& control, Events& events);
+// Connects, offers, waits for the answer and sends the blocks; then waits for the receiver to close
+// the connection, which it does once the whole file is saved (it resets the connection when it
+// is not, and a close that leaves bytes unacknowledged came before the file was whole): only
+// then is the transfer Completed. Every wait ends at a cancel request; the socket is closed on
+// every path. A failure's cause (a socket code or errno) goes to `error`, when given.
+SendOutcome send_file(const SendJob& job, Control& control, Events& events, int* error = nullptr);
 
 struct ReceiveJob {
     mylib_socket_t socket = MYLIB_INVALID_SOCKET;   // the accepted connection; closed by receive_file
@@ -95,15 +98,34 @@ enum class ReceiveOutcome {
 // temporary file removed. The socket is closed on every path. The temporary file is named
 // "." + the start of the target's name + ".part-" + six characters, the start cut at a UTF-8
 // character boundary so that the name fits the folder's longest name (pathconf _PC_NAME_MAX):
-// every name the folder holds can be received.
-ReceiveOutcome receive_file(const ReceiveJob& job, Control& control, Events& events);
+// every name the folder holds can be received. A receive that fails or is cancelled after every
+// byte was read resets the connection, so that the sender never takes it for a completion. A
+// failure's cause (a socket code or errno) goes to `error`, when given.
+ReceiveOutcome receive_file(const ReceiveJob& job, Control& control, Events& events, int* error = nullptr);
+
+// Whether a received file can be saved at `target`, asked before an offer is accepted so that a
+// refusal comes before any byte of the file: the name within the folder's longest name
+// (pathconf _PC_NAME_MAX), the path and that of the partial file within PATH_MAX, the folder an
+// existing, writable folder, and the target not a folder.
+struct TargetCheck {
+    int error = 0;        // 0, or the errno value the saving would meet
+    std::string reason;   // the cause in words
+    bool ok() const { return error == 0; }
+};
+TargetCheck check_target(const std::string& target);
+// The text that refuses a target: "cannot save file <name>: <reason>".
+std::string target_message(const std::string& fileName, const TargetCheck& check);
+
+// The cause of a failure in words: a socket code of the transfer or an errno value; "" for 0.
+std::string failure_reason(int error);
 
 // The answer to an offer; 0 or the socket routine's code.
 int answer_offer(mylib_socket_t socket, bool accept);
 
-// The texts of the transfer dialogs.
-std::string send_message(SendOutcome outcome, const std::string& fileName);
-std::string receive_message(ReceiveOutcome outcome, const std::string& fileName);
+// The texts of the transfer dialogs; a failure with a known cause (`error`) names it on a line
+// of its own.
+std::string send_message(SendOutcome outcome, const std::string& fileName, int error = 0);
+std::string receive_message(ReceiveOutcome outcome, const std::string& fileName, int error = 0);
 // "OK" for a completion or a cancel, "ERROR" for the rest.
 std::string send_caption(SendOutcome outcome);
 std::string receive_caption(ReceiveOutcome outcome);

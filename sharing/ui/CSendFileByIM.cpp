@@ -6,6 +6,7 @@
 #include "Prompt.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,8 +168,16 @@ void CSendFileByIM::onOK()
         startThread();
         return;
     }
-    const QString target = FileDialogs::saveFile(this, QStringLiteral("receivedFile"), QStringLiteral("Save As"),
-                                                 m_strFileName, QStringLiteral("All files (*)"));
+    QString target = askTarget(m_strFileName);
+    // A file that could not be saved there is refused now, before the answer brings its bytes;
+    // the user names another place or cancels.
+    while (!target.isEmpty()) {
+        const transfer::TargetCheck check = transfer::check_target(target.toStdString());
+        if (check.ok())
+            break;
+        tell(transfer::target_message(QFileInfo(target).fileName().toStdString(), check), "ERROR");
+        target = askTarget(QFileInfo(target).fileName());
+    }
     if (target.isEmpty()) {
         m_btnOK->setEnabled(true);   // no answer yet: the offer stays open
         return;
@@ -185,6 +194,12 @@ void CSendFileByIM::onOK()
     startThread();
 }
 
+QString CSendFileByIM::askTarget(const QString& name)
+{
+    return FileDialogs::saveFile(this, QStringLiteral("receivedFile"), QStringLiteral("Save As"), name,
+                                 QStringLiteral("All files (*)"));
+}
+
 void CSendFileByIM::startThread()
 {
     joinThread();
@@ -192,25 +207,29 @@ void CSendFileByIM::startThread()
         transfer::SendJob job{m_strIP.toStdString(), m_port, m_strUser.toStdString(), m_strFileName.toStdString(),
                               m_nLength, m_source};
         m_thread = std::thread([this, job] {
-            const transfer::SendOutcome outcome = transfer::send_file(job, m_control, *m_reporter);
-            QMetaObject::invokeMethod(this, [this, outcome] { sendFinished(outcome); }, Qt::QueuedConnection);
+            int error = 0;
+            const transfer::SendOutcome outcome = transfer::send_file(job, m_control, *m_reporter, &error);
+            QMetaObject::invokeMethod(this, [this, outcome, error] { sendFinished(outcome, error); },
+                                      Qt::QueuedConnection);
         });
     } else {
         transfer::ReceiveJob job{m_socket, m_strFileName.toStdString(), m_nLength, m_target.toStdString()};
         m_socket = MYLIB_INVALID_SOCKET;   // the receive closes it
         m_thread = std::thread([this, job] {
-            const transfer::ReceiveOutcome outcome = transfer::receive_file(job, m_control, *m_reporter);
-            QMetaObject::invokeMethod(this, [this, outcome] { receiveFinished(outcome); }, Qt::QueuedConnection);
+            int error = 0;
+            const transfer::ReceiveOutcome outcome = transfer::receive_file(job, m_control, *m_reporter, &error);
+            QMetaObject::invokeMethod(this, [this, outcome, error] { receiveFinished(outcome, error); },
+                                      Qt::QueuedConnection);
         });
     }
 }
 
-void CSendFileByIM::sendFinished(transfer::SendOutcome outcome)
+void CSendFileByIM::sendFinished(transfer::SendOutcome outcome, int error)
 {
     joinThread();
     if (outcome == transfer::SendOutcome::Completed && m_nLength > 0)
         m_wndProgress->setValue(m_wndProgress->maximum());
-    tell(transfer::send_message(outcome, m_strFileName.toStdString()), transfer::send_caption(outcome));
+    tell(transfer::send_message(outcome, m_strFileName.toStdString(), error), transfer::send_caption(outcome));
     if (outcome == transfer::SendOutcome::Rejected) {
         // The dialog stays; "Send" offers the file again over a new connection.
         setWindowTitle(SendCaption);
@@ -223,10 +242,10 @@ void CSendFileByIM::sendFinished(transfer::SendOutcome outcome)
     end();
 }
 
-void CSendFileByIM::receiveFinished(transfer::ReceiveOutcome outcome)
+void CSendFileByIM::receiveFinished(transfer::ReceiveOutcome outcome, int error)
 {
     joinThread();
-    tell(transfer::receive_message(outcome, m_strFileName.toStdString()), transfer::receive_caption(outcome));
+    tell(transfer::receive_message(outcome, m_strFileName.toStdString(), error), transfer::receive_caption(outcome));
     m_control.setState(transfer::Finished);
     end();
 }

@@ -56,8 +56,10 @@ private:
     class Reporter;
     void startThread();
     void joinThread();
-    void sendFinished(transfer::SendOutcome outcome);
-    void receiveFinished(transfer::ReceiveOutcome outcome);
+    // The save dialog of "Accept", offering `name`; empty when cancelled.
+    QString askTarget(const QString& name);
+    void sendFinished(transfer::SendOutcome outcome, int error);
+    void receiveFinished(transfer::ReceiveOutcome outcome, int error);
     void tell(const std::string& text, const std::string& caption);
     void end();
     void closeSocket();

@@ -26,7 +26,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -281,6 +283,9 @@ private:
             }
             const QString path = std::exchange(m_savePath, QString());
             files->selectFile(path);
+            // selectFile leaves the name field alone while it has the focus: the name is typed too.
+            if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(QFileInfo(path).fileName());
             say(QStringLiteral("saved ") + path);
             QTimer::singleShot(0, files, &QDialog::accept);
         } else if (modal->objectName() == QLatin1String("CSelect_User") && !m_pickAddress.isEmpty()) {

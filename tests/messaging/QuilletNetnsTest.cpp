@@ -5,6 +5,7 @@
 #include "MessagingLimits.h"
 #include "NetnsLab.h"
 #include "TempDir.h"
+#include "TooLongName.h"
 #include "im_packet.h"
 #include "mylib_dbm.h"
 
@@ -476,6 +477,21 @@ TEST(QuilletBetweenNamespaces, SendByIMIsRejectedThenAcceptedByThePeer)
 
     TempDir folder;
     const std::string target = folder.file("plan.bin");
+    // A name one byte longer than the folder holds is refused before anything is answered: the
+    // receiver is told why and asked again (the second save dialog is cancelled), and the sender
+    // goes on waiting.
+    const std::string tooLong = name_one_byte_too_long(folder.path());
+    EXPECT_EQ(b.ask("saveas " + folder.file(tooLong)), "saveas " + folder.file(tooLong));
+    EXPECT_EQ(b.ask("press Receiving File|IDOK"), "press ok");
+    EXPECT_TRUE(b.said("saved " + folder.file(tooLong)));
+    EXPECT_TRUE(b.said("box ERROR\tcannot save file " + tooLong + ": the name is " + std::to_string(tooLong.size())
+                       + " bytes long; the folder holds names of at most " + std::to_string(tooLong.size() - 1)
+                       + " bytes"));
+    EXPECT_TRUE(b.said("filedialog Save As unarmed")) << "the save dialog is shown again";
+    EXPECT_TRUE(contains(a.windows(), "Waiting for request response..."));
+    EXPECT_TRUE(contains(b.windows(), "Receiving File"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+
     EXPECT_EQ(b.ask("saveas " + target), "saveas " + target);
     EXPECT_EQ(b.ask("press Receiving File|IDOK"), "press ok");
     EXPECT_TRUE(b.said("saved " + target));

@@ -3,9 +3,11 @@
 #include "CSendFileByIM.h"
 #include "TransferDialogs.h"
 
+#include "FileSizeLimit.h"
 #include "LoopbackListener.h"
 #include "ScriptedPrompt.h"
 #include "RepositoryHome.h"
+#include "TooLongName.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,6 +16,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <arpa/inet.h>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -228,6 +232,79 @@ TEST_F(TransferDialogsTest, AHostileNameIsOfferedAsItsBaseNameAndSuspendKeepsThe
     char byte;
     EXPECT_EQ(::recv(peer, &byte, 1, 0), 0);   // the connection is closed
     ::close(peer);
+}
+
+TEST_F(TransferDialogsTest, ANameTheFolderCannotHoldIsRefusedBeforeTheAnswerAndAnotherIsAskedFor)
+{
+    auto [peer, accepted] = net.connectPeer();
+    ASSERT_GE(accepted, 0);
+    TempDir saveTo;
+    const std::string tooLong = name_one_byte_too_long(saveTo.path());
+    ASSERT_TRUE(transfers.offerArrived({tooLong, "ann", 25000, accepted}));
+    CSendFileByIM* rx = receiver();
+    ASSERT_NE(rx, nullptr);
+    prompt.answerFile(QString::fromStdString(saveTo.file(tooLong)));
+    rx->okButton()->click();   // Accept
+
+    // Told why, then asked again; the script cancels the second save dialog.
+    QStringList kinds;
+    for (const auto& call : prompt.calls())
+        kinds << call.kind;
+    EXPECT_EQ(kinds, (QStringList{"saveFile", "message", "saveFile"}));
+    const transfer::TargetCheck check = transfer::check_target(saveTo.file(tooLong));
+    EXPECT_EQ(check.error, ENAMETOOLONG);
+    EXPECT_EQ(prompt.messageTexts(), QStringList{QString::fromStdString(transfer::target_message(tooLong, check))});
+    for (const auto& m : prompt.messages())
+        EXPECT_EQ(m.caption, "ERROR");
+    EXPECT_EQ(prompt.calls().back().text, QString::fromStdString(saveTo.file(tooLong)))
+        << "the same folder and name are offered to be changed";
+    // No answer has gone out, so no byte of the file comes; the offer stays open.
+    pollfd p{peer, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+    EXPECT_EQ(rx->state(), transfer::Idle);
+    EXPECT_TRUE(rx->okButton()->isEnabled());
+    EXPECT_TRUE(std::filesystem::is_empty(saveTo.path()));
+
+    // A name that fits is accepted, and the file arrives whole under it.
+    prompt.clear();
+    prompt.answerFile(QString::fromStdString(saveTo.file("short.doc")));
+    rx->okButton()->click();
+    unsigned char answer[IM_FILE_ANSWER_LENGTH];
+    ASSERT_EQ(::recv(peer, answer, sizeof answer, MSG_WAITALL), static_cast<ssize_t>(sizeof answer));
+    EXPECT_EQ(answer[12], IM_ANSWER_ACCEPT);
+    ASSERT_EQ(::send(peer, payload.data(), payload.size(), 0), static_cast<ssize_t>(payload.size()));
+    ASSERT_TRUE(waitUntil([&] { return transfers.dialogs().empty(); }));
+    EXPECT_EQ(readFileBytes(saveTo.file("short.doc")), payload);
+    EXPECT_EQ(prompt.messageTexts(), QStringList{QString::fromStdString("file " + tooLong + " completely received!")});
+    ::close(peer);
+}
+
+TEST_F(TransferDialogsTest, AReceiverThatFailsAfterTheLastByteSaysWhyAndTheSenderIsNotToldOfACompletion)
+{
+    CSendFileByIM* sender = transfers.sendVersion(t.repository(), id, "ann", "127.0.0.1");
+    ASSERT_NE(sender, nullptr);
+    sender->okButton()->click();
+    im_packet request{};
+    const int socket = net.takeOffer(request);
+    ASSERT_GE(socket, 0);
+    ASSERT_TRUE(transfers.offerArrived(offerOf(socket, request)));
+    CSendFileByIM* rx = receiver();
+    ASSERT_NE(rx, nullptr);
+    TempDir saveTo;
+    prompt.answerFile(QString::fromStdString(saveTo.file("plan.doc")));
+    {
+        // Two of the three blocks fit, as on a disk that fills up under the last one.
+        FileSizeLimit full(2 * transfer::BlockSize);
+        rx->okButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return transfers.dialogs().empty(); }));
+    }
+    QStringList texts = prompt.messageTexts();
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("file plan.doc send error!\n") + QString::fromLocal8Bit(std::strerror(ECONNRESET)),
+                                  QStringLiteral("receive file plan.doc error!\n") + QString::fromLocal8Bit(std::strerror(EFBIG))}));
+    for (const auto& m : prompt.messages())
+        EXPECT_EQ(m.caption, "ERROR");
+    EXPECT_TRUE(std::filesystem::is_empty(saveTo.path()));
 }
 
 TEST_F(TransferDialogsTest, OffersPerAddressAreCappedAndRefusedAtExit)

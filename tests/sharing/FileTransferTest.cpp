@@ -3,16 +3,24 @@
 #include "FileTransfer.h"
 #include "LoopbackListener.h"
 
+#include "FileSizeLimit.h"
 #include "TempDir.h"
+#include "TooLongName.h"
 #include "TransferPattern.h"
+#include "Unprivileged.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -313,6 +321,118 @@ TEST_F(FileTransferTest, ANameAsLongAsTheFolderHoldsArrivesWholeUnderItsFullName
         EXPECT_TRUE(whole_utf8(prefix)) << "no character is cut: " << partial;
         std::filesystem::remove(target);
     }
+}
+
+TEST_F(FileTransferTest, ASenderIsNotToldOfACompletionTheReceiverDidNotHave)
+{
+    enum class Receiver { NameTooLong, DiskFull, ClosesUnread };
+    struct Case {
+        const char* what;
+        Receiver receiver;
+        int32_t size;
+        int error;   // the receiver's cause
+    };
+    const Case cases[] = {
+        {"every byte came, but the name is longer than the folder holds", Receiver::NameTooLong, 25000, ENAMETOOLONG},
+        {"every byte came, but the last block finds the disk full", Receiver::DiskFull, 25000, EFBIG},
+        {"the receiver accepts and closes without reading", Receiver::ClosesUnread, 5000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sendControl.setState(Running);
+        receiveControl.setState(Running);
+        sendEvents = Recorder();
+        receiveEvents = Recorder();
+        int sendError = 0;
+        auto sent = std::async(std::launch::async,
+                               [&] { return send_file(job(c.size), sendControl, sendEvents, &sendError); });
+        im_packet request{};
+        const int socket = takeOffer(request);
+        ASSERT_GE(socket, 0);
+        ASSERT_EQ(answer_offer(socket, true), 0);
+        if (c.receiver == Receiver::ClosesUnread) {
+            ::close(socket);
+        } else {
+            const std::string target = dir.file(c.receiver == Receiver::NameTooLong ? name_one_byte_too_long(dir.path())
+                                                                                     : std::string("saved.doc"));
+            std::optional<FileSizeLimit> full;
+            if (c.receiver == Receiver::DiskFull)
+                full.emplace(2 * BlockSize);
+            int error = 0;
+            EXPECT_EQ(receive_file({socket, "plan.doc", c.size, target}, receiveControl, receiveEvents, &error),
+                      ReceiveOutcome::Failed);
+            full.reset();
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(receive_message(ReceiveOutcome::Failed, "plan.doc", error),
+                      std::string("receive file plan.doc error!\n") + std::strerror(c.error));
+            EXPECT_EQ(sendEvents.steps, (std::vector<int>{1, 2, 3})) << "the failure came after the last byte";
+        }
+        EXPECT_EQ(sent.get(), SendOutcome::Failed);
+        EXPECT_NE(sendError, 0);
+        EXPECT_NE(send_message(SendOutcome::Failed, "plan.doc", sendError), send_message(SendOutcome::Failed, "plan.doc"))
+            << "the sender's message names the cause";
+        EXPECT_TRUE(folderNames().empty());
+    }
+}
+
+TEST(TransferTargets, ATargetThatCannotBeSavedIsToldBeforeAnyByteComes)
+{
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const size_t most = static_cast<size_t>(::pathconf(dir.path().c_str(), _PC_NAME_MAX));
+    // A folder whose path is `length` bytes long, made of parts named after `letter`.
+    auto folder_of_length = [&](size_t length, char letter) {
+        std::string path = dir.path();
+        while (path.size() < length) {
+            const size_t left = length - path.size();
+            path += "/" + std::string(left > 250 ? 200 : left - 1, letter);
+        }
+        std::filesystem::create_directories(path);
+        return path;
+    };
+    const std::string roomy = folder_of_length(PATH_MAX - 200, 'd');   // room for a name of 100 bytes
+    const std::string tight = folder_of_length(PATH_MAX - 10, 'e');    // "a" fits, its partial file not
+    std::filesystem::create_directories(dir.file("folder"));
+    const std::string longest(most, 'a');
+
+    const std::pair<std::string, int> cases[] = {
+        {dir.file(longest), 0},
+        {dir.file("\xC3\xBC.doc"), 0},
+        {dir.file(name_one_byte_too_long(dir.path())), ENAMETOOLONG},
+        {dir.file(longest + "b"), ENAMETOOLONG},
+        {roomy + "/" + std::string(100, 'p'), 0},
+        {roomy + "/" + std::string(200, 'p'), ENAMETOOLONG},
+        {tight + "/a", ENAMETOOLONG},
+        {dir.file("gone/x.doc"), ENOENT},
+        {dir.file("folder"), EISDIR},
+        {dir.file("folder/"), EISDIR},
+    };
+    for (const auto& [target, error] : cases) {
+        SCOPED_TRACE(target.size() > 300 ? target.substr(target.size() - 300) : target);
+        const TargetCheck check = check_target(target);
+        EXPECT_EQ(check.error, error) << check.reason;
+        EXPECT_EQ(check.ok(), error == 0);
+        EXPECT_EQ(check.reason.empty(), error == 0);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder"))) << "the check makes nothing";
+
+    // As a user who may write to one folder and not to another.
+    const std::string open = dir.file("open");
+    const std::string locked = dir.file("locked");
+    std::filesystem::create_directories(open);
+    std::filesystem::create_directories(locked);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    EXPECT_EQ(run_unprivileged([&]() -> std::string {
+                  if (const TargetCheck check = check_target(open + "/x.doc"); !check.ok())
+                      return "the open folder: " + check.reason;
+                  const TargetCheck check = check_target(locked + "/x.doc");
+                  return check.error == EACCES ? "" : "the locked folder: " + std::to_string(check.error);
+              }),
+              "");
+
+    const TargetCheck tooLong = check_target(dir.file(name_one_byte_too_long(dir.path())));
+    EXPECT_EQ(target_message("x", tooLong), "cannot save file x: " + tooLong.reason);
 }
 
 TEST(TransferNames, OfferedNamesBecomeSafeBaseNames)
