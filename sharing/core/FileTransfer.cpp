@@ -221,16 +221,23 @@ std::string partial_pattern(const std::string& folder, const std::string& base)
 
 // After the last byte: the receiver closes the connection once it has saved the whole file and
 // resets it otherwise; nothing else is due. An orderly close counts only when every byte sent was
-// acknowledged: a receiver that closed before the body was whole acknowledged less.
+// acknowledged: a receiver that closed before the body was whole acknowledged less. A receiver
+// that has every byte acknowledged and neither closes nor resets within the wait (one that closes
+// only once its user has read its "completely received!") has taken the file as far as this side
+// can tell, so that counts as taken too, as it did before the wait.
 int await_receiver(int fd, int wake)
 {
+    const auto unacknowledged = [fd] {
+        int bytes = 0;
+        return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
+    };
     char unexpected;
-    if (const int rc = recv_all(fd, &unexpected, 1, wake, Timeout); rc != MYLIB_SOCKET_PEER_CLOSED)
+    const int rc = recv_all(fd, &unexpected, 1, wake, Timeout);
+    if (rc == MYLIB_SOCKET_TIMED_OUT)
+        return unacknowledged() == 0 ? MYLIB_SOCKET_OK : rc;
+    if (rc != MYLIB_SOCKET_PEER_CLOSED)
         return rc == MYLIB_SOCKET_OK ? EPROTO : rc;
-    int unacknowledged = 0;
-    if (::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0)
-        return MYLIB_SOCKET_PEER_CLOSED;
-    return MYLIB_SOCKET_OK;
+    return unacknowledged() > 0 ? MYLIB_SOCKET_PEER_CLOSED : MYLIB_SOCKET_OK;
 }
 
 // Makes the coming close of `fd` a reset: the peer then sees a failure, not an orderly end.

@@ -375,6 +375,28 @@ TEST_F(FileTransferTest, ASenderIsNotToldOfACompletionTheReceiverDidNotHave)
     }
 }
 
+// A receiver that takes every byte and keeps the connection open past the sender's wait, as one
+// that closes only once its user has read its "completely received!" does, has taken the file.
+TEST_F(FileTransferTest, AReceiverThatTakesEveryByteAndClosesLaterHasTakenTheFile)
+{
+    const int32_t size = 5000;
+    sendControl.setState(Running);
+    auto sent = std::async(std::launch::async, [&] { return send_file(job(size), sendControl, sendEvents); });
+    im_packet request{};
+    const int socket = takeOffer(request);
+    ASSERT_GE(socket, 0);
+    ASSERT_EQ(answer_offer(socket, true), 0);
+    std::string body(static_cast<size_t>(size), '\0');
+    size_t got = 0;
+    while (got < body.size()) {
+        const ssize_t n = ::recv(socket, body.data() + got, body.size() - got, 0);
+        ASSERT_GT(n, 0);
+        got += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(sent.get(), SendOutcome::Completed);
+    ::close(socket);
+}
+
 TEST(TransferTargets, ATargetThatCannotBeSavedIsToldBeforeAnyByteComes)
 {
     TempDir dir;
