@@ -17,7 +17,9 @@
 #include "CommandActions.h"
 #include "CommandIds.h"
 #include "PopupMenuIds.h"
+#include "Prompt.h"
 #include "CommandTable.h"
+#include "CounterRepair.h"
 #include "EmailCommand.h"
 #include "MessagingBridge.h"
 #include "TransferDialogs.h"
@@ -127,9 +129,18 @@ void CMainFrame::writeIntegrationKeys()
 
 void CMainFrame::createGlobalId()
 {
-    m_globalIdStatus = create_global_id(m_state.home.confFile("globalid"), m_nGlobalId);
-    if (m_globalIdStatus != 0)
+    const CounterStart start = start_revision_counter(m_state.home);
+    m_globalIdStatus = start.error;
+    if (start.error == 0)
+        m_nGlobalId = start.counter;
+    else
         debug_print("cannot create the revision counter: errno %d\n", m_globalIdStatus);
+    // A damaged counter goes on past the stored revisions; the user is told once, here.
+    const CounterNotice notice = counter_start_notice(start);
+    if (!notice.text.empty())
+        Prompt::current().message(this, notice.error ? QStringLiteral("ERROR!") : QStringLiteral("WARNING!"),
+                                  QString::fromStdString(notice.text),
+                                  notice.error ? Prompt::Icon::Error : Prompt::Icon::Warning, Prompt::Buttons::Ok);
 }
 
 QMenu* CMainFrame::buildMenu(const MenuEntry& popup, QWidget* parent)

@@ -93,7 +93,8 @@ std::string makeHomeFolder(const std::string& prefix, int32_t counter)
     std::error_code ec;
     for (const char* sub : {"/home/conf", "/home/data/baseline", "/home/bin"})
         std::filesystem::create_directories(pattern + sub, ec);
-    if (ec || create_global_id(Home(pattern + "/home").confFile("globalid"), counter) != 0)
+    const std::string counterPath = Home(pattern + "/home").confFile("globalid");
+    if (ec || create_global_id(counterPath, {}).error != 0 || (counter > 1 && WriteGlobalId(counterPath, counter) != 0))
         return {};
     return pattern;
 }

@@ -19,7 +19,8 @@ bool writeStore(const std::string& base, int32_t versions, int32_t names);
 bool readIntoMemory(const std::string& path);
 
 // A fresh folder under /var/tmp named after `prefix`, holding home/ with its conf, data,
-// data/baseline and bin folders and a revision counter at `counter`; empty when it cannot be made.
+// data/baseline and bin folders and a revision counter at `counter` (1 when it is below 1); empty
+// when it cannot be made.
 std::string makeHomeFolder(const std::string& prefix, int32_t counter);
 
 }  // namespace bench

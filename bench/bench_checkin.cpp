@@ -176,7 +176,7 @@ void checkInFigures(const std::string& folder, const Home& home)
     const std::string self = selfPath();
     {
         CheckinCore core(home);
-        if (core.prepareRevisionCounter() != 0)
+        if (core.prepareRevisionCounter().error != 0)
             fail("cannot create the revision counter");
     }
     std::printf("Check-in of one file as a process next to cp as a process, on the same file system,\n"

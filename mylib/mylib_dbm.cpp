@@ -1454,3 +1454,44 @@ int mylib_dbm::setrevision(int32_t id, int32_t& revision)
         return int{DBM_OK};
     });
 }
+
+int dbm_highest_revision(const char* base, int32_t& highest)
+{
+    highest = 0;
+    if (!base || !*base)
+        return EINVAL;
+    const std::string idx_path = std::string(base) + ".cir";
+    const int fd = ::open(idx_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : errno;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // Under the shared lock no append is half written.
+    FileLock lock(fd, LOCK_SH);
+    if (!lock.held())
+        return lock.error();
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    const int64_t records = st.st_size < HEADER ? 0 : (static_cast<int64_t>(st.st_size) - HEADER) / RECORD;
+    if (records == 0)
+        return 0;
+    const int64_t per_read = std::min(records, SCAN_RECORDS);
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[static_cast<size_t>(per_read * RECORD)]);
+    if (!buffer)
+        return ENOMEM;
+    for (int64_t first = 0; first < records; first += per_read) {
+        const int64_t n = std::min(per_read, records - first);
+        const int64_t got = pread_full(fd, buffer.get(), static_cast<size_t>(n * RECORD), HEADER + first * RECORD);
+        if (got < 0)
+            return errno;
+        const int64_t whole = got / RECORD;
+        for (int64_t i = 0; i < whole; ++i)
+            highest = std::max(highest, get_i32(buffer.get() + i * RECORD + REC_REVISION));
+        if (whole < n)
+            break;  // the file became shorter meanwhile
+    }
+    return 0;
+}

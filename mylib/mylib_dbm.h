@@ -88,6 +88,12 @@ struct dbm_entry {
 // The listing entry of a record.
 dbm_entry dbm_entry_of(const dbm_record& record);
 
+// The highest revision number that any whole record of the index file <base>.cir holds, deleted
+// records and records past the header's last id included: a number once stored is never handed
+// out again. 0 when no record holds a number above 0, or when the index file does not exist. The
+// file is only read, under the store's shared lock; nothing is created. 0, or an errno value.
+int dbm_highest_revision(const char* base, int32_t& highest);
+
 // One version of a batch append: its bytes come from the caller's memory or, when memory is
 // null, from offset `offset` of the open file fd.
 struct dbm_append_item {

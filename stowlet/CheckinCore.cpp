@@ -4,6 +4,7 @@
 #include "BaselineAdmission.h"
 #include "BaselineFiles.h"
 #include "ConfigIni.h"
+#include "CounterRepair.h"
 #include "FileCheckIn.h"
 #include "RevisionCounter.h"
 #include "debug_print.h"
@@ -50,10 +51,9 @@ std::vector<std::string> CheckinCore::repositories(const std::string& dataBaseFo
     return list_repositories(kind == RepositoryKind::Baseline ? baseline_folder(dataBaseFolder) : dataBaseFolder);
 }
 
-int CheckinCore::prepareRevisionCounter() const
+CounterStart CheckinCore::prepareRevisionCounter() const
 {
-    int32_t counter = 0;
-    return create_global_id(m_home.confFile("globalid"), counter);
+    return start_revision_counter(m_home);
 }
 
 std::string CheckinCore::statusText(CheckinStatus status, const std::string& repository)
@@ -145,8 +145,12 @@ CheckinResult CheckinCore::checkIn(const CheckinRequest& request) const
                                                         fileName, request.memo);
     switch (append.status) {
     case CheckInAppendStatus::Ok: break;
-    case CheckInAppendStatus::CounterUnreadable:
-        return refusal(CheckinStatus::CounterUnreadable, name);
+    case CheckInAppendStatus::CounterUnreadable: {
+        // A used-up or damaged counter is named as such.
+        CheckinResult refused = refusal(CheckinStatus::CounterUnreadable, name);
+        refused.message = counter_failure_text(append.error);
+        return refused;
+    }
     case CheckInAppendStatus::TooLarge: return refusal(CheckinStatus::FileTooLarge, name);
     case CheckInAppendStatus::Refused: return refusal(store_refusal_status(append.storeCode), name);
     case CheckInAppendStatus::Failed: return refusal(CheckinStatus::AppendFailed, name, append.error);

@@ -4,6 +4,7 @@
 #include "FileCheckIn.h"
 #include "Home.h"
 #include "Repositories.h"
+#include "RevisionCounter.h"
 #include "mylib_dbm.h"
 
 #include <cstddef>
@@ -27,7 +28,7 @@ enum class CheckinStatus {
     StoreReadOnly,           // the store's files cannot be written: versions can only be read
     FileUnreadable,          // missing, not a regular file, cannot be opened or mapped
     FileTooLarge,            // the data file would pass DBM_MAX_DATA_SIZE
-    CounterUnreadable,       // globalid could not be read
+    CounterUnreadable,       // globalid could not be used: used up, damaged or unreadable
     AppendFailed,            // the store could not take the new version (a system error)
 };
 
@@ -65,8 +66,9 @@ public:
     std::vector<DataBaseEntry> dataBases() const;
     // Names of the stores of one kind in a database folder, sorted; none for a missing folder.
     std::vector<std::string> repositories(const std::string& dataBaseFolder, RepositoryKind kind) const;
-    // Creates globalid with 1 when it is missing; 0 or an errno value.
-    int prepareRevisionCounter() const;
+    // Creates globalid with 1 when it is missing, and repairs a damaged one from the stores of the
+    // listed databases.
+    CounterStart prepareRevisionCounter() const;
 
     // Checks one file in. A refusal appends nothing: at most a missing baseline list is created
     // empty, and opening the store gives a data file without its index a matching index.

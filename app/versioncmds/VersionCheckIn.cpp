@@ -3,6 +3,7 @@
 
 #include "BaselineAdmission.h"
 #include "RecordRefresh.h"
+#include "RevisionCounter.h"
 
 #include <optional>
 #include <utility>
@@ -198,6 +199,9 @@ std::string VersionCheckIn::message(AddStatus status, const std::string& path, b
 std::string VersionCheckIn::message(const AddResult& result, const std::string& path, bool named,
                                     const std::string& repository)
 {
+    // A used-up or damaged counter is named as such.
+    if (result.status == AddStatus::CounterUnreadable)
+        return counter_failure_text(result.error);
     const std::string text = message(result.status, path, named, repository);
     return result.status == AddStatus::AppendFailed ? with_system_reason(text, result.error) : text;
 }

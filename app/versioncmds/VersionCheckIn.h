@@ -30,7 +30,7 @@ enum class AddStatus {
     AlreadyInBaseline,
     FileUnreadable,          // cannot be opened or mapped, or is not a regular file
     FileTooLarge,            // the data file would pass what the store can hold
-    CounterUnreadable,       // globalid could not be read: nothing was appended
+    CounterUnreadable,       // globalid could not be used (`error` says why): nothing was appended
     AppendFailed,            // the store refused the version: nothing was appended
 };
 
@@ -81,7 +81,8 @@ public:
     // files are added at once. Empty for statuses that show nothing.
     static std::string message(AddStatus status, const std::string& path, bool named,
                                const std::string& repository);
-    // The text of a failed commit: as above, with the system's reason when one is known.
+    // The text of a failed commit: as above, with the system's reason when one is known, and the
+    // counter's own text when the counter was used up or damaged.
     static std::string message(const AddResult& result, const std::string& path, bool named,
                                const std::string& repository);
     // The texts shown after a version was stored but a follow-up step failed; empty when none.

@@ -130,6 +130,13 @@ VersionMover::Result VersionMover::move(OpenRepository& source, int32_t id, cons
     return result;
 }
 
+std::string VersionMover::message(const Result& result, const std::string& repository)
+{
+    if (result.status == Status::CounterUnreadable)
+        return counter_failure_text(result.error);
+    return message(result.status, repository);
+}
+
 std::string VersionMover::message(Status status, const std::string& repository)
 {
     switch (status) {

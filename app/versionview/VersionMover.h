@@ -33,7 +33,7 @@ public:
         ListUnreadable,      // that list cannot be read
         AlreadyInBaseline,   // the target baseline holds a version of that file name
         TargetUnreadable,    // the target baseline's versions cannot be read
-        CounterUnreadable,   // the revision counter could not be read; nothing was moved
+        CounterUnreadable,   // the revision counter could not be used (`error`); nothing was moved
         MoveFailed,          // the store could not move the version (`error`); it stays live
         CounterNotWritten,   // moved, but the advanced counter could not be written
         RefetchFailed,       // moved, but the source's records could not be read again
@@ -65,4 +65,6 @@ public:
 
     // The "ERROR!" text for a status; empty for Ok and NoVersion.
     static std::string message(Status status, const std::string& repository);
+    // The same for a move's result: a used-up or damaged counter is named as such.
+    static std::string message(const Result& result, const std::string& repository);
 };

@@ -183,7 +183,7 @@ VersionMover::Status VersionViewCommands::moveFile(const std::vector<MoveDataBas
         m_host.memo(QString());
     }
     const std::string text = VersionMover::message(
-        result.status, result.status == VersionMover::Status::SourceLocked ? repo.name : target->repository);
+        result, result.status == VersionMover::Status::SourceLocked ? repo.name : target->repository);
     if (!text.empty())
         Prompt::error(m_host.parent, qs(text));
     return result.status;

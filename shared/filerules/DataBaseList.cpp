@@ -52,16 +52,23 @@ int RemoveFromDataBaseList(const std::string& listPath, const std::string& name)
 std::vector<DataBaseEntry> read_database_list_rows(const std::string& listPath)
 {
     std::vector<DataBaseEntry> rows;
+    read_database_list_rows(listPath, rows);
+    return rows;
+}
+
+int read_database_list_rows(const std::string& listPath, std::vector<DataBaseEntry>& rows)
+{
+    rows.clear();
     std::vector<TextLine> lines;
-    if (filerules::read_lines(listPath, lines) != 0)
-        return rows;
+    if (const int rc = filerules::read_lines(listPath, lines); rc != 0)
+        return rc;
     for (const TextLine& line : lines) {
         std::vector<std::string> fields = filerules::split_fields(line.text);
         if (fields.empty())
             continue;
         rows.push_back(DataBaseEntry{fields[0], fields.size() > 1 ? fields[1] : std::string()});
     }
-    return rows;
+    return 0;
 }
 
 std::vector<DataBaseEntry> LoadDataBaseList(const std::string& listPath, const std::string& defaultFolder,

@@ -19,6 +19,9 @@ int AddToDataBaseList(const std::string& listPath, const std::string& name, cons
 int RemoveFromDataBaseList(const std::string& listPath, const std::string& name);
 // Every line's name and location as the Edit DataBase List dialog shows them (no existence test).
 std::vector<DataBaseEntry> read_database_list_rows(const std::string& listPath);
+// The same rows into `rows`; 0, or the errno value of a list that could not be read (ENOENT when
+// there is none).
+int read_database_list_rows(const std::string& listPath, std::vector<DataBaseEntry>& rows);
 
 enum class DataBaseListFor { Quillet, Stowlet };
 // The databases a program lists: for Quillet entry 0 is always the default database and every

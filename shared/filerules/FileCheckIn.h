@@ -48,7 +48,7 @@ private:
 
 enum class CheckInAppendStatus {
     Ok,
-    CounterUnreadable,   // the revision counter could not be read: nothing was appended
+    CounterUnreadable,   // the revision counter could not be used (error says why): nothing was appended
     TooLarge,            // the data file would pass DBM_MAX_DATA_SIZE: nothing was appended
     Refused,             // the store is damaged or read-only (storeCode says which): nothing was appended
     Failed,              // the store could not take the version (error says why): nothing was appended

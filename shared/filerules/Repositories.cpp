@@ -5,6 +5,7 @@
 #include "mylib_dbm.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -40,13 +41,16 @@ NameCheck validate_repository_name(const std::string& dbFolder, RepositoryKind k
     return NameCheck::Ok;
 }
 
-std::vector<std::string> list_repositories(const std::string& folder)
+namespace {
+
+// Names of the regular files in `folder` whose name ends in `ending` (and is longer), the ending
+// removed, sorted. 0, or the errno value of a folder that could not be opened.
+int list_names_ending(const std::string& folder, const std::string& ending, std::vector<std::string>& names)
 {
-    std::vector<std::string> names;
+    names.clear();
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
-        return names;
-    const std::string ending = ".cag";
+        return errno;
     while (struct dirent* entry = ::readdir(dir)) {
         std::string file = entry->d_name;
         if (file.size() <= ending.size() || file.compare(file.size() - ending.size(), ending.size(), ending) != 0)
@@ -57,7 +61,21 @@ std::vector<std::string> list_repositories(const std::string& folder)
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> list_repositories(const std::string& folder)
+{
+    std::vector<std::string> names;
+    list_names_ending(folder, ".cag", names);
     return names;
+}
+
+int list_store_indexes(const std::string& folder, std::vector<std::string>& names)
+{
+    return list_names_ending(folder, ".cir", names);
 }
 
 std::string store_refusal_text(int storeCode)

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,9 +26,18 @@ thread_local HeldCounter t_held;
 
 class CounterFile {
 public:
+    // With O_CREAT in flags a missing file is made, and created() tells that this call made it.
     CounterFile(const std::string& path, int flags, int lockMode)
     {
-        m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        const int existing = (flags & ~O_CREAT) | O_CLOEXEC;
+        m_fd = ::open(path.c_str(), existing);
+        if (m_fd < 0 && errno == ENOENT && (flags & O_CREAT)) {
+            m_fd = ::open(path.c_str(), existing | O_CREAT | O_EXCL, 0666);
+            if (m_fd >= 0)
+                m_created = true;
+            else if (errno == EEXIST)
+                m_fd = ::open(path.c_str(), existing);   // made by another program meanwhile
+        }
         if (m_fd < 0) {
             m_error = errno;
             return;
@@ -58,11 +68,13 @@ public:
 
     int fd() const { return m_fd; }
     int error() const { return m_error; }
+    bool created() const { return m_created; }
     dev_t dev() const { return m_dev; }
     ino_t ino() const { return m_ino; }
 
-    // 0 and the value; ENODATA when the file holds fewer than 4 bytes; else an errno value.
-    int read(int32_t& value) const
+    // 0 and the value; ENODATA when the file holds fewer than 4 bytes (`got` says how many);
+    // else an errno value.
+    int read(int32_t& value, ssize_t* got = nullptr) const
     {
         unsigned char bytes[4];
         ssize_t n;
@@ -71,6 +83,8 @@ public:
         } while (n < 0 && errno == EINTR);
         if (n < 0)
             return errno;
+        if (got)
+            *got = n;
         if (n != 4)
             return ENODATA;
         uint32_t u = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
@@ -100,39 +114,59 @@ public:
 private:
     int m_fd = -1;
     int m_error = 0;
+    bool m_created = false;
     dev_t m_dev = 0;
     ino_t m_ino = 0;
 };
 
 }  // namespace
 
-int create_global_id(const std::string& globalIdPath, int32_t& counter)
+CounterStart create_global_id(const std::string& globalIdPath, const HighestStoredRevision& highestStored)
 {
+    CounterStart start;
     CounterFile file(globalIdPath, O_RDWR | O_CREAT, LOCK_EX);
     if (file.error()) {
         debug_print("open %s error, errno is %d\n", globalIdPath.c_str(), file.error());
-        return file.error();
+        start.error = file.error();
+        return start;
     }
     int32_t value = 0;
-    int rc = file.read(value);
+    ssize_t got = 0;
+    int rc = file.read(value, &got);
     if (rc == 0 && value >= 1) {
-        counter = value;
-        return 0;
+        start.counter = value;
+        return start;
     }
     if (rc != 0 && rc != ENODATA) {
         debug_print("read %s error, errno is %d\n", globalIdPath.c_str(), rc);
-        return rc;
+        start.error = rc;
+        return start;
     }
-    // New, short or below 1: the counter starts (again) at 1, all four bytes written.
-    if (rc == ENODATA || value < 1)
-        value = 1;
+    if (file.created()) {
+        value = 1;   // the first start
+    } else {
+        // Starting again at 1 would hand out numbers that stored versions hold: the counter goes
+        // on past the highest one, found while the lock keeps every hand-out waiting.
+        int32_t highest = 0;
+        rc = highestStored ? highestStored(highest) : 0;
+        start.damaged = got != 0 || rc != 0 || highest > 0;
+        if (rc != 0) {
+            debug_print("%s is damaged and the stored revisions cannot be read, errno is %d\n",
+                        globalIdPath.c_str(), rc);
+            start.error = rc;
+            return start;
+        }
+        value = highest < 1 ? 1 : highest == INT32_MAX ? INT32_MAX : highest + 1;
+        debug_print("%s is damaged: the counter goes on at %d\n", globalIdPath.c_str(), value);
+    }
     rc = file.write(value);
     if (rc != 0) {
         debug_print("write %s error, errno is %d\n", globalIdPath.c_str(), rc);
-        return rc;
+        start.error = rc;
+        return start;
     }
-    counter = value;
-    return 0;
+    start.counter = value;
+    return start;
 }
 
 int ReadGlobalId(const std::string& globalIdPath, int32_t& counter)
@@ -170,8 +204,10 @@ int with_revision_counter(const std::string& globalIdPath, const std::function<i
         debug_print("read %s error, errno is %d\n", globalIdPath.c_str(), rc);
         return rc;
     }
+    // Below 1 the counter says nothing of the numbers handed out already: it is repaired from the
+    // stores when a program starts, and nothing is handed out until then.
     if (counter < 1)
-        counter = 1;   // revision 0 means "none yet" in a record; never hand it out
+        return ENODATA;
     if (counter > INT32_MAX - reserve)
         return EOVERFLOW;
 
@@ -205,4 +241,16 @@ int with_revision_counter(const std::string& globalIdPath, const std::function<i
         }
     }
     return result;
+}
+
+std::string counter_failure_text(int error)
+{
+    switch (error) {
+    case EOVERFLOW:
+        return "The revision counter is used up: no more revision numbers can be handed out!";
+    case ENODATA:
+        return "The revision counter is damaged: it is repaired when the program starts again!";
+    default:
+        return "The revision counter cannot be read!";
+    }
 }

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -199,6 +201,33 @@ TEST_F(MainFrameTest, FreshHomeGetsDefaultStoresAndCounter)
     EXPECT_EQ(frame->globalIdStatus(), 0);
     EXPECT_EQ(frame->globalId(), 1);
     EXPECT_EQ(readFileBytes(home.path("conf/globalid")), std::string("\x01\x00\x00\x00", 4));
+}
+
+TEST_F(MainFrameTest, DamagedCounterGoesOnPastTheStoredRevisionsAndTheUserIsTold)
+{
+    // Versions up to revision 300, the highest in a baseline of a listed database.
+    const std::string docs = home.makeDatabase("Docs");
+    ASSERT_TRUE(home.writeConf("database.list", "Docs|" + docs + "|\r\n"));
+    std::filesystem::create_directories(home.path("data/baseline"));
+    home.setCounter(12);
+    home.addVersion(data(), RepositoryKind::Version, "default", "a.txt", "a");
+    home.setCounter(300);
+    home.addVersion(docs, RepositoryKind::Baseline, "release", "b.txt", "b");
+
+    for (const int32_t damaged : {0, INT32_MIN, -1}) {
+        SCOPED_TRACE(damaged);
+        home.setCounter(damaged);
+        ScriptedPrompt prompt;
+        auto frame = makeFrame();
+        EXPECT_EQ(frame->globalIdStatus(), 0);
+        EXPECT_EQ(frame->globalId(), 301);
+        EXPECT_EQ(home.counter(), 301);
+        ASSERT_EQ(prompt.messages().size(), 1);
+        EXPECT_EQ(prompt.messages()[0].caption, "WARNING!");
+        EXPECT_EQ(prompt.messages()[0].icon, Prompt::Icon::Warning);
+        EXPECT_EQ(prompt.messages()[0].text, "The revision counter was damaged: it now goes on at 301, after the "
+                                             "highest revision number stored.");
+    }
 }
 
 namespace {

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     const auto mark = reinterpret_cast<Mark>(::dlsym(RTLD_DEFAULT, "iolog_mark"));
 
     CheckinCore core(home);
-    if (core.prepareRevisionCounter() != 0) {
+    if (core.prepareRevisionCounter().error != 0) {
         std::fprintf(stderr, "checkin_worker: the revision counter cannot be made\n");
         return 1;
     }

@@ -50,8 +50,7 @@ TEST(Concurrency, TwoProcessesNeverGetTheSameRevision)
     TempDir dir;
     const std::string counterPath = dir.file("globalid");
     const std::string base = dir.file("Shared");
-    int32_t counter = 0;
-    ASSERT_EQ(create_global_id(counterPath, counter), 0);
+    ASSERT_EQ(create_global_id(counterPath, {}).error, 0);
     {
         mylib_dbm store(base.c_str());   // created once, before both writers
         ASSERT_TRUE(store.is_open());

@@ -20,32 +20,40 @@ std::string le(int32_t v)
 TEST(RevisionCounter, FirstStartWritesOne)
 {
     TempDir dir;
-    int32_t counter = 0;
-    ASSERT_EQ(create_global_id(dir.file("globalid"), counter), 0);
-    EXPECT_EQ(counter, 1);
+    // A missing counter is the first start, whatever the stores hold.
+    const CounterStart start = create_global_id(dir.file("globalid"), [](int32_t& highest) {
+        highest = 500;
+        return 0;
+    });
+    ASSERT_EQ(start.error, 0);
+    EXPECT_EQ(start.counter, 1);
+    EXPECT_FALSE(start.damaged);
     EXPECT_EQ(readFileBytes(dir.file("globalid")), std::string("\x01\x00\x00\x00", 4));
 }
 
 TEST(RevisionCounter, CreateKeepsAGoodCounterAndRepairsABadOne)
 {
+    // With no version stored anywhere.
     struct Case {
         std::string before;
         int32_t counter;
         std::string after;
+        bool damaged;
     } cases[] = {
-        {le(7), 7, le(7)},
-        {le(0x01020304), 0x01020304, le(0x01020304)},
-        {"", 1, le(1)},                          // created empty by a crash
-        {std::string("\x05\x00", 2), 1, le(1)},  // short
-        {le(0), 1, le(1)},
-        {le(-5), 1, le(1)},
+        {le(7), 7, le(7), false},
+        {le(0x01020304), 0x01020304, le(0x01020304), false},
+        {"", 1, le(1), false},                         // created empty by a crash
+        {std::string("\x05\x00", 2), 1, le(1), true},  // short
+        {le(0), 1, le(1), true},
+        {le(-5), 1, le(1), true},
     };
     for (const Case& c : cases) {
         TempDir dir;
         ASSERT_TRUE(writeFileBytes(dir.file("globalid"), c.before));
-        int32_t counter = -99;
-        EXPECT_EQ(create_global_id(dir.file("globalid"), counter), 0);
-        EXPECT_EQ(counter, c.counter);
+        const CounterStart start = create_global_id(dir.file("globalid"), {});
+        EXPECT_EQ(start.error, 0);
+        EXPECT_EQ(start.counter, c.counter);
+        EXPECT_EQ(start.damaged, c.damaged);
         EXPECT_EQ(readFileBytes(dir.file("globalid")), c.after);
     }
 }
@@ -75,8 +83,7 @@ TEST(RevisionCounter, HandOutWritesTheAdvancedCounterBack)
 {
     TempDir dir;
     const std::string path = dir.file("globalid");
-    int32_t counter = 0;
-    ASSERT_EQ(create_global_id(path, counter), 0);
+    ASSERT_EQ(create_global_id(path, {}).error, 0);
 
     int32_t given = 0;
     EXPECT_EQ(with_revision_counter(path, [&](int32_t& c) {
@@ -109,6 +116,14 @@ TEST(RevisionCounter, HandOutRunsNothingWithoutAReadableCounter)
     EXPECT_EQ(with_revision_counter(dir.file("globalid"), op), ENODATA);
     EXPECT_FALSE(ran);
     EXPECT_EQ(readFileBytes(dir.file("globalid")), "ab");
+
+    // A counter below 1 tells nothing of the numbers handed out already: none is handed out.
+    for (const int32_t damaged : {0, INT32_MIN, -1}) {
+        ASSERT_TRUE(writeFileBytes(dir.file("globalid"), le(damaged)));
+        EXPECT_EQ(with_revision_counter(dir.file("globalid"), op), ENODATA) << damaged;
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(readFileBytes(dir.file("globalid")), le(damaged));
+    }
 }
 
 TEST(RevisionCounter, ReadingInsideTheHandOutDoesNotWaitForItself)

@@ -41,8 +41,7 @@ TEST(RevisionKill, CheckInsAndMovesKilledAtTheCounterStepNeverRepeatANumber)
     const std::string target = dir.file("archive");
     const std::string document = dir.file("report.doc");
     ASSERT_TRUE(writeFileBytes(document, std::string(4096, 'r')));
-    int32_t counter = 0;
-    ASSERT_EQ(create_global_id(counterPath, counter), 0);
+    ASSERT_EQ(create_global_id(counterPath, {}).error, 0);
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -113,6 +112,7 @@ TEST(RevisionKill, CheckInsAndMovesKilledAtTheCounterStepNeverRepeatANumber)
     collectRevisions(source, revisions);
     collectRevisions(target, revisions);
     ASSERT_GT(revisions.size(), static_cast<size_t>(TRIALS));
+    int32_t counter = 0;
     ASSERT_EQ(ReadGlobalId(counterPath, counter), 0);
     for (auto it = revisions.begin(); it != revisions.end(); ++it) {
         EXPECT_GT(it->first, 0) << it->second;

@@ -27,8 +27,7 @@ protected:
     }
     void setCounter(int32_t value)
     {
-        int32_t counter = 0;
-        ASSERT_EQ(create_global_id(counterPath(), counter), 0);
+        ASSERT_EQ(create_global_id(counterPath(), {}).error, 0);
         ASSERT_EQ(WriteGlobalId(counterPath(), value), 0);
     }
     int32_t counter() const

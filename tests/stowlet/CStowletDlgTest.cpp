@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cstdint>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -141,6 +142,41 @@ TEST_F(StowletDialog, MemoHoldsAtMostTheRecordsBytes)
     ASSERT_TRUE(memo);
     memo->setPlainText(QString(2046, QChar('a')) + QString::fromUtf8("\xC3\xA9zz"));
     EXPECT_EQ(memo->toPlainText(), QString(2046, QChar('a')));
+}
+
+TEST_F(StowletDialog, DamagedCounterGoesOnPastTheStoredRevisionsAndTheUserIsTold)
+{
+    // Versions up to revision 250, the highest in a baseline of a listed database.
+    home.setCounter(250);
+    home.addVersion(docs, RepositoryKind::Baseline, "draft", "old.txt", "old");
+    home.setCounter(17);
+    home.addVersion(home.data(), RepositoryKind::Version, "zeta", "z.txt", "z");
+
+    int32_t next = 251;
+    for (const int32_t damaged : {0, INT32_MIN, -1}) {
+        SCOPED_TRACE(damaged);
+        home.setCounter(damaged);
+        prompt.clear();
+        CStowletDlg dialog(home.home(), file);
+        ASSERT_EQ(prompt.messages().size(), 1);
+        EXPECT_EQ(prompt.messages()[0].caption, "WARNING!");
+        EXPECT_EQ(prompt.messages()[0].icon, Prompt::Icon::Warning);
+        EXPECT_EQ(prompt.messages()[0].text.toStdString(),
+                  "The revision counter was damaged: it now goes on at " + std::to_string(next) +
+                      ", after the highest revision number stored.");
+        EXPECT_EQ(home.counter(), next);
+
+        // The version checked in takes that number, and the next one is past it.
+        dialog.show();
+        QTest::mouseClick(control<QPushButton>(dialog, "IDOK"), Qt::LeftButton);
+        EXPECT_EQ(prompt.messages().size(), 1);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        const std::vector<dbm_record> stored = TempHome::records(home.data(), RepositoryKind::Version, "Alpha");
+        ASSERT_FALSE(stored.empty());
+        EXPECT_EQ(stored.back().revision_id, next);
+        EXPECT_EQ(home.counter(), next + 1);
+        ++next;
+    }
 }
 
 TEST_F(StowletDialog, NoDataBaseIsRefused)

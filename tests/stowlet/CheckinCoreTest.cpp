@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         // As when the dialog opens: a missing counter is created.
-        ASSERT_EQ(core.prepareRevisionCounter(), 0);
+        ASSERT_EQ(core.prepareRevisionCounter().error, 0);
     }
 
     CheckinRequest request(RepositoryKind kind, const std::string& repo, const std::string& file,
@@ -203,6 +203,18 @@ TEST_F(StowletCore, RefusalsWriteNothing)
         {"an absolute path as the name",
          [&] { return request(RepositoryKind::Version, home.outside("elsewhere"), other); },
          "The repository name " + home.outside("elsewhere is not valid!")},
+        {"counter used up",
+         [&] {
+             home.setCounter(INT32_MAX);
+             return request(RepositoryKind::Version, "alpha", other);
+         },
+         "The revision counter is used up: no more revision numbers can be handed out!"},
+        {"counter damaged since the start",
+         [&] {
+             home.setCounter(0);
+             return request(RepositoryKind::Version, "alpha", other);
+         },
+         "The revision counter is damaged: it is repaired when the program starts again!"},
         {"counter gone",
          [&] {
              fs::remove(home.conf("globalid"));

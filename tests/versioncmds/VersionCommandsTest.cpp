@@ -11,6 +11,7 @@
 #include "RepositoryHome.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "UnusableCounters.h"
 #include "WatchList.h"
 
 #include <QApplication>
@@ -226,6 +227,26 @@ TEST_F(VersionCommandsTest, FailedAppendShowsErrorAndLeavesTheReport)
     EXPECT_EQ(h.stored().size(), 1u);
     EXPECT_EQ(paneWrites[2], writes);
     EXPECT_FALSE(fileExists(h.watchList()));
+}
+
+TEST_F(VersionCommandsTest, ACounterThatHandsOutNoNumberIsNamedAndNothingIsStored)
+{
+    open("docs");
+    addFile(h.document("a.txt", "abc"));
+    ASSERT_EQ(rowCount(), 1);
+    for (const UnusableCounter& c : kUnusableCounters) {
+        SCOPED_TRACE(c.counter);
+        h.setCounter(c.counter);
+        prompt.clear();
+        addFile(h.document("b.txt", "def"), "memo");
+        // Add Multiple File tells it once for the whole selection.
+        prompt.answerFiles({q(h.document("c.txt", "c")), q(h.document("d.txt", "d"))});
+        commands->addMultipleFile();
+        EXPECT_EQ(prompt.messageTexts(), (QStringList{QString::fromLatin1(c.message), QString::fromLatin1(c.message)}));
+        EXPECT_EQ(h.stored().size(), 1u);
+        EXPECT_EQ(rowCount(), 1);
+        EXPECT_EQ(h.counter(), c.counter);
+    }
 }
 
 TEST_F(VersionCommandsTest, AddMultipleFileInABaselineWithOneFileOutsideTheList)

@@ -8,6 +8,7 @@
 #include "FakeDesktopOpener.h"
 #include "ScriptedPrompt.h"
 #include "RepositoryHome.h"
+#include "UnusableCounters.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -281,6 +282,25 @@ TEST_F(VersionViewCommandsTest, AFailedOrRefusedMoveLeavesEverythingAsItWas)
         EXPECT_TRUE(panes.empty());
     }
     EXPECT_EQ(prompt.calls().size(), 0);
+}
+
+TEST_F(VersionViewCommandsTest, ACounterThatHandsOutNoNumberIsNamedAndNothingMoves)
+{
+    commands.setMoveDialog([&](QWidget*, const CMoveFile::Request&) -> std::optional<MoveTarget> {
+        return MoveTarget{RepositoryKind::Version, "Default DataBase", t.data(), "archive"};
+    });
+    ASSERT_TRUE(report.focusRecord(2));
+    for (const UnusableCounter& c : kUnusableCounters) {
+        SCOPED_TRACE(c.counter);
+        t.setCounter(c.counter);
+        prompt.clear();
+        EXPECT_EQ(commands.moveFile({}), VersionMover::Status::CounterUnreadable);
+        EXPECT_EQ(prompt.messageTexts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(fileNamesInReport(), (std::vector<std::string>{"c.doc", "b.doc", "a.doc"}));
+        EXPECT_EQ(RepositoryHome::records(t.data(), RepositoryKind::Version, "docs").size(), 3u);
+        EXPECT_EQ(RepositoryHome::records(t.data(), RepositoryKind::Version, "archive").size(), 1u);
+        EXPECT_EQ(t.counter(), c.counter);
+    }
 }
 
 // The real dialog, driven while it runs modally: moving into another database.
