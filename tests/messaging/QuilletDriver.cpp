@@ -17,6 +17,7 @@
 //   close <title>              close ok|none                closes a window by its title
 //   press <title> <button>     press ok|none                clicks a button of a window
 //   windows                    windows <title>|...          the visible top-level windows
+//   labels <title>             labels <text>,<text>...|...  the label texts of each visible window so titled
 //   progress <title>           progress <value> <maximum>|none
 // Without asking, it reports "box <caption>\t<text>" for every message box, which it answers with
 // its default button, "picked <ip>" and "saved <path>" for dialogs it answered, and
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -177,6 +179,15 @@ private:
                     titles << w->windowTitle();
             titles.sort();
             say(QStringLiteral("windows ") + titles.join(QLatin1Char('|')));
+        } else if (command == QLatin1String("labels")) {
+            QStringList windows;
+            for (QWidget* w : windowsTitled(rest)) {
+                QStringList texts;
+                for (auto* label : w->findChildren<QLabel*>())
+                    texts << label->text();
+                windows << texts.join(QLatin1Char(','));
+            }
+            say(QStringLiteral("labels ") + windows.join(QLatin1Char('|')));
         } else if (command == QLatin1String("progress")) {
             const QList<QWidget*> found = windowsTitled(rest);
             auto* bar = found.isEmpty() ? nullptr : found.first()->findChild<QProgressBar*>();
