@@ -387,6 +387,10 @@ struct PendingConnection {
 // from reading the offers of those it holds.
 constexpr int AcceptsPerTurn = 64;
 
+// How long the listener leaves new connections waiting in the queue once the program has run out
+// of descriptors, rather than trying again at once and spinning on the same failure.
+constexpr std::chrono::milliseconds NoDescriptorPause{100};
+
 // The connection to close so that one from `from` fits into `pending` (oldest first), or
 // pending.end() when there is room. An address holding its share gives up its own oldest
 // connection; when every slot is taken, the address holding the most gives up its oldest, so a
@@ -414,6 +418,34 @@ std::vector<PendingConnection>::iterator room_for(std::vector<PendingConnection>
     return victim;
 }
 
+enum class Arrival { Waiting, Whole, Ended };
+
+// Reads without blocking what has arrived of a connection's first packet: Whole once all of it is
+// in `bytes`; Ended when the peer closed the connection, a read failed or the length is refused.
+Arrival read_arrived(PendingConnection& c)
+{
+    for (;;) {
+        const size_t have = c.bytes.size();
+        c.bytes.resize(c.need);
+        const ssize_t n = ::recv(c.socket, c.bytes.data() + have, c.need - have, 0);
+        if (n <= 0) {
+            c.bytes.resize(have);
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Arrival::Waiting : Arrival::Ended;
+        }
+        c.bytes.resize(have + static_cast<size_t>(n));
+        if (c.bytes.size() < c.need)
+            continue;
+        const long size = im_tcp_packet_size(c.bytes.data(), c.bytes.size());
+        if (size < 0)
+            return Arrival::Ended;  // a length past the body buffer: read no further
+        if (static_cast<size_t>(size) <= c.bytes.size())
+            return Arrival::Whole;
+        c.need = static_cast<size_t>(size);
+    }
+}
+
 }  // namespace
 
 void MessagingEngine::listenThread(std::shared_ptr<Run> run)
@@ -431,11 +463,36 @@ void MessagingEngine::listenThread(std::shared_ptr<Run> run)
         mylib_socket_close(c.socket);
         c.socket = MYLIB_INVALID_SOCKET;
     };
+    // Reads what has arrived; a whole first packet is handed on when it is an offer and the
+    // connection dropped otherwise. False while the connection still waits for its packet.
+    auto serve = [&](PendingConnection& c) {
+        const Arrival arrival = read_arrived(c);
+        if (arrival == Arrival::Waiting)
+            return false;
+        im_packet packet;
+        if (arrival == Arrival::Whole && im_decode_tcp(c.bytes.data(), c.bytes.size(), &packet) == 0
+            && packet.type == IM_FILE_REQUEST) {
+            FileOffer offer{field_text(packet.body.content, sizeof packet.body.content),
+                            field_text(packet.body.user_name, sizeof packet.body.user_name),
+                            packet.body.file_length, c.socket};
+            mylib_socket_set_nonblocking(c.socket, false);
+            if (m_events.fileOffered(offer)) {
+                c.socket = MYLIB_INVALID_SOCKET;  // handed on
+                return true;
+            }
+            send_file_answer(c.socket, IM_ANSWER_REJECT);
+        }
+        drop(c);
+        return true;
+    };
+    auto acceptingAgain = std::chrono::steady_clock::time_point{};
 
     while (!run->stopping) {
-        std::vector<pollfd> fds{{run->wake, POLLIN, 0}, {listener, POLLIN, 0}};
         auto now = std::chrono::steady_clock::now();
-        long long wait = -1;
+        const bool accepting = now >= acceptingAgain;
+        std::vector<pollfd> fds{{run->wake, POLLIN, 0}, {accepting ? listener : -1, POLLIN, 0}};
+        long long wait = accepting ? -1
+                                   : std::chrono::duration_cast<std::chrono::milliseconds>(acceptingAgain - now).count() + 1;
         for (const PendingConnection& c : pending) {
             fds.push_back({c.socket, POLLIN, 0});
             long long left = std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline - now).count() + 1;
@@ -449,44 +506,10 @@ void MessagingEngine::listenThread(std::shared_ptr<Run> run)
 
         for (size_t i = 0; i < pending.size(); ++i) {
             PendingConnection& c = pending[i];
-            if (fds[i + 2].revents) {
-                size_t have = c.bytes.size();
-                c.bytes.resize(c.need);
-                ssize_t n = ::recv(c.socket, c.bytes.data() + have, c.need - have, 0);
-                if (n <= 0) {
-                    c.bytes.resize(have);
-                    if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                        drop(c);
-                    continue;
-                }
-                c.bytes.resize(have + static_cast<size_t>(n));
-                if (c.bytes.size() < c.need)
-                    continue;
-                long size = im_tcp_packet_size(c.bytes.data(), c.bytes.size());
-                if (size < 0) {
-                    drop(c);  // a length past the body buffer: read no further
-                    continue;
-                }
-                if (static_cast<size_t>(size) > c.bytes.size()) {
-                    c.need = static_cast<size_t>(size);
-                    continue;
-                }
-                im_packet packet;
-                if (im_decode_tcp(c.bytes.data(), c.bytes.size(), &packet) == 0 && packet.type == IM_FILE_REQUEST) {
-                    FileOffer offer{field_text(packet.body.content, sizeof packet.body.content),
-                                    field_text(packet.body.user_name, sizeof packet.body.user_name),
-                                    packet.body.file_length, c.socket};
-                    mylib_socket_set_nonblocking(c.socket, false);
-                    if (m_events.fileOffered(offer)) {
-                        c.socket = MYLIB_INVALID_SOCKET;  // handed on
-                        continue;
-                    }
-                    send_file_answer(c.socket, IM_ANSWER_REJECT);
-                }
-                drop(c);
-            } else if (now >= c.deadline) {
-                drop(c);
-            }
+            if ((fds[i + 2].revents && serve(c)) || c.socket == MYLIB_INVALID_SOCKET)
+                continue;
+            if (now >= c.deadline)
+                drop(c);  // whatever part of its packet came
         }
         std::erase_if(pending, [](const PendingConnection& c) { return c.socket == MYLIB_INVALID_SOCKET; });
 
@@ -495,19 +518,27 @@ void MessagingEngine::listenThread(std::shared_ptr<Run> run)
                 sockaddr_in peer{};
                 socklen_t peerSize = sizeof peer;
                 int s = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (s < 0)
+                if (s < 0) {
+                    // Out of descriptors, the connection waits in the queue until some are free.
+                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                        acceptingAgain = now + NoDescriptorPause;
                     break;  // nothing more waiting, or a failed accept: poll again
+                }
                 const in_addr_t from = peer.sin_addr.s_addr;
                 if (m_settings.pendingConnections == 0 || m_settings.pendingConnectionsPerAddress == 0) {
                     ::close(s);
                     continue;
                 }
-                // Every connection here has yet to send a whole request; the new one takes the
-                // place of an idle one rather than being turned away.
-                auto victim = room_for(pending, from, m_settings.pendingConnections,
-                                       m_settings.pendingConnectionsPerAddress);
-                if (victim != pending.end()) {
-                    drop(*victim);
+                // The new connection takes the place of one still waiting for its request rather
+                // than being turned away. The one chosen is read first: when its whole request has
+                // arrived in the meantime, it is handed on, and so makes the room itself.
+                for (auto victim = room_for(pending, from, m_settings.pendingConnections,
+                                            m_settings.pendingConnectionsPerAddress);
+                     victim != pending.end();
+                     victim = room_for(pending, from, m_settings.pendingConnections,
+                                       m_settings.pendingConnectionsPerAddress)) {
+                    if (!serve(*victim))
+                        drop(*victim);
                     pending.erase(victim);
                 }
                 pending.push_back({s, from, now + m_settings.firstPacketTimeout, {}, 4});

@@ -26,6 +26,31 @@ constexpr std::chrono::milliseconds FirstPacketTimeout{5000};
 // Offers of files one peer address may hold open at once.
 constexpr int OpenOffersPerAddress = 4;
 
+// Offers of files all peers together may hold open at once. Past them a new offer is refused at
+// once, unless its address holds fewer open offers than another: then the oldest unanswered offer
+// of the address holding the most is refused to make room, so that addresses filling the bound
+// cannot keep another peer out. At most OpenOffersGivingWay offers are on their way out at one
+// time; past them a new offer is refused until the program has closed them.
+constexpr size_t OpenOffers = 64;
+constexpr size_t OpenOffersGivingWay = 8;
+
+// Descriptors an open offer holds: its connection, the wake-up of its dialog's thread and, once
+// accepted, the file it is written to.
+constexpr size_t DescriptorsPerOpenOffer = 3;
+// Descriptors left to the program's own files, windows and threads, which peers must never take.
+constexpr size_t DescriptorsOfTheProgram = 128;
+
+// The open offers allowed in a process that may hold `openFiles` descriptors: OpenOffers, or fewer
+// when so many, with those giving way and the connections waiting for a first packet, would leave
+// the program fewer than DescriptorsOfTheProgram; at least one.
+constexpr size_t open_offers_within(unsigned long long openFiles)
+{
+    const unsigned long long kept =
+        DescriptorsOfTheProgram + PendingConnections + OpenOffersGivingWay * DescriptorsPerOpenOffer;
+    const unsigned long long room = openFiles > kept ? (openFiles - kept) / DescriptorsPerOpenOffer : 0;
+    return room < 1 ? 1 : room < OpenOffers ? static_cast<size_t>(room) : OpenOffers;
+}
+
 // Chat windows that peers' lines may open: per source address, and in all. Past them, a new
 // peer's line takes over the window idle longest (of its own address once that has its share):
 // first the windows of peers that sent one line, then those of peers that sent more, and those

@@ -6,6 +6,7 @@
 #include "VersionStream.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QThread>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -27,7 +28,10 @@ std::string peer_address(mylib_socket_t socket)
 
 }  // namespace
 
-TransferDialogs::TransferDialogs(QObject* parent) : QObject(parent) {}
+TransferDialogs::TransferDialogs(QObject* parent)
+    : QObject(parent), m_offers(open_offers_allowed(), MaxOffersPerAddress, im_limits::OpenOffersGivingWay)
+{
+}
 
 TransferDialogs::~TransferDialogs()
 {
@@ -36,9 +40,13 @@ TransferDialogs::~TransferDialogs()
 
 void TransferDialogs::shutdown()
 {
-    for (CSendFileByIM* d : m_dialogs)
+    for (CSendFileByIM* d : m_dialogs) {
+        if (const auto from = m_offerAddresses.find(d); from != m_offerAddresses.end())
+            m_offers.ended(from->second);
         delete d;   // cancels, refuses an open offer and joins its thread, quietly
+    }
     m_dialogs.clear();
+    m_offerAddresses.clear();
 }
 
 std::vector<CSendFileByIM*> TransferDialogs::dialogs() const
@@ -46,14 +54,15 @@ std::vector<CSendFileByIM*> TransferDialogs::dialogs() const
     return m_dialogs;
 }
 
-void TransferDialogs::adopt(CSendFileByIM* dialog, const std::string& offerAddress)
+void TransferDialogs::adopt(CSendFileByIM* dialog, const std::optional<std::string>& offerAddress)
 {
     m_dialogs.push_back(dialog);
+    if (offerAddress)
+        m_offerAddresses[dialog] = *offerAddress;
     connect(dialog, &CSendFileByIM::ended, this, [this, dialog, offerAddress] {
-        if (!offerAddress.empty()) {
-            std::lock_guard lock(m_offersMutex);
-            if (--m_openOffers[offerAddress] <= 0)
-                m_openOffers.erase(offerAddress);
+        if (offerAddress) {
+            m_offers.ended(*offerAddress);
+            m_offerAddresses.erase(dialog);
         }
         std::erase(m_dialogs, dialog);
         dialog->deleteLater();   // its thread has been joined
@@ -81,7 +90,7 @@ CSendFileByIM* TransferDialogs::sendVersion(const OpenRepository& repository, in
         CSendFileByIM::SendMode, QString::fromUtf8(record->fname), ownName, address, MYLIB_INVALID_SOCKET,
         record->len, [stream](int64_t offset, char* buffer, int size) { return stream->read(offset, buffer, size); });
     dialog->setPort(m_port);
-    adopt(dialog, {});
+    adopt(dialog, std::nullopt);
     return dialog;
 }
 
@@ -90,13 +99,9 @@ bool TransferDialogs::offerArrived(const FileOffer& offer)
     if (offer.length < 0 || offer.socket == MYLIB_INVALID_SOCKET)
         return false;
     const std::string address = peer_address(offer.socket);
-    {
-        std::lock_guard lock(m_offersMutex);
-        int& open = m_openOffers[address];
-        if (open >= MaxOffersPerAddress)
-            return false;
-        ++open;
-    }
+    const OpenOffers::Admission admission = m_offers.admit(address);
+    if (!admission.admitted)
+        return false;
     // The socket is ours from here; should the dialog never be made (the program is ending), it is
     // refused and closed with the call.
     struct Pending {
@@ -112,17 +117,35 @@ bool TransferDialogs::offerArrived(const FileOffer& offer)
     };
     auto pending = std::make_shared<Pending>();
     pending->offer = offer;
-    auto make = [this, pending, address] {
+    auto make = [this, pending, address, givingWay = admission.givingWay] {
         pending->taken = true;
         const FileOffer& o = pending->offer;
         auto* dialog = new CSendFileByIM(CSendFileByIM::ReceiveMode,
                                          QString::fromStdString(transfer::safe_file_name(o.fileName)),
                                          QString::fromStdString(o.sender), QString(), o.socket, o.length, nullptr);
         adopt(dialog, address);
+        if (!givingWay.empty())
+            giveWay(givingWay);
     };
     if (QThread::currentThread() == thread())
         make();
     else
         QMetaObject::invokeMethod(this, make, Qt::QueuedConnection);
     return true;
+}
+
+void TransferDialogs::giveWay(const std::string& address)
+{
+    if (!m_offers.owes(address))
+        return;   // one of its offers has ended since, and made the room
+    // The oldest first; an offer whose Accept was pressed (its save dialog may be open) is the
+    // user's, and stays.
+    const auto unanswered = std::find_if(m_dialogs.begin(), m_dialogs.end(), [&](CSendFileByIM* d) {
+        const auto from = m_offerAddresses.find(d);
+        return from != m_offerAddresses.end() && from->second == address && d->state() == transfer::Idle
+               && d->okButton()->isEnabled();
+    });
+    // None: the user is answering every one of them, and the first to end pays the debt.
+    if (unanswered != m_dialogs.end())
+        (*unanswered)->onCancel();   // refuses the offer, closes its connection and ends the dialog
 }

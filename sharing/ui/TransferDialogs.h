@@ -1,12 +1,13 @@
 // Every transfer dialog of the program: versions sent to online users, offers taken from peers.
 #pragma once
 #include "MessagingEngine.h"
+#include "OpenOffers.h"
 #include "OpenRepository.h"
 
 #include <QObject>
 #include <QString>
 #include <map>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,12 @@ public:
                                const QString& address, QWidget* messageOwner = nullptr);
 
     // An offer read by the listener; callable on any thread. False (the listener then refuses it
-    // and closes the connection) for a negative length or when the sender's address holds
-    // MaxOffersPerAddress open offers; otherwise the offer belongs to this object and a
-    // receive-mode dialog shows it, under a safe base name of the offered one.
+    // and closes the connection) for a negative length, when the sender's address holds
+    // MaxOffersPerAddress open offers, or when the open offers of all peers are at their bound
+    // (open_offers_allowed()) and no address holds more than the sender's; otherwise the offer
+    // belongs to this object and a receive-mode dialog shows it, under a safe base name of the
+    // offered one. Taken in the place of another, it has the oldest offer the user has not begun
+    // to answer of the address holding the most refused and its dialog closed.
     bool offerArrived(const FileOffer& offer);
 
     void shutdown();
@@ -42,10 +46,14 @@ signals:
     void dialogOpened(CSendFileByIM* dialog);
 
 private:
-    void adopt(CSendFileByIM* dialog, const std::string& offerAddress);
+    // `offerAddress`: the offering peer's address, for a receive-mode dialog.
+    void adopt(CSendFileByIM* dialog, const std::optional<std::string>& offerAddress);
+    // Refuses the oldest offer from `address` the user has not begun to answer, while the
+    // address still owes one to make room.
+    void giveWay(const std::string& address);
 
     std::vector<CSendFileByIM*> m_dialogs;   // owned; deleted once ended
-    mutable std::mutex m_offersMutex;
-    std::map<std::string, int> m_openOffers;   // per peer address
+    std::map<const CSendFileByIM*, std::string> m_offerAddresses;   // of the receive-mode dialogs
+    OpenOffers m_offers;
     int m_port = IM_TCP_PORT;
 };

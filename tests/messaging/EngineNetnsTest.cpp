@@ -1,4 +1,5 @@
 // The messaging engine between instances, each in a network namespace of its own joined by a bridge.
+#include "LabConnections.h"
 #include "MessagingEngine.h"
 #include "MessagingLimits.h"
 #include "NetnsLab.h"
@@ -7,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstring>
+#include <fstream>
 #include <poll.h>
 #include <set>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -507,5 +511,143 @@ TEST(MessagingBetweenNamespaces, EightAddressesHoldingEveryWaitingSlotDoNotKeepA
     ::close(more);
     for (int s : idle)
         ::close(s);
+    EXPECT_EQ(a->finish(), 0);
+}
+
+// Connections are opened again as fast as the listener closes them to make room, while a real
+// peer's whole offers arrive among them.
+TEST(MessagingBetweenNamespaces, AWholeRequestIsNeverClosedToMakeRoom)
+{
+    NetnsLab lab(kOwn);
+    REQUIRE_LAB(lab);
+    const std::string real = "192.0.2.253";
+    ASSERT_TRUE(lab.addOwnAddress(real));
+    // More addresses than there are waiting slots, one idle connection each: every connection the
+    // listener takes makes room by closing another.
+    const std::vector<std::string> flooders = lab.addOwnAddresses(10, 120);
+    ASSERT_FALSE(flooders.empty()) << lab.error();
+    auto a = start_online(lab, "192.0.2.1", "ann", {"--first-packet", "120000"});
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(wait_until_listening(real, "192.0.2.1", IM_TCP_PORT, 5s));
+
+    // The flooders open their connections again as fast as the listener closes them.
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> reopened{0};
+    std::vector<std::thread> flood;
+    const size_t threads = 4;
+    for (size_t t = 0; t < threads; ++t)
+        flood.emplace_back([&, t] {
+            LabConnections idle;
+            for (size_t i = t; i < flooders.size(); i += threads)
+                idle.open(flooders[i], "192.0.2.1", IM_TCP_PORT);
+            while (!stop) {
+                idle.serve(1ms);
+                for (size_t i = 0; i < idle.size(); ++i)
+                    if (idle.state(i) == LabConnections::State::Closed || idle.state(i) == LabConnections::State::Failed) {
+                        idle.reopen(i);
+                        ++reopened;
+                    }
+            }
+        });
+    const auto underWay = std::chrono::steady_clock::now() + 10s;
+    while (reopened < 1000 && std::chrono::steady_clock::now() < underWay)
+        std::this_thread::sleep_for(10ms);
+    const bool floodWentOn = reopened >= 1000;
+
+    // A real peer sends its whole offers one after another; the host here takes none, so each is
+    // answered with a reject once it has been read.
+    const int offers = 20;
+    int answered = 0;
+    for (int k = 0; k < offers; ++k) {
+        const int s = connect_from(real, "192.0.2.1", IM_TCP_PORT);
+        if (s < 0)
+            continue;
+        im_packet answer{};
+        if (send_file_request(s, plan_offer("tess", real)) == 0 && read_im_tcp_message(s, &answer, 5000000) == 0
+            && answer.type == IM_FILE_ANSWER && answer.body.user_name[0] == IM_ANSWER_REJECT)
+            ++answered;
+        ::close(s);
+    }
+    const size_t reopenedDuring = reopened;
+    stop = true;
+    for (std::thread& t : flood)
+        t.join();
+
+    ASSERT_TRUE(floodWentOn) << "the flood did not get under way";
+    EXPECT_EQ(answered, offers) << "every whole offer is read and answered, none closed to make room";
+    size_t shown = 0;
+    for (const std::string& line : a->lines())
+        shown += line == "offer tess plan.doc 25000";
+    EXPECT_EQ(shown, static_cast<size_t>(offers));
+    std::cout << offers << " offers during a flood of " << reopenedDuring << " reopened connections: " << answered
+              << " answered\n";
+    EXPECT_EQ(a->finish(), 0);
+}
+
+namespace {
+
+// The processor time a process has used so far, in clock ticks; -1 when it cannot be read.
+long cpu_ticks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');   // the name in parentheses may hold spaces
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    long user = -1, system = -1;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stol(field);
+        if (i == 15)
+            system = std::stol(field);
+    }
+    return user < 0 || system < 0 ? -1 : user + system;
+}
+
+}  // namespace
+
+// Connections wait in the listener's queue while the host has no descriptor free to take them.
+TEST(MessagingBetweenNamespaces, AListenerOutOfDescriptorsNeitherSpinsNorStaysShut)
+{
+    NetnsLab lab(kOwn);
+    REQUIRE_LAB(lab);
+    const std::string other = "192.0.2.253";
+    ASSERT_TRUE(lab.addOwnAddress(other));
+    const std::vector<std::string> holders =
+        lab.addOwnAddresses(10, static_cast<int>(im_limits::PendingConnections / im_limits::PendingConnectionsPerAddress));
+    ASSERT_FALSE(holders.empty()) << lab.error();
+    // A host with few descriptors, whose idle connections wait longer than this test runs.
+    auto a = lab.start("192.0.2.1", with_open_file_limit(32, host_args("ann", {"--first-packet", "120000"})));
+    ASSERT_TRUE(a) << lab.error();
+    ASSERT_EQ(a->waitFor("online"), "online 1");
+    ASSERT_TRUE(wait_until_listening(other, "192.0.2.1", IM_TCP_PORT, 5s));
+
+    // Idle connections, as many as there are waiting slots: more than the host has descriptors.
+    LabConnections idle;
+    for (const std::string& from : holders)
+        for (size_t k = 0; k < im_limits::PendingConnectionsPerAddress; ++k)
+            idle.open(from, "192.0.2.1", IM_TCP_PORT);
+    idle.settle(500ms, 5s);
+    ASSERT_EQ(idle.count(LabConnections::State::Open), idle.size()) << "the connections are made (in the queue)";
+
+    // While connections wait in its queue that it cannot take, the host uses next to no processor time.
+    const long before = cpu_ticks(a->pid());
+    std::this_thread::sleep_for(1s);
+    const long used = cpu_ticks(a->pid()) - before;
+    ASSERT_GE(before, 0);
+    EXPECT_LT(used, ::sysconf(_SC_CLK_TCK) / 4) << "the listener spins on the connections it cannot take";
+
+    // Once the idle connections are gone, the listener takes connections again: an offer is read.
+    idle.closeAll();
+    const int offer = connect_from(other, "192.0.2.1", IM_TCP_PORT);
+    ASSERT_GE(offer, 0);
+    EXPECT_EQ(send_file_request(offer, plan_offer("tess", other)), 0);
+    EXPECT_EQ(a->waitFor("offer", 5s), "offer tess plan.doc 25000");
+    im_packet answer{};
+    EXPECT_EQ(read_im_tcp_message(offer, &answer, 3000000), 0) << "the offer was read and answered";
+    EXPECT_EQ(answer.body.user_name[0], IM_ANSWER_REJECT);
+    ::close(offer);
     EXPECT_EQ(a->finish(), 0);
 }

@@ -128,6 +128,12 @@ int LabProcess::finish(std::chrono::milliseconds timeout)
     }
 }
 
+std::vector<std::string> with_open_file_limit(unsigned openFiles, std::vector<std::string> argv)
+{
+    argv.insert(argv.begin(), {"/bin/sh", "-c", "ulimit -n " + std::to_string(openFiles) + " && exec \"$@\"", "limited"});
+    return argv;
+}
+
 NetnsLab::NetnsLab(const std::string& ownAddress)
 {
     static int labs = 0;
@@ -153,6 +159,19 @@ NetnsLab::~NetnsLab()
 bool NetnsLab::addOwnAddress(const std::string& address)
 {
     return !m_bridge.empty() && ip({"addr", "add", address + "/24", "dev", m_bridge}) == 0;
+}
+
+std::vector<std::string> NetnsLab::addOwnAddresses(int first, int count)
+{
+    std::vector<std::string> added;
+    for (int host = first; host < first + count; ++host) {
+        added.push_back("192.0.2." + std::to_string(host));
+        if (!addOwnAddress(added.back())) {
+            m_error = "cannot give the bridge the address " + added.back();
+            return {};
+        }
+    }
+    return added;
 }
 
 std::unique_ptr<LabProcess> NetnsLab::start(const std::string& address, const std::vector<std::string>& argv)

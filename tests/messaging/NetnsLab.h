@@ -46,6 +46,9 @@ private:
     bool m_exited = false;
 };
 
+// `argv` run with at most `openFiles` open files (RLIMIT_NOFILE), as `ulimit -n` sets it.
+std::vector<std::string> with_open_file_limit(unsigned openFiles, std::vector<std::string> argv);
+
 class NetnsLab {
 public:
     // Makes the bridge, with `ownAddress` on it (empty: none) so the test itself can reach the
@@ -56,6 +59,9 @@ public:
     bool ok() const { return m_error.empty(); }
     // Gives the bridge one more address of the test's own; false when it cannot.
     bool addOwnAddress(const std::string& address);
+    // Gives the bridge `count` more addresses of the test's own, 192.0.2.<first> onwards: the
+    // addresses, or none when one cannot be given (error() then names it).
+    std::vector<std::string> addOwnAddresses(int first, int count);
     const std::string& error() const { return m_error; }
 
     // Starts `argv` in a new network namespace whose interface `eth0` holds `address`/24 and is

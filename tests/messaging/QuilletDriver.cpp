@@ -17,8 +17,8 @@
 //   close <title>              close ok|none                closes a window by its title
 //   press <title> <button>     press ok|none                clicks a button of a window
 //   windows                    windows <title>|...          the visible top-level windows
+//   labels <title>             labels <text>,<text>...|...  the label texts of each visible window so titled
 //   progress <title>           progress <value> <maximum>|none
-//   label <title>              label <text>|none            the text of a window's first label
 // Without asking, it reports "box <caption>\t<text>" for every message box, which it answers with
 // its default button, "picked <ip>" and "saved <path>" for dialogs it answered, and
 // "filedialog <caption> unarmed" for a file dialog nobody armed (which it cancels).
@@ -181,15 +181,20 @@ private:
                     titles << w->windowTitle();
             titles.sort();
             say(QStringLiteral("windows ") + titles.join(QLatin1Char('|')));
+        } else if (command == QLatin1String("labels")) {
+            QStringList windows;
+            for (QWidget* w : windowsTitled(rest)) {
+                QStringList texts;
+                for (auto* label : w->findChildren<QLabel*>())
+                    texts << label->text();
+                windows << texts.join(QLatin1Char(','));
+            }
+            say(QStringLiteral("labels ") + windows.join(QLatin1Char('|')));
         } else if (command == QLatin1String("progress")) {
             const QList<QWidget*> found = windowsTitled(rest);
             auto* bar = found.isEmpty() ? nullptr : found.first()->findChild<QProgressBar*>();
             say(bar ? QStringLiteral("progress %1 %2").arg(bar->value()).arg(bar->maximum())
                     : QStringLiteral("progress none"));
-        } else if (command == QLatin1String("label")) {
-            const QList<QWidget*> found = windowsTitled(rest);
-            auto* label = found.isEmpty() ? nullptr : found.first()->findChild<QLabel*>();
-            say(label ? QStringLiteral("label ") + label->text() : QStringLiteral("label none"));
         } else {
             say(QStringLiteral("unknown ") + line);
         }

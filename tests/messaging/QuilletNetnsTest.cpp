@@ -2,6 +2,7 @@
 // program offscreen in a namespace of its own with a home of its own, worked through the control
 // that the test loads into it.
 #include "CommandIds.h"
+#include "LabConnections.h"
 #include "MessagingLimits.h"
 #include "NetnsLab.h"
 #include "TempDir.h"
@@ -24,6 +25,7 @@
 #include <set>
 #include <signal.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -47,17 +49,20 @@ std::string login_name()
 // One Quillet with its home, its runtime folder and its registry folder.
 class Quillet {
 public:
-    Quillet(NetnsLab& lab, std::string address, const std::function<void(const std::string& home)>& prepare = {})
+    // `openFiles`, when not 0, is the program's limit of open files (RLIMIT_NOFILE).
+    Quillet(NetnsLab& lab, std::string address, const std::function<void(const std::string& home)>& prepare = {},
+            unsigned openFiles = 0)
         : m_address(std::move(address))
     {
         for (const char* dir : {"bin", "conf"})
             std::filesystem::create_directories(m_home.file(dir));
         if (prepare)
             prepare(m_home.path());
-        m_process = lab.start(m_address, {"/usr/bin/env", "-u", "TESSALY_MESSAGING", "QT_QPA_PLATFORM=offscreen",
-                                          "FENNIMO_HOME=" + m_home.path(), "XDG_RUNTIME_DIR=" + m_runtime.path(),
-                                          "TESSALY_REGISTRY_DIR=" + m_registry.path(),
-                                          "LD_PRELOAD=" QUILLET_DRIVER, QUILLET_BINARY});
+        const std::vector<std::string> argv{"/usr/bin/env", "-u", "TESSALY_MESSAGING", "QT_QPA_PLATFORM=offscreen",
+                                            "FENNIMO_HOME=" + m_home.path(), "XDG_RUNTIME_DIR=" + m_runtime.path(),
+                                            "TESSALY_REGISTRY_DIR=" + m_registry.path(),
+                                            "LD_PRELOAD=" QUILLET_DRIVER, QUILLET_BINARY};
+        m_process = lab.start(m_address, openFiles != 0 ? with_open_file_limit(openFiles, argv) : argv);
     }
 
     bool started() { return m_process && m_process->waitFor("driver ready", 20s) == "driver ready"; }
@@ -694,8 +699,8 @@ TEST(QuilletUnderFlood, AConversationOutlastsAFloodOfNewNamesWhichIsToldInOneNot
     ASSERT_TRUE(contains(windows, "Chat Lines Dropped")) << "the notice comes up";
     EXPECT_EQ(count_of(windows, "Chat Lines Dropped"), 1u) << "one notice";
     const int lost = names - static_cast<int>(im_limits::ChatWindows - 1);
-    EXPECT_EQ(q.ask("label Chat Lines Dropped"),
-              "label " + std::to_string(lost) + " chat lines from " + std::to_string(lost) +
+    EXPECT_EQ(q.ask("labels Chat Lines Dropped"),
+              "labels " + std::to_string(lost) + " chat lines from " + std::to_string(lost) +
                   " senders were dropped: more lines and new senders came than the chat windows can hold.");
     EXPECT_EQ(q.exit(), 0);
 }
@@ -748,4 +753,146 @@ TEST(QuilletUnderFlood, AnotherPeersWindowOpensWhileOneSenderFloods)
     EXPECT_EQ(count_of(q.windows(), "Chat With "), 2u);
     std::cout << "another peer during a one-sender flood: its window after " << took.count() << " ms\n";
     EXPECT_EQ(q.exit(), 0);
+}
+
+namespace {
+
+// The descriptors a process holds open; 0 when they cannot be read.
+size_t open_files_of(pid_t pid)
+{
+    std::error_code error;
+    size_t n = 0;
+    for (std::filesystem::directory_iterator i("/proc/" + std::to_string(pid) + "/fd", error), end; !error && i != end;
+         i.increment(error))
+        ++n;
+    return n;
+}
+
+// This test process's own limit of open files raised to at least `least`, and restored at the end.
+class OpenFileLimit {
+public:
+    explicit OpenFileLimit(rlim_t least)
+    {
+        m_ok = ::getrlimit(RLIMIT_NOFILE, &m_saved) == 0;
+        if (m_ok && m_saved.rlim_cur < least) {
+            rlimit raised = m_saved;
+            raised.rlim_cur = std::min(least, m_saved.rlim_max);
+            m_ok = raised.rlim_cur >= least && ::setrlimit(RLIMIT_NOFILE, &raised) == 0;
+            m_changed = m_ok;
+        }
+    }
+    ~OpenFileLimit()
+    {
+        if (m_changed)
+            ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    bool m_ok = false;
+    bool m_changed = false;
+};
+
+// A whole file offer as a peer sends it.
+std::string offer_request(const std::string& sender, const std::string& ip, const std::string& fileName)
+{
+    im_body body{};
+    im_set_name(body, sender.data(), sender.size());
+    im_set_ip(body, ip.data(), ip.size());
+    im_set_content(body, fileName.data(), fileName.size());
+    body.file_length = 25000;
+    unsigned char packet[IM_MAX_PACKET];
+    const size_t n = im_encode(IM_FILE_REQUEST, body, packet);
+    return std::string(reinterpret_cast<char*>(packet), n);
+}
+
+// Whether a connection got the refusal of its offer: the answer with the reject byte, then the end.
+bool refused(const LabConnections& c, size_t i)
+{
+    im_packet answer{};
+    return c.state(i) == LabConnections::State::Closed && c.received(i).size() == IM_FILE_ANSWER_LENGTH
+           && im_decode_tcp(reinterpret_cast<const unsigned char*>(c.received(i).data()), IM_FILE_ANSWER_LENGTH, &answer) == 0
+           && answer.type == IM_FILE_ANSWER && static_cast<unsigned char>(answer.body.user_name[0]) == IM_ANSWER_REJECT;
+}
+
+}  // namespace
+
+// 151 peer addresses each offer as many files as one address may hold open and leave the offers
+// unanswered, against a Quillet that may hold 1,024 open files: the open offers stop at their
+// bound, far from that limit, and every other offer is refused with an answer. A real peer's
+// later offer is still shown, and the program ends on SIGTERM within two seconds.
+TEST(QuilletUnderFlood, OffersLeftOpenFromManyAddressesUnderAnOpenFileLimit)
+{
+    NetnsLab lab(kOwn);
+    REQUIRE_LAB(lab);
+    ASSERT_TRUE(lab.addOwnAddress(kOwnSecond));
+    const std::vector<std::string> addresses = lab.addOwnAddresses(10, 151);
+    ASSERT_FALSE(addresses.empty()) << lab.error();
+    const size_t perAddress = im_limits::OpenOffersPerAddress;
+    OpenFileLimit ownLimit(4 * addresses.size() * perAddress);
+    ASSERT_TRUE(ownLimit.ok()) << "the test cannot hold its own connections";
+    const unsigned openFileLimit = 1024;
+    Quillet q(lab, "192.0.2.1", {}, openFileLimit);
+    ASSERT_TRUE(q.started());
+    ASSERT_TRUE(q.online());
+    ASSERT_TRUE(wait_until_listening(kOwnSecond, q.address(), IM_TCP_PORT, 5s));
+    const size_t baseFiles = open_files_of(q.process().pid());
+    ASSERT_GT(baseFiles, 0u);
+
+    // A few addresses at a time, so that the listener reads every offer: what is tested here is
+    // what becomes of offers once read.
+    LabConnections attack;
+    size_t peakFiles = 0;
+    for (size_t first = 0; first < addresses.size(); first += 4) {
+        for (size_t a = first; a < std::min(first + 4, addresses.size()); ++a)
+            for (size_t k = 0; k < perAddress; ++k)
+                attack.open(addresses[a], q.address(), IM_TCP_PORT,
+                            offer_request("mallory", addresses[a], "offer" + std::to_string(k) + ".bin"));
+        attack.settle(100ms, 2s);
+        peakFiles = std::max(peakFiles, open_files_of(q.process().pid()));
+    }
+    attack.settle(1s, 10s);
+    peakFiles = std::max(peakFiles, open_files_of(q.process().pid()));
+    size_t refusals = 0, unanswered = 0;
+    for (size_t i = 0; i < attack.size(); ++i) {
+        refusals += refused(attack, i);
+        unanswered += attack.state(i) == LabConnections::State::Open && attack.received(i).empty();
+    }
+    const size_t shown = count_of(q.askUntil("windows", [&](const std::string& w) {
+        return count_of(w, "Receiving File") == unanswered;
+    }), "Receiving File");
+    std::cout << attack.size() << " offers: " << shown << " shown, " << refusals << " refused, "
+              << attack.count(LabConnections::State::Closed) - refusals << " closed unanswered; open files "
+              << baseFiles << " before, " << peakFiles << " at most\n";
+    EXPECT_EQ(attack.count(LabConnections::State::Connecting) + attack.count(LabConnections::State::Failed), 0u)
+        << "every connection was taken";
+    EXPECT_EQ(refusals + unanswered, attack.size()) << "an offer not shown is refused with an answer";
+    EXPECT_EQ(shown, unanswered) << "every offer left open is shown";
+    EXPECT_EQ(shown, im_limits::open_offers_within(openFileLimit)) << "the open offers fill their bound and stop there";
+    EXPECT_LT(peakFiles, openFileLimit / 2) << "the program keeps well clear of its open-file limit";
+    Watch after;
+    for (int i = 0; i < 5; ++i)
+        after.look(q);
+    EXPECT_EQ(after.unanswered, 0);
+    EXPECT_LT(after.slowest, 1s) << "the program answers the user";
+
+    // A real peer's offer is shown, and refused when the program ends.
+    LabConnections carol;
+    carol.open(kOwnSecond, q.address(), IM_TCP_PORT, offer_request("carol", kOwnSecond, "report.pdf"));
+    carol.settle(1s, 5s);
+    EXPECT_EQ(carol.state(0), LabConnections::State::Open);
+    EXPECT_TRUE(contains(q.askUntil("labels Receiving File", [](const std::string& l) {
+        return contains(l, "report.pdf,From User:,carol");
+    }), "report.pdf,From User:,carol")) << "the real peer's offer is shown";
+
+    const auto start = std::chrono::steady_clock::now();
+    q.process().signal(SIGTERM);
+    const int status = q.process().finish(20s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(status, 0) << "the program ended by itself";
+    EXPECT_LT(took, 2s) << "ended in " << took.count() << " ms";
+    std::cout << "SIGTERM after the offers: gone in " << took.count() << " ms\n";
+    carol.settle(1s, 5s);
+    EXPECT_TRUE(refused(carol, 0)) << "the open offer is refused at the end";
 }

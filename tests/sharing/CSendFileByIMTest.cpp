@@ -1,5 +1,5 @@
 // Tests of the transfer dialogs over loopback connections: a version sent and received, a reject
-// and a second offer, a cancelled save dialog, a hostile offered name, Suspend, and the offer cap.
+// and a second offer, a cancelled save dialog, a hostile offered name, Suspend, and the offer caps.
 #include "CSendFileByIM.h"
 #include "TransferDialogs.h"
 
@@ -18,10 +18,12 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -55,10 +57,15 @@ public:
         }
         return s;
     }
-    // A connection of a peer of the test's own: the peer's end and the accepted end.
-    std::pair<int, int> connectPeer() const
+    // A connection of a peer of the test's own, from `from` (a loopback address): the peer's end
+    // and the accepted end.
+    std::pair<int, int> connectPeer(const std::string& from = "127.0.0.1") const
     {
         const int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        ::bind(peer, reinterpret_cast<sockaddr*>(&local), sizeof local);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(static_cast<uint16_t>(port()));
@@ -334,4 +341,97 @@ TEST_F(TransferDialogsTest, OffersPerAddressAreCappedAndRefusedAtExit)
     EXPECT_TRUE(prompt.messages().isEmpty());
 }
 
+namespace {
+
+// A prompt whose save dialog, while it is open, lets `whileOpen` run once: what arrives while the
+// user chooses where to save.
+class PromptWithSaveDialogOpen : public ScriptedPrompt {
+public:
+    std::function<void()> whileOpen;
+    QString saveFile(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) override
+    {
+        if (whileOpen)
+            std::exchange(whileOpen, {})();
+        return ScriptedPrompt::saveFile(parent, caption, suggested, filter);
+    }
+};
+
+// The bytes a peer has been sent, waiting up to a second for the first of them.
+std::string sentTo(int peer)
+{
+    pollfd p{peer, POLLIN, 0};
+    std::string bytes;
+    char buffer[64];
+    ssize_t n;
+    while (::poll(&p, 1, bytes.empty() ? 1000 : 0) == 1 && (n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+        bytes.append(buffer, static_cast<size_t>(n));
+    return bytes;
+}
+
 }  // namespace
+
+TEST_F(TransferDialogsTest, PastTheBoundAnOfferTakesThePlaceOfAnUnansweredOneOfTheAddressHoldingTheMost)
+{
+    const size_t bound = open_offers_allowed();
+    const size_t perAddress = TransferDialogs::MaxOffersPerAddress;
+    ASSERT_GT(bound, perAddress + 2);
+    struct Offer {
+        int peer;
+        CSendFileByIM* dialog;
+    };
+    std::vector<Offer> offers;
+    auto offer = [&](const std::string& from) {
+        auto [peer, accepted] = net.connectPeer(from);
+        const bool taken = transfers.offerArrived({"f", "p", 10, accepted});
+        if (!taken)
+            ::close(accepted);   // the listener refuses and closes it
+        offers.push_back({peer, taken ? transfers.dialogs().back() : nullptr});
+        return taken;
+    };
+    // One address holds its share, the others one offer fewer each, until every place is taken.
+    const std::string most = "127.0.0.2";
+    for (size_t k = 0; k < perAddress; ++k)
+        ASSERT_TRUE(offer(most));
+    for (int a = 3; offers.size() < bound; ++a)
+        for (size_t k = 0; k + 1 < perAddress && offers.size() < bound; ++k)
+            ASSERT_TRUE(offer("127.0.0." + std::to_string(a)));
+    ASSERT_EQ(transfers.dialogs().size(), bound);
+
+    // The user has accepted the first offer of that address and is choosing where to save the
+    // second when a new address offers a file: the third gives way.
+    TempDir saveTo;
+    prompt.answerFile(QString::fromStdString(saveTo.file("first")));
+    offers[0].dialog->okButton()->click();
+    ASSERT_EQ(offers[0].dialog->state(), transfer::Running);
+    PromptWithSaveDialogOpen choosing;
+    bool newTaken = false;
+    choosing.whileOpen = [&] { newTaken = offer("127.0.0.200"); };
+    offers[1].dialog->okButton()->click();   // the save dialog is then cancelled
+    EXPECT_TRUE(newTaken) << "the new address's offer is taken";
+    EXPECT_EQ(transfers.dialogs().back(), offers.back().dialog);
+
+    const auto shown = [&](size_t i) {
+        const std::vector<CSendFileByIM*> open = transfers.dialogs();
+        return std::find(open.begin(), open.end(), offers[i].dialog) != open.end();
+    };
+    EXPECT_EQ(transfers.dialogs().size(), bound) << "the open offers stay at their bound";
+    EXPECT_FALSE(shown(2)) << "the oldest unanswered offer of the address holding the most gave way";
+    const std::string refusal = sentTo(offers[2].peer);
+    ASSERT_EQ(refusal.size(), IM_FILE_ANSWER_LENGTH) << "its peer is told";
+    EXPECT_EQ(static_cast<unsigned char>(refusal[12]), IM_ANSWER_REJECT);
+    EXPECT_TRUE(shown(0) && shown(1) && shown(3)) << "the offers being answered, and the others, stay";
+    EXPECT_EQ(static_cast<unsigned char>(sentTo(offers[0].peer).at(12)), IM_ANSWER_ACCEPT);
+    EXPECT_EQ(sentTo(offers[1].peer), "") << "the offer whose save dialog was open is still unanswered";
+    EXPECT_TRUE(offers[1].dialog->okButton()->isEnabled());
+
+    // No address holds more offers now than the one below: its new offer is refused.
+    EXPECT_FALSE(offer("127.0.0.3"));
+    EXPECT_EQ(transfers.dialogs().size(), bound);
+
+    transfers.shutdown();
+    for (const Offer& o : offers)
+        ::close(o.peer);
+}
+
+}  // namespace
+
