@@ -130,7 +130,8 @@ int LabProcess::finish(std::chrono::milliseconds timeout)
 
 std::vector<std::string> with_open_file_limit(unsigned openFiles, std::vector<std::string> argv)
 {
-    argv.insert(argv.begin(), {"/bin/sh", "-c", "ulimit -n " + std::to_string(openFiles) + " && exec \"$@\"", "limited"});
+    const std::string limit = std::to_string(openFiles);
+    argv.insert(argv.begin(), {"/usr/bin/prlimit", "--nofile=" + limit + ":" + limit, "--"});
     return argv;
 }
 

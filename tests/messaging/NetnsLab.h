@@ -46,7 +46,7 @@ private:
     bool m_exited = false;
 };
 
-// `argv` run with at most `openFiles` open files (RLIMIT_NOFILE), as `ulimit -n` sets it.
+// `argv` run with at most `openFiles` open files (RLIMIT_NOFILE, soft and hard), as `ulimit -n` sets it.
 std::vector<std::string> with_open_file_limit(unsigned openFiles, std::vector<std::string> argv);
 
 class NetnsLab {
