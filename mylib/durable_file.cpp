@@ -29,6 +29,15 @@ std::string name_of(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// ".<name>.tessaly-": how the names of the work files of the file at `path` begin.
+std::string work_prefix(const std::string& path)
+{
+    std::string prefix(".");
+    prefix += name_of(path);
+    prefix += kWorkTag;
+    return prefix;
+}
+
 std::string in_folder(const std::string& folder, const std::string& name)
 {
     return folder == "/" ? folder + name : folder + "/" + name;
@@ -190,8 +199,8 @@ int FileReplacement::open(const std::string& path, const char* documentedWorkSuf
         ::unlink(work.c_str());
         fd = ::open(work.c_str(), kCreate, 0666);
     } else {
-        const std::string stem = in_folder(folder_of(m_target), "." + name_of(m_target) + std::string(kWorkTag) +
-                                                                    std::to_string(::getpid()) + "-");
+        const std::string stem =
+            in_folder(folder_of(m_target), work_prefix(m_target) + std::to_string(::getpid()) + "-");
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             work = stem + unique_letters();
             fd = ::open(work.c_str(), kCreate, 0666);
@@ -272,7 +281,7 @@ std::vector<std::string> remove_stale_work_files(const std::string& path, std::t
     if (follow_links(path, target, exists, mode) != 0)
         return removed;
     const std::string folder = folder_of(target);
-    const std::string prefix = "." + name_of(target) + std::string(kWorkTag);
+    const std::string prefix = work_prefix(target);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return removed;
