@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,19 @@ struct kept_entry {
 /* What was kept: held to the end of the process, as the programs hold their listings. */
 static void* g_kept;
 
+/* The same hint the store gives for the memory of a listing: huge pages where the system grants
+ * them, so that neither side pays for faulting in its listing a small page at a time. */
+static void advise_huge_pages(void* memory, size_t size)
+{
+    const uintptr_t huge = (uintptr_t)2 << 20;
+    if (size < 2 * huge)
+        return;
+    const uintptr_t begin = ((uintptr_t)memory + huge - 1) & ~(huge - 1);
+    const uintptr_t end = ((uintptr_t)memory + size) & ~(huge - 1);
+    if (end > begin)
+        madvise((void*)begin, end - begin, MADV_HUGEPAGE);
+}
+
 static int32_t get_i32(const unsigned char* p)
 {
     return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
@@ -56,45 +70,70 @@ static void keep_entry(struct kept_entry* e, const unsigned char* raw)
     e->name[NAME_SIZE - 1] = '\0';
 }
 
+/* Every record whole, read straight into the memory that keeps them, the dead ones then left out. */
+static long long keep_records(int fd, long long in_file)
+{
+    const size_t bytes = (size_t)in_file * RECORD_SIZE;
+    unsigned char* kept = malloc(bytes ? bytes : 1);
+    if (!kept)
+        return -1;
+    g_kept = kept;
+    advise_huge_pages(kept, bytes);
+    size_t got = 0;
+    ssize_t n = 1;
+    while (got < bytes && (n = read(fd, kept + got, bytes - got)) > 0)
+        got += (size_t)n;
+    if (got != bytes)
+        return -1;
+    long long live = 0;
+    for (long long i = 0; i < in_file; ++i) {
+        const unsigned char* record = kept + (size_t)i * RECORD_SIZE;
+        if (get_i32(record + REC_VALID) == 0)
+            continue;
+        if (live != i)
+            memmove(kept + (size_t)live * RECORD_SIZE, record, RECORD_SIZE);
+        ++live;
+    }
+    return live;
+}
+
+/* Each live record's listing entry, taken from the file read through one 128 KiB buffer. */
+static long long keep_entries(int fd, long long in_file)
+{
+    static unsigned char buffer[BUFFER_SIZE - BUFFER_SIZE % RECORD_SIZE];
+    struct kept_entry* kept = calloc(in_file ? (size_t)in_file : 1, sizeof *kept);
+    if (!kept)
+        return -1;
+    g_kept = kept;
+    advise_huge_pages(kept, (size_t)in_file * sizeof *kept);
+    long long read_records = 0, live = 0;
+    while (read_records < in_file) {
+        size_t got = 0;
+        ssize_t n = 1;
+        while (got < sizeof buffer && (n = read(fd, buffer + got, sizeof buffer - got)) > 0)
+            got += (size_t)n;
+        if (got % RECORD_SIZE != 0 || (got == 0 && read_records < in_file))
+            return -1;
+        for (size_t at = 0; at < got; at += RECORD_SIZE, ++read_records)
+            if (get_i32(buffer + at + REC_VALID) != 0)
+                keep_entry(kept + live++, buffer + at);
+    }
+    return live;
+}
+
 long long index_keep(const char* path, enum index_keep_kind kind)
 {
-    static unsigned char buffer[BUFFER_SIZE];
-    unsigned char record[RECORD_SIZE];
-    const size_t size = kind == INDEX_KEEP_RECORDS ? RECORD_SIZE : sizeof(struct kept_entry);
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    unsigned char header[HEADER_SIZE];
     if (fd < 0)
         return -1;
-    long long kept = 0, capacity = 0;
-    size_t filled = 0; /* bytes of the record being gathered, or of the header before it */
-    int header = 1;
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
-        for (ssize_t at = 0; at < n;) {
-            const size_t want = (header ? HEADER_SIZE : RECORD_SIZE) - filled;
-            const size_t take = (size_t)(n - at) < want ? (size_t)(n - at) : want;
-            memcpy(record + filled, buffer + at, take);
-            filled += take;
-            at += (ssize_t)take;
-            if (filled < (header ? (size_t)HEADER_SIZE : (size_t)RECORD_SIZE))
-                continue;
-            filled = 0;
-            if (header) {
-                header = 0;
-                capacity = (uint32_t)get_i32(record);
-                g_kept = calloc(capacity ? (size_t)capacity : 1, size);
-                if (!g_kept)
-                    break;
-                continue;
-            }
-            if (get_i32(record + REC_VALID) == 0 || kept == capacity)
-                continue;
-            if (kind == INDEX_KEEP_RECORDS)
-                memcpy((unsigned char*)g_kept + (size_t)kept * size, record, RECORD_SIZE);
-            else
-                keep_entry((struct kept_entry*)g_kept + kept, record);
-            ++kept;
-        }
+    long long kept = -1;
+    if (fstat(fd, &st) == 0 && st.st_size >= HEADER_SIZE && (st.st_size - HEADER_SIZE) % RECORD_SIZE == 0
+        && read(fd, header, sizeof header) == (ssize_t)sizeof header) {
+        const long long in_file = (st.st_size - HEADER_SIZE) / RECORD_SIZE;
+        kept = kind == INDEX_KEEP_RECORDS ? keep_records(fd, in_file) : keep_entries(fd, in_file);
     }
     close(fd);
-    return n == 0 && !header && g_kept && filled == 0 ? kept : -1;
+    return kept;
 }

@@ -13,9 +13,10 @@ enum index_keep_kind {
     INDEX_KEEP_RECORDS  /* every record whole, memo included, in dbm_record's size */
 };
 
-/* Reads the index file at `path` whole through one 128 KiB buffer, as cat does, and keeps each
- * live record's listing in memory allocated for the header's count, held until the process ends.
- * The number of records kept, or -1 when the file cannot be read or is not an index file. */
+/* Reads the index file at `path` whole and keeps each live record's listing in memory held until
+ * the process ends: the entries taken from the file read through one 128 KiB buffer, as cat reads,
+ * or the records read straight into the memory that keeps them. The number of records kept, or -1
+ * when the file cannot be read or is not an index file. */
 long long index_keep(const char* path, enum index_keep_kind kind);
 
 #ifdef __cplusplus
