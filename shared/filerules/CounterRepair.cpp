@@ -71,7 +71,8 @@ CounterNotice counter_start_notice(const CounterStart& start)
         notice.text = with_system_reason("The revision counter is damaged and cannot be repaired!", start.error);
         return notice;
     }
+    // A counter that goes on at 1 found no stored version to go on after.
     notice.text = "The revision counter was damaged: it now goes on at " + std::to_string(start.counter) +
-                  ", after the highest revision number stored.";
+                  (start.counter > 1 ? ", after the highest revision number stored." : ", as no version is stored.");
     return notice;
 }

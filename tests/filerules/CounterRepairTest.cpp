@@ -115,3 +115,18 @@ TEST_F(CounterRepair, AStoreThatCannotBeReadLeavesTheCounterDamagedAndHandsOutNo
     EXPECT_EQ(problems, "");
     EXPECT_EQ(readFileBytes(home.globalId()), le(0));
 }
+
+// With no version stored anywhere, a damaged counter goes on at 1, and the user is told so
+// without being pointed at a stored revision that is not there.
+TEST(CounterRepairWithoutVersions, ADamagedCounterGoesOnAtOne)
+{
+    TempHome home;
+    ASSERT_TRUE(writeFileBytes(home.globalId(), le(0)));
+    const CounterStart start = start_revision_counter(home.home());
+    EXPECT_EQ(start.error, 0);
+    EXPECT_TRUE(start.damaged);
+    EXPECT_EQ(start.counter, 1);
+    EXPECT_EQ(readFileBytes(home.globalId()), le(1));
+    EXPECT_EQ(counter_start_notice(start).text,
+              "The revision counter was damaged: it now goes on at 1, as no version is stored.");
+}
