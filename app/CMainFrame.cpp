@@ -17,8 +17,8 @@
 #include "CommandActions.h"
 #include "CommandIds.h"
 #include "PopupMenuIds.h"
-#include "Prompt.h"
 #include "CommandTable.h"
+#include "CounterNoticeBox.h"
 #include "CounterRepair.h"
 #include "EmailCommand.h"
 #include "MessagingBridge.h"
@@ -136,11 +136,7 @@ void CMainFrame::createGlobalId()
     else
         debug_print("cannot create the revision counter: errno %d\n", m_globalIdStatus);
     // A damaged counter goes on past the stored revisions; the user is told once, here.
-    const CounterNotice notice = counter_start_notice(start);
-    if (!notice.text.empty())
-        Prompt::current().message(this, notice.error ? QStringLiteral("ERROR!") : QStringLiteral("WARNING!"),
-                                  QString::fromStdString(notice.text),
-                                  notice.error ? Prompt::Icon::Error : Prompt::Icon::Warning, Prompt::Buttons::Ok);
+    show_counter_notice(this, counter_start_notice(start));
 }
 
 QMenu* CMainFrame::buildMenu(const MenuEntry& popup, QWidget* parent)

@@ -1,6 +1,7 @@
 // The check-in dialog: its controls in dialog-unit positions, and the hand-over of OK to the check-in core.
 #include "CStowletDlg.h"
 
+#include "CounterNoticeBox.h"
 #include "CounterRepair.h"
 #include "DialogUnits.h"
 #include "Prompt.h"
@@ -48,11 +49,7 @@ CStowletDlg::CStowletDlg(const Home& home, const std::string& filePath, QWidget*
     fillRepositoryList();
     // A missing counter starts at 1; one that cannot be made is reported when OK needs it. A
     // damaged one goes on past the stored revisions, and the user is told.
-    const CounterNotice notice = counter_start_notice(m_core.prepareRevisionCounter());
-    if (!notice.text.empty())
-        Prompt::current().message(this, notice.error ? QStringLiteral("ERROR!") : QStringLiteral("WARNING!"),
-                                  QString::fromStdString(notice.text),
-                                  notice.error ? Prompt::Icon::Error : Prompt::Icon::Warning, Prompt::Buttons::Ok);
+    show_counter_notice(this, counter_start_notice(m_core.prepareRevisionCounter()));
     m_ok->setFocus();
 }
 

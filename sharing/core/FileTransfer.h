@@ -75,9 +75,11 @@ enum class SendOutcome {
 
 // Connects, offers, waits for the answer and sends the blocks; then waits for the receiver to close
 // the connection, which it does once the whole file is saved (it resets the connection when it
-// is not, and a close that leaves bytes unacknowledged came before the file was whole): only
-// then is the transfer Completed. Every wait ends at a cancel request; the socket is closed on
-// every path. A failure's cause (a socket code or errno) goes to `error`, when given.
+// is not, and a close that leaves bytes unacknowledged came before the file was whole). The
+// transfer is Completed after an orderly close with every byte acknowledged, or when every byte
+// is acknowledged and the receiver neither closes nor resets within the wait (one that closes
+// only once its user has read its own message). Every wait ends at a cancel request; the socket
+// is closed on every path. A failure's cause (a socket code or errno) goes to `error`, when given.
 SendOutcome send_file(const SendJob& job, Control& control, Events& events, int* error = nullptr);
 
 struct ReceiveJob {
