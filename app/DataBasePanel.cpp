@@ -7,8 +7,8 @@
 #include "CurrentRepository.h"
 #include "OptionsCommand.h"
 #include "Prompt.h"
+#include "durable_file.h"
 
-#include <cstring>
 #include <memory>
 
 DataBasePanel::DataBasePanel(FrameState& state, CurrentRepository& current, int theme, QWidget* window)
@@ -260,7 +260,7 @@ void DataBasePanel::saveRepositoryTrees()
     if (status == RepositoryXml::Status::NotKept)
         text += QStringLiteral(" The unreadable file there could not be kept aside, so it is left as it is.");
     else if (error != 0)
-        text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+        text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(replacement_error_text(error).c_str()));
     Prompt::error(m_window, text);
 }
 

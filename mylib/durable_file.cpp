@@ -2,12 +2,14 @@
 #include "durable_file.h"
 
 #include "debug_print.h"
+#include "utf8_cut.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -20,6 +22,14 @@ namespace {
 constexpr std::string_view kWorkTag = ".tessaly-";
 constexpr std::size_t kUniqueLength = 6;
 constexpr std::string_view kUniqueChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Room kept in a work file's name for the process number: the digits of the largest one there
+// can be, so that whether a name fits never hangs on the number this run happens to have.
+constexpr std::size_t kMostProcessDigits = 10;
+// What a work file's name holds besides the file's own name: the leading dot, the tag, the
+// process number, the dash and the letters.
+constexpr std::size_t kWorkNameOverhead = 1 + kWorkTag.size() + kMostProcessDigits + 1 + kUniqueLength;
+// A UTF-8 character is at most this long; a cut that would go back further is not in UTF-8.
+constexpr std::size_t kLongestCharacter = 4;
 // As many links as the system itself follows before it gives up with ELOOP.
 constexpr int kMostLinks = 40;
 
@@ -29,11 +39,29 @@ std::string name_of(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// ".<name>.tessaly-": how the names of the work files of the file at `path` begin.
-std::string work_prefix(const std::string& path)
+// The longest name the folder takes; NAME_MAX when the system does not say.
+std::size_t name_limit(const std::string& folder)
 {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : std::size_t{NAME_MAX};
+}
+
+// ".<name>.tessaly-": how the names of the work files of the file at `path` begin. The file's
+// name is cut so that the whole work file's name fits the folder's limit: a file with a name
+// near the limit is saved like any other. The cut keeps whole UTF-8 characters where the name
+// is UTF-8.
+std::string work_prefix(const std::string& path, std::size_t nameLimit)
+{
+    std::string name = name_of(path);
+    const std::size_t room = nameLimit > kWorkNameOverhead ? nameLimit - kWorkNameOverhead : 0;
+    if (name.size() > room) {
+        std::size_t keep = utf8_cut_size(name.data(), name.size(), room);
+        if (room - keep >= kLongestCharacter)
+            keep = room;
+        name.resize(keep);
+    }
     std::string prefix(".");
-    prefix += name_of(path);
+    prefix += name;
     prefix += kWorkTag;
     return prefix;
 }
@@ -43,10 +71,17 @@ std::string in_folder(const std::string& folder, const std::string& name)
     return folder == "/" ? folder + name : folder + "/" + name;
 }
 
-// The file `path` ends at once its symbolic links are followed; it need not exist (a link may
-// point at a name not made yet). `exists` and `mode` say whether it does and with what
-// permission bits. 0, or an errno value.
-int follow_links(const std::string& path, std::string& target, bool& exists, mode_t& mode)
+// The file a path ends at once its symbolic links are followed; it need not exist (a link may
+// point at a name not made yet).
+struct LinkEnd {
+    std::string path;
+    bool exists = false;
+    mode_t mode = 0;            // its type and permission bits, when it exists
+    bool throughLink = false;   // the path given is a symbolic link
+};
+
+// 0, or an errno value.
+int follow_links(const std::string& path, LinkEnd& end)
 {
     std::string at = path;
     for (int links = 0; links <= kMostLinks; ++links) {
@@ -54,14 +89,16 @@ int follow_links(const std::string& path, std::string& target, bool& exists, mod
         if (::lstat(at.c_str(), &st) != 0) {
             if (errno != ENOENT)
                 return errno;
-            target = at;
-            exists = false;
+            end.path = at;
+            end.exists = false;
+            end.throughLink = links > 0;
             return 0;
         }
         if (!S_ISLNK(st.st_mode)) {
-            target = at;
-            exists = true;
-            mode = st.st_mode & 07777;
+            end.path = at;
+            end.exists = true;
+            end.mode = st.st_mode;
+            end.throughLink = links > 0;
             return 0;
         }
         char text[PATH_MAX];
@@ -116,17 +153,23 @@ long long work_file_process(std::string_view rest)
     return pid;
 }
 
-}  // namespace
-
-bool sync_file(int fd)
+// Runs `sync` (fdatasync or fsync) on fd until no signal cuts it short; a file system that
+// cannot sync at all (EINVAL) counts as synced.
+bool sync_with(int (*sync)(int), int fd)
 {
-    while (::fdatasync(fd) != 0) {
+    while (sync(fd) != 0) {
         if (errno == EINTR)
             continue;
         return errno == EINVAL;
     }
     return true;
 }
+
+}  // namespace
+
+bool sync_file(int fd) { return sync_with(::fdatasync, fd); }
+
+bool sync_whole_file(int fd) { return sync_with(::fsync, fd); }
 
 bool write_all(int fd, const char* data, std::size_t size)
 {
@@ -169,6 +212,32 @@ std::string folder_of(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+int replaceable_type(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return 0;
+    return S_ISDIR(mode) ? EISDIR : kNotRegularFile;
+}
+
+int take_permission_bits(int fd, mode_t bits)
+{
+    if (::fchmod(fd, bits) == 0)
+        return 0;
+    // Some file systems keep no permission bits of their own and refuse to set them; that is
+    // only a failure when the work file would not come out as the file it replaces.
+    // A refusal that reads as kNotRegularFile would blame the file; it is the file system's.
+    const int err = errno == kNotRegularFile ? EPERM : errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (st.st_mode & 07777) != bits)
+        return err;
+    return 0;
+}
+
+std::string replacement_error_text(int error)
+{
+    return error == kNotRegularFile ? std::string("not a regular file") : std::string(std::strerror(error));
+}
+
 FileReplacement::~FileReplacement() { discard(); }
 
 void FileReplacement::discard()
@@ -185,22 +254,29 @@ int FileReplacement::open(const std::string& path, const char* documentedWorkSuf
 {
     discard();
     m_error = 0;
-    bool exists = false;
-    mode_t mode = 0;
-    if (const int err = follow_links(path, m_target, exists, mode); err != 0)
+    LinkEnd end;
+    if (const int err = follow_links(path, end); err != 0)
         return err;
+    if (end.exists) {
+        if (const int err = replaceable_type(end.mode); err != 0)
+            return err;
+    }
+    m_target = end.path;
     // Created as any new file is, so a new file gets 0666 less the umask (and a folder's default
     // permissions); a file that is replaced hands its own bits on below.
     constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     std::string work;
     int fd = -1;
-    if (documentedWorkSuffix) {
+    // The name the format gives its work file is the program's only beside the file the format
+    // names; beside a file a link leads to, it may well be one of the user's own.
+    if (documentedWorkSuffix && !end.throughLink) {
         work = m_target + documentedWorkSuffix;
         ::unlink(work.c_str());
         fd = ::open(work.c_str(), kCreate, 0666);
     } else {
+        const std::string folder = folder_of(m_target);
         const std::string stem =
-            in_folder(folder_of(m_target), work_prefix(m_target) + std::to_string(::getpid()) + "-");
+            in_folder(folder, work_prefix(m_target, name_limit(folder)) + std::to_string(::getpid()) + "-");
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             work = stem + unique_letters();
             fd = ::open(work.c_str(), kCreate, 0666);
@@ -212,12 +288,8 @@ int FileReplacement::open(const std::string& path, const char* documentedWorkSuf
         return errno;
     m_fd = fd;
     m_work = work;
-    if (exists && ::fchmod(fd, mode) != 0) {
-        // Some file systems keep no permission bits of their own and refuse to set them; that is
-        // only a failure when the work file would not come out as the file it replaces.
-        const int err = errno;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || (st.st_mode & 07777) != mode) {
+    if (end.exists) {
+        if (const int err = take_permission_bits(fd, end.mode & 07777); err != 0) {
             discard();
             return err;
         }
@@ -238,17 +310,17 @@ int FileReplacement::commit()
     if (m_fd < 0)
         return m_error != 0 ? m_error : EBADF;
     int err = m_error;
-    // fsync rather than fdatasync: the permission bits are part of what must reach the disk.
-    while (err == 0 && ::fsync(m_fd) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno != EINVAL)
-            err = errno;
-        break;
-    }
+    // The whole file rather than its bytes: the permission bits are part of what must reach the disk.
+    if (err == 0 && !sync_whole_file(m_fd))
+        err = errno;
     if (::close(m_fd) != 0 && err == 0)
         err = errno;
     m_fd = -1;
+    // What is at the name now is what the rename takes away: a device or a pipe put there since
+    // open() is left as it is too.
+    struct stat st {};
+    if (err == 0 && ::lstat(m_target.c_str(), &st) == 0)
+        err = replaceable_type(st.st_mode);
     if (err == 0 && ::rename(m_work.c_str(), m_target.c_str()) != 0)
         err = errno;
     if (err != 0) {
@@ -275,13 +347,11 @@ int replace_file_bytes(const std::string& path, std::string_view bytes, const ch
 std::vector<std::string> remove_stale_work_files(const std::string& path, std::time_t now)
 {
     std::vector<std::string> removed;
-    std::string target;
-    bool exists = false;
-    mode_t mode = 0;
-    if (follow_links(path, target, exists, mode) != 0)
+    LinkEnd end;
+    if (follow_links(path, end) != 0)
         return removed;
-    const std::string folder = folder_of(target);
-    const std::string prefix = work_prefix(target);
+    const std::string folder = folder_of(end.path);
+    const std::string prefix = work_prefix(end.path, name_limit(folder));
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return removed;

@@ -42,7 +42,8 @@ bool file_exists(const std::string& path)
 
 StoreResult read_whole_file(const std::string& path, std::string& out)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a pipe at the name is refused below rather than waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
         return StoreResult::fail(path + ": " + reason(e), e == ENOENT ? StoreFailure::NotFound : StoreFailure::Other);
@@ -85,7 +86,8 @@ PieceReader::~PieceReader()
 StoreResult PieceReader::open(const std::string& path)
 {
     m_path = path;
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a pipe at the name is refused below rather than waited on.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         const int e = errno;
         return StoreResult::fail(path + ": " + reason(e), e == ENOENT ? StoreFailure::NotFound : StoreFailure::Other);
@@ -120,7 +122,7 @@ StoreResult AtomicFileWriter::open(const std::string& path)
 {
     m_path = path;
     if (const int e = m_file.open(path); e != 0)
-        return StoreResult::fail(path + ": " + reason(e));
+        return StoreResult::fail(path + ": " + replacement_error_text(e));
     return {};
 }
 
@@ -129,7 +131,7 @@ void AtomicFileWriter::write(std::string_view bytes) { m_file.write(bytes); }
 StoreResult AtomicFileWriter::commit()
 {
     if (const int e = m_file.commit(); e != 0)
-        return StoreResult::fail(m_path + ": " + reason(e));
+        return StoreResult::fail(m_path + ": " + replacement_error_text(e));
     return {};
 }
 

@@ -15,7 +15,9 @@ namespace filerules {
 int read_file(const std::string& path, std::string& bytes)
 {
     bytes.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe at the name must not stop the program: opened without waiting for a writer, one that
+    // no one writes to reads as empty. A regular file reads as ever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno;
     char buffer[65536];

@@ -34,10 +34,12 @@ void append_line(std::vector<TextLine>& lines, const std::string& line, const st
 // FileReplacement in durable_file.h): a reader always finds either the old or the new content,
 // the file keeps its permission bits, and a symbolic link keeps pointing at the file it names,
 // which gets the new bytes. 0, or an errno value (the work file is removed then and `path` is
-// unchanged).
+// unchanged; kNotRegularFile when it names something other than a regular file).
 int replace_file(const std::string& path, const std::string& bytes);
-// The same for a list, whose work file its format names: the list's name followed by ".tmp". One
-// that an earlier run left is discarded, never added to.
+// The same for a list, whose work file its format names: the list's name followed by ".tmp",
+// beside the list. One that an earlier run left is discarded, never added to. A list that is a
+// link has the file it leads to replaced through a work file of the program's own name instead,
+// as "<that file>.tmp" may be the user's.
 int replace_list(const std::string& path, const std::string& bytes);
 
 // Creates `path` empty when it is missing and leaves an existing file alone. 0 or an errno value.

@@ -1,23 +1,31 @@
 // What a rewrite of each file the programs keep leaves: the file keeps the permission bits the
 // user gave it, a symbolic link stays a link and the file it names gets the new bytes, a new file
 // gets what a plain create gives (0666 less the umask), and every file beside it that the program
-// did not make stays as it was.
+// did not make stays as it was. What is not a regular file is never replaced, and a file's name
+// near the folder's limit saves like any other.
 #include "CalendarXml.h"
+#include "BaselineFiles.h"
 #include "ConfigIni.h"
 #include "DataBaseList.h"
 #include "OptionsChange.h"
 #include "RepositoryXml.h"
 #include "ScopedUmask.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
+#include "WatchList.h"
 #include "XmlCalendarStore.h"
+#include "durable_file.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <dirent.h>
 #include <functional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +39,7 @@ struct Writer {
     std::string marker;   // a text only the rewritten file holds
     bool listWorkFile;    // the format names "<name>.tmp" as the file's own work file
     bool throughDanglingLink = true;   // makes the file a link names when there is none yet
+    bool namesCause = true;   // what went wrong says why, not only that the write failed
 };
 
 std::vector<Writer> writers()
@@ -42,7 +51,7 @@ std::vector<Writer> writers()
              change.showChanged = true;
              change.showDefault = 0;
              const int rc = write_options(path, change);
-             return rc == 0 ? std::string() : "write_options gave " + std::to_string(rc);
+             return rc == 0 ? std::string() : "write_options: " + replacement_error_text(rc);
          },
          "show_default_database=0", false},
         {"database.list", "Old|/nowhere|\r\n",
@@ -50,7 +59,22 @@ std::vector<Writer> writers()
              const int rc = AddToDataBaseList(path, "Added", scratch);
              return rc == 0 ? std::string() : "AddToDataBaseList gave " + std::to_string(rc);
          },
-         "Added|", true},
+         "Added|", true, true, false},
+        {"watch.list", "/old/file.doc|1000\r\n",
+         [](const std::string& path, const std::string& scratch) {
+             const std::string watched = scratch + "/watched.doc";
+             if (!writeFileBytes(watched, "watched"))
+                 return std::string("cannot make the watched file");
+             return add_to_watch_list(path, watched) == WatchListAdd::Added ? std::string()
+                                                                            : "add_to_watch_list failed";
+         },
+         "watched.doc|", true, true, false},
+        {"Base.list", "old\r\r\n",
+         [](const std::string& path, const std::string&) {
+             const int rc = AppendToBaselineList(path, "added.doc");
+             return rc == 0 ? std::string() : "AppendToBaselineList gave " + std::to_string(rc);
+         },
+         "added\r\r\n", true, true, false},
         {"repository.xml",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<database>\r\n"
          "<repository database_name=\"D\" name=\"old\" flag=\"0\" >\r\n</repository>\r\n</database>",
@@ -58,7 +82,7 @@ std::vector<Writer> writers()
              int error = 0;
              const RepositoryXml::Status status =
                  RepositoryXml::write(path, {{"D", {RepoNode{"rewritten", {}}}, {}}}, &error);
-             return status == RepositoryXml::Status::Ok ? std::string() : "write failed, errno " + std::to_string(error);
+             return status == RepositoryXml::Status::Ok ? std::string() : "write failed: " + replacement_error_text(error);
          },
          "name=\"rewritten\"", false},
         {"tesmar.xtp_cal", cal::encode_calendar_xml(cal::CalendarDocument{}),
@@ -198,4 +222,175 @@ TEST(FileRewrite, KeepsWhatTheUserSetOnTheFileAndEveryFileBesideIt)
             check_rewrite(writer, situation);
         }
     }
+}
+
+namespace {
+
+enum class Target {
+    Device,           // a link to /dev/null
+    Pipe,             // a link to a FIFO
+    BesideUserTmp,    // a link to a file whose folder holds the user's "<file>.tmp"
+    LongName,         // a link to a file whose name is 250 bytes long
+    SoundFile,        // a file at the path itself
+};
+
+struct TargetCase {
+    const char* label;
+    Target target;
+    bool refused;   // the write fails and changes nothing
+};
+
+const TargetCase kTargets[] = {
+    {"a link to a character device", Target::Device, true},
+    {"a link to a FIFO", Target::Pipe, true},
+    {"a link into a folder that holds <target>.tmp", Target::BesideUserTmp, false},
+    {"a link to a file of a 250-byte name", Target::LongName, false},
+    {"a sound file", Target::SoundFile, false},
+};
+
+// 250 bytes of UTF-8 whose two-byte characters straddle any even cut: "a", 124 times "é", "z".
+std::string long_name()
+{
+    std::string name = "a";
+    for (int i = 0; i < 124; ++i)
+        name += "\xC3\xA9";
+    return name + "z";
+}
+
+// What stat tells apart: the same file still, of the same kind and device number.
+std::string identity(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return "missing";
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_mode) + ":" +
+           std::to_string(st.st_rdev);
+}
+
+void check_target(const Writer& writer, const TargetCase& c)
+{
+    TempDir dir;
+    // The writers run as an ordinary user where the target is a device, so even a writer gone wrong
+    // could never replace one: every folder of the test must be open to that user.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string conf = dir.file("conf");
+    const std::string elsewhere = dir.file("elsewhere");
+    ASSERT_EQ(::mkdir(conf.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(conf.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0777), 0);
+    const std::string path = conf + "/" + writer.name;
+    std::string target;
+    switch (c.target) {
+    case Target::Device:
+        target = "/dev/null";
+        break;
+    case Target::Pipe:
+        target = elsewhere + "/" + writer.name;
+        ASSERT_EQ(::mkfifo(target.c_str(), 0666), 0);
+        break;
+    case Target::BesideUserTmp:
+        target = elsewhere + "/" + writer.name;
+        ASSERT_TRUE(writeFileBytes(target + ".tmp", "the user's own"));
+        break;
+    case Target::LongName:
+        target = elsewhere + "/" + long_name();
+        break;
+    case Target::SoundFile:
+        target = path;
+        break;
+    }
+    if (!c.refused) {
+        ASSERT_TRUE(writeFileBytes(target, writer.before));
+        ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    }
+    if (target != path) {
+        ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    }
+    const std::string targetBefore = identity(target);
+    const std::set<std::string> confBefore = names_in(conf);
+    const std::set<std::string> elsewhereBefore = names_in(elsewhere);
+
+    const std::string outcome = c.target == Target::Device
+                                    ? run_unprivileged([&] { return "[" + writer.rewrite(path, dir.path()) + "]"; })
+                                    : "[" + writer.rewrite(path, dir.path()) + "]";
+
+    if (target != path) {
+        EXPECT_EQ(link_text(path), target) << "the link was replaced";
+    }
+    EXPECT_EQ(names_in(conf), confBefore);
+    EXPECT_EQ(names_in(elsewhere), elsewhereBefore);
+    if (c.refused) {
+        EXPECT_NE(outcome, "[]") << "the write was reported done";
+        if (writer.namesCause) {
+            EXPECT_NE(outcome.find("not a regular file"), std::string::npos) << outcome;
+        }
+        EXPECT_EQ(identity(target), targetBefore) << "what is at the target was replaced";
+    } else {
+        EXPECT_EQ(outcome, "[]");
+        struct stat st {};
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_NE(readFileBytes(target).find(writer.marker), std::string::npos) << readFileBytes(target);
+    }
+    if (c.target == Target::BesideUserTmp) {
+        EXPECT_EQ(readFileBytes(target + ".tmp"), "the user's own");
+    }
+}
+
+}  // namespace
+
+TEST(FileRewrite, ReplacesOnlyARegularFileAndNoFileOfTheUsersWhateverTheTarget)
+{
+    for (const Writer& writer : writers()) {
+        for (const TargetCase& c : kTargets) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.label);
+            check_target(writer, c);
+        }
+    }
+}
+
+// A write cut short leaves a work file beside a file of a long name as beside any other, and the
+// sweep at the next start knows it for the program's own; of the names beside it that it did not
+// make, or made for another file, it removes none.
+TEST(FileRewrite, TheSweepRemovesTheWorkFileOfALongNameAndNothingElse)
+{
+    TempDir dir;
+    const std::string name = long_name();
+    const std::string target = dir.file(name);
+    ASSERT_TRUE(writeFileBytes(target, "the file"));
+    const std::string path = dir.file("repository.xml");
+    ASSERT_EQ(::symlink(name.c_str(), path.c_str()), 0);
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    // A leftover of a process that is gone, and names of the user's or of other files.
+    const std::string cutShort = "." + name.substr(0, 150) + ".tessaly-";
+    const std::vector<std::string> kept = {name + ".tmp", cutShort + std::to_string(gone) + "-a1B2c3",
+                                           "." + name.substr(0, 100) + ".tessaly-notes",
+                                           "." + name.substr(0, 101) + "~"};
+    for (const std::string& other : kept)
+        ASSERT_TRUE(writeFileBytes(dir.file(other), "the user's own"));
+    std::set<std::string> before = names_in(dir.path());
+
+    FileReplacement cut;
+    ASSERT_EQ(cut.open(path), 0);
+    std::set<std::string> made = names_in(dir.path());
+    for (const std::string& had : before)
+        made.erase(had);
+    ASSERT_EQ(made.size(), 1u);
+    const std::string work = *made.begin();
+    // It fits whatever number a process has: the largest one has 10 digits.
+    EXPECT_LE(work.size() - std::to_string(::getpid()).size() + 10, static_cast<size_t>(NAME_MAX)) << work;
+    // The cut leaves no half character behind.
+    EXPECT_EQ(work.find("\xC3."), std::string::npos) << work;
+
+    RepositoryXml::removeStaleWorkFiles(path);
+    EXPECT_EQ(names_in(dir.path()), before);
+    for (const std::string& other : kept)
+        EXPECT_EQ(readFileBytes(dir.file(other)), "the user's own") << other;
+    EXPECT_EQ(readFileBytes(target), "the file");
 }
