@@ -1263,7 +1263,17 @@ int mylib_dbm::extract(const char* target, int32_t start, int32_t len)
 
     // The version is written beside the target and renamed over it, so the target is either
     // the old file or the whole version, and a link planted at the target is replaced rather
-    // than followed.
+    // than followed. A file there hands its permission bits on, so a private file stays private;
+    // a device or a pipe there is not replaced at all.
+    struct stat old {};
+    const bool replacesFile = ::lstat(target, &old) == 0 && !S_ISLNK(old.st_mode);
+    if (replacesFile) {
+        if (const int refused = replaceable_type(old.st_mode); refused != 0) {
+            d.err = refused;
+            debug_print("extract to %s refused, errno is %d\n", target, d.err);
+            return DBM_ERR_IO;
+        }
+    }
     const std::string folder = folder_of(target);
     static std::atomic<unsigned> sequence{0};
     std::string temp;
@@ -1283,9 +1293,17 @@ int mylib_dbm::extract(const char* target, int32_t start, int32_t len)
         debug_print("create temporary file for %s error, errno is %d\n", target, d.err);
         return DBM_ERR_IO;
     }
+    bool ok = true;
+    if (replacesFile) {
+        if (const int err = take_permission_bits(fd, old.st_mode & 07777); err != 0) {
+            errno = err;
+            ok = false;
+        }
+    }
     // The version reaches the disk before its name does, and the name after the rename, so
     // a crash leaves the old target or the whole version, never an empty file in its place.
-    bool ok = copy_range(d.data_fd, start, fd, 0, len) && sync_file(fd);
+    // Permission bits handed on must reach the disk as well.
+    ok = ok && copy_range(d.data_fd, start, fd, 0, len) && (replacesFile ? sync_whole_file(fd) : sync_file(fd));
     if (ok) {
         struct stat st;
         if (::fstat(fd, &st) != 0)

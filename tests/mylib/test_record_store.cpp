@@ -1,7 +1,9 @@
 // Tests of the record store: file layout, appends, deletes, memos, revisions, extract and move.
 #include "FileSizeLimit.h"
+#include "ScopedUmask.h"
 #include "StoreFiles.h"
 #include "TempDir.h"
+#include "durable_file.h"
 #include "mylib_dbm.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <regex>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -378,6 +381,57 @@ TEST_F(RecordStoreFixture, ExtractReplacesAnExistingFileAndAPlantedLinkAndLeaves
     std::vector<char> bytes;
     ASSERT_EQ(DBM_OK, store->getdata(bytes, second.start, second.len));
     EXPECT_EQ("abc", std::string(bytes.begin(), bytes.end()));
+}
+
+// A version checked out over a file the user keeps private stays as private as that file was;
+// a new file gets what a plain create gives. A pipe at the name is no file to replace.
+TEST_F(RecordStoreFixture, ExtractKeepsThePermissionBitsOfTheFileItReplaces)
+{
+    struct Case {
+        const char* label;
+        bool existing;
+        mode_t mode;       // of the file there is
+        mode_t umask;
+        mode_t expected;   // of the version written
+    } cases[] = {
+        {"a private file", true, 0600, 022, 0600},
+        {"a file of mode 640", true, 0640, 022, 0640},
+        {"a file of mode 664 under a strict mask", true, 0664, 077, 0664},
+        {"no file yet", false, 0, 027, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ScopedUmask mask(c.umask);
+        const std::string target = dir.file("checked-out.txt");
+        ::unlink(target.c_str());
+        if (c.existing) {
+            ASSERT_TRUE(writeFileBytes(target, "the user's previous content"));
+            ASSERT_EQ(0, ::chmod(target.c_str(), c.mode));
+        }
+        const auto entries = folderEntries(dir.path());
+        ASSERT_EQ(DBM_OK, store->extract(target.c_str(), first.start, first.len));
+        EXPECT_EQ("hello", readFileBytes(target));
+        struct stat st {};
+        ASSERT_EQ(0, ::lstat(target.c_str(), &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(c.expected, st.st_mode & 07777);
+        if (c.existing) {
+            EXPECT_EQ(entries, folderEntries(dir.path()));
+        }
+    }
+
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    struct stat before {};
+    ASSERT_EQ(0, ::lstat(pipe.c_str(), &before));
+    const auto entries = folderEntries(dir.path());
+    EXPECT_EQ(DBM_ERR_IO, store->extract(pipe.c_str(), first.start, first.len));
+    EXPECT_EQ(kNotRegularFile, store->last_errno());
+    struct stat after {};
+    ASSERT_EQ(0, ::lstat(pipe.c_str(), &after));
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(entries, folderEntries(dir.path()));
 }
 
 TEST_F(RecordStoreFixture, RangesOutsideTheDataFileAreErrorsAndTouchNothing)
