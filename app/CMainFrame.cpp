@@ -404,6 +404,8 @@ void CMainFrame::showOptions()
     m_settings.style = outcome->change.theme;
     m_panel->applyOptions(outcome->change);
     updateCommandStates();
+    // Told once the change is on screen, in one box for both settings.
+    report_settings_not_kept(this, m_state.home.confFile("config.ini"), outcome->writeStatus);
 }
 
 int CMainFrame::showHelpTopics()
@@ -563,9 +565,12 @@ int CMainFrame::toggleViewTab(int& setting, const char* caption, int (CChildView
         (m_wndChildView->*append)();
     }
     updateViewChecks();
-    const int rc = WritePrivateProfileInt(m_state.home.confFile("config.ini"), "View", key, setting);
+    const std::string ini = m_state.home.confFile("config.ini");
+    const int rc = WritePrivateProfileInt(ini, "View", key, setting);
     if (rc != 0)
         debug_print("cannot write [View] %s: %d\n", key, rc);
+    // Every toggle that is not kept is told, so that the user does not count on it at the next start.
+    report_settings_not_kept(this, ini, rc);
     return rc;
 }
 

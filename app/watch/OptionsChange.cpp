@@ -3,6 +3,8 @@
 
 #include "ConfigIni.h"
 
+#include <cstring>
+
 namespace {
 
 void make_current(OptionsChange& change, const OptionsState& state, int index)
@@ -98,4 +100,10 @@ int write_options(const std::string& iniPath, const OptionsChange& change)
             first = rc;
     }
     return first;
+}
+
+std::string settings_not_kept_text(const std::string& iniPath, int error)
+{
+    return "The change holds only until the program ends, as " + iniPath + " cannot be written: " +
+           std::strerror(error) + "!";
 }

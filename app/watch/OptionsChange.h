@@ -45,3 +45,7 @@ OptionsChange decide_options(const OptionsState& state, const OptionsChoice& cho
 // Writes the settings that changed, and only those, to config.ini. 0, or the errno of the first
 // write that failed (the others are still tried).
 int write_options(const std::string& iniPath, const OptionsChange& change);
+
+// What the user is told when a change of the settings could not be written to config.ini with
+// `error`: it holds on screen, but the next start will not have it.
+std::string settings_not_kept_text(const std::string& iniPath, int error);

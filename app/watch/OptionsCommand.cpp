@@ -3,7 +3,10 @@
 
 #include "COption.h"
 #include "CTaskPanel.h"
+#include "Prompt.h"
 #include "debug_print.h"
+
+#include <QString>
 
 std::optional<OptionsChoice> run_option_dialog(QWidget* parent, int showDefault, int theme)
 {
@@ -25,6 +28,12 @@ std::optional<OptionsOutcome> run_options_command(QWidget* parent, const Options
     if (outcome.writeStatus != 0)
         debug_print("cannot write the options to %s: %d\n", iniPath.c_str(), outcome.writeStatus);
     return outcome;
+}
+
+void report_settings_not_kept(QWidget* parent, const std::string& iniPath, int error)
+{
+    if (error != 0)
+        Prompt::error(parent, QString::fromStdString(settings_not_kept_text(iniPath, error)));
 }
 
 void apply_groups_to_panel(CTaskPanel& panel, const std::vector<DataBaseGroupState>& groups)

@@ -24,6 +24,10 @@ struct OptionsOutcome {
 std::optional<OptionsOutcome> run_options_command(QWidget* parent, const OptionsState& state,
                                                   const std::string& iniPath, const OptionsDialogRunner& runner);
 
+// Tells the user, in one box, that a change of the settings holds for this run only as config.ini
+// could not be written with `error`; nothing when `error` is 0.
+void report_settings_not_kept(QWidget* parent, const std::string& iniPath, int error);
+
 // Gives the panel's groups, in index order, these states.
 void apply_groups_to_panel(CTaskPanel& panel, const std::vector<DataBaseGroupState>& groups);
 // Gives the panel the groups' states and, when it changed, the theme.

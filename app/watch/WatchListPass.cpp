@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +50,30 @@ int read_lines(const std::string& path, std::vector<std::string>& lines)
     if (in.bad())
         return EIO;
     return 0;
+}
+
+// Copies the list to `copy` afresh. 0, or the errno value that kept the copy from being made
+// whole; a copy left half-written is removed, so that it is never taken for the list.
+int copy_list(const std::string& list, const std::string& copy)
+{
+    struct stat st;
+    if (::lstat(copy.c_str(), &st) == 0) {
+        // Only a copy of an earlier pass is replaced: a folder or link of that name is not the program's own.
+        if (!S_ISREG(st.st_mode))
+            return EEXIST;
+        if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
+            return errno;
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    std::error_code ec;
+    std::filesystem::copy_file(list, copy, ec);
+    if (!ec)
+        return 0;
+    const int error = ec.value() != 0 ? ec.value() : EIO;
+    if (ec != std::errc::file_exists)   // made meanwhile by someone else, and not ours to remove
+        ::unlink(copy.c_str());
+    return error;
 }
 
 }  // namespace
@@ -94,12 +119,15 @@ WatchPassResult run_watch_list_pass(const Home& home, int32_t cursor)
         return result;
     }
     // The pass reads a copy of its own, so that a writer replacing the list meanwhile is never
-    // seen half-way. A copy left from an earlier pass is replaced.
+    // seen half-way. A copy left from an earlier pass is replaced. A copy that could not be made
+    // whole (a full disk) says nothing of the list: the pass is skipped and the next one tries again.
     const std::string list = home.confFile("watch.list");
     const std::string copy = home.confFile("watch.list.copy");
-    std::error_code ec;
-    std::filesystem::remove(copy, ec);
-    std::filesystem::copy_file(list, copy, ec);
+    if (const int rc = copy_list(list, copy); rc != 0) {
+        debug_print("copy %s error, errno is %d\n", copy.c_str(), rc);
+        result.status = rc;
+        return result;
+    }
 
     std::vector<std::string> lines;
     errno = 0;

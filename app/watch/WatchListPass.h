@@ -14,7 +14,7 @@ using FileTimeLookup = std::function<std::optional<int64_t>(const std::string& p
 struct WatchPassResult {
     std::optional<std::string> notice;   // the path to report, at most one per pass
     int32_t cursor = 0;                  // the cursor for the next pass
-    int status = 0;                      // 0, or the errno of opening the list's copy
+    int status = 0;                      // 0, or the errno of making or reading the list's copy
 };
 
 // The pass over the lines of the list (without their line ends). While `cursor` is not 0 the
@@ -28,6 +28,6 @@ WatchPassResult watch_pass(const std::vector<std::string>& lines, const FileTime
 std::optional<int64_t> regular_file_mtime(const std::string& path);
 
 // The whole pass on a home: conf/watch.list is copied anew to conf/watch.list.copy, and the copy
-// is read. When the copy cannot be read, or the home is not set, nothing is reported and the
-// cursor stays as it was.
+// is read. When the copy cannot be made whole (only a regular file of that name is replaced) or
+// read, or the home is not set, nothing is reported and the cursor stays as it was.
 WatchPassResult run_watch_list_pass(const Home& home, int32_t cursor);

@@ -11,21 +11,72 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
+#include <sys/stat.h>
 
 namespace {
 
-// The highest revision of the stores in one folder; a missing folder holds none.
-int highest_in_folder(const std::string& folder, int32_t& highest)
+// A database whose stores the repair reads.
+struct RepairedDataBase {
+    std::string name;
+    std::string folder;
+    bool listed = false;   // on database.list, so the user can take it off the list
+};
+
+// What the user is told of a part of the home that could not be read, and what to do about it.
+std::string cannot_read(const std::string& what, int error, const std::string& remedy)
+{
+    return what + " cannot be read: " + std::strerror(error) + ". " + remedy + ", then start again.";
+}
+
+std::string remedy_for(const RepairedDataBase& db, const char* subject)
+{
+    return db.listed ? std::string("Make it readable, or remove ") + subject + " from the database list"
+                     : std::string("Make it readable");
+}
+
+std::string database_named(const RepairedDataBase& db)
+{
+    return db.listed ? "the database " + db.name : std::string("the default database");
+}
+
+// 0 when the entries of `folder` can be looked at: a folder that can be listed but not searched
+// would show its stores' names while hiding that they are stores.
+int folder_searchable(const std::string& folder)
+{
+    struct stat st;
+    return ::stat(filerules::join_path(folder, ".").c_str(), &st) == 0 ? 0 : errno;
+}
+
+// The highest revision of the stores in one folder of a database. 0, or the errno value of the
+// folder or a store that could not be read, with `unreadable` telling the user which.
+int highest_in_folder(const RepairedDataBase& db, const std::string& folder, int32_t& highest,
+                      std::string& unreadable)
 {
     std::vector<std::string> names;
-    if (const int rc = list_store_indexes(folder, names); rc != 0)
-        return rc == ENOENT ? 0 : rc;
+    int rc = list_store_indexes(folder, names);
+    if (rc == 0)
+        rc = folder_searchable(folder);
+    if (rc != 0) {
+        debug_print("cannot read the stores of %s, errno is %d\n", folder.c_str(), rc);
+        if (folder == db.folder) {
+            const std::string what = db.listed ? "The database " + db.name + " in " + folder
+                                               : "The default database in " + folder;
+            unreadable = cannot_read(what, rc, remedy_for(db, "it"));
+        } else {
+            unreadable = cannot_read("The folder " + folder + " of " + database_named(db), rc,
+                                     remedy_for(db, "the database"));
+        }
+        return rc;
+    }
     for (const std::string& name : names) {
         int32_t inStore = 0;
         const std::string base = filerules::join_path(folder, name);
-        if (const int rc = dbm_highest_revision(base.c_str(), inStore); rc != 0) {
+        if (rc = dbm_highest_revision(base.c_str(), inStore); rc != 0) {
             debug_print("cannot read the revisions of %s, errno is %d\n", base.c_str(), rc);
+            unreadable = cannot_read("The store " + base + " of " + database_named(db), rc,
+                                     remedy_for(db, "the database"));
             return rc;
         }
         highest = std::max(highest, inStore);
@@ -33,32 +84,55 @@ int highest_in_folder(const std::string& folder, int32_t& highest)
     return 0;
 }
 
+// A database without a baseline folder holds no baselines; anything else named so (a dangling
+// link, a file) might stand for baselines that cannot be reached.
+bool holds_no_baselines(const std::string& folder)
+{
+    struct stat st;
+    return ::lstat(folder.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 }  // namespace
 
-int highest_stored_revision(const Home& home, int32_t& highest)
+int highest_stored_revision(const Home& home, int32_t& highest, std::string& unreadable)
 {
     highest = 0;
-    std::vector<std::string> folders{home.data()};
+    unreadable.clear();
+    const std::string listPath = home.confFile("database.list");
     std::vector<DataBaseEntry> rows;
-    if (const int rc = read_database_list_rows(home.confFile("database.list"), rows); rc != 0 && rc != ENOENT)
+    if (const int rc = read_database_list_rows(listPath, rows); rc != 0 && rc != ENOENT) {
+        unreadable = cannot_read("The database list " + listPath, rc, "Make it readable");
         return rc;
-    for (const DataBaseEntry& row : rows) {
-        if (!row.location.empty() && filerules::is_folder(row.location))
-            folders.push_back(row.location);
     }
-    for (const std::string& folder : folders) {
-        for (const std::string& stores : {folder, baseline_folder(folder)}) {
-            if (const int rc = highest_in_folder(stores, highest); rc != 0)
-                return rc;
-        }
+    // Every listed database is read, whether its folder is there or not: one on a disk that is
+    // not mounted holds revisions that must not be handed out again when the disk comes back. A
+    // mount point left empty cannot be told from an empty database, and is read as one.
+    std::vector<RepairedDataBase> dataBases{{DEFAULT_DATABASE_NAME, home.data(), false}};
+    for (const DataBaseEntry& row : rows) {
+        if (!row.location.empty())
+            dataBases.push_back({row.name, row.location, true});
+    }
+    for (const RepairedDataBase& db : dataBases) {
+        if (const int rc = highest_in_folder(db, db.folder, highest, unreadable); rc != 0)
+            return rc;
+        const std::string baselines = baseline_folder(db.folder);
+        if (holds_no_baselines(baselines))
+            continue;
+        if (const int rc = highest_in_folder(db, baselines, highest, unreadable); rc != 0)
+            return rc;
     }
     return 0;
 }
 
 CounterStart start_revision_counter(const Home& home)
 {
-    return create_global_id(home.confFile("globalid"),
-                            [&home](int32_t& highest) { return highest_stored_revision(home, highest); });
+    std::string unreadable;
+    CounterStart start = create_global_id(home.confFile("globalid"), [&](int32_t& highest) {
+        return highest_stored_revision(home, highest, unreadable);
+    });
+    if (start.error != 0)
+        start.unreadable = unreadable;
+    return start;
 }
 
 CounterNotice counter_start_notice(const CounterStart& start)
@@ -68,7 +142,8 @@ CounterNotice counter_start_notice(const CounterStart& start)
         return notice;
     if (start.error != 0) {
         notice.error = true;
-        notice.text = with_system_reason("The revision counter is damaged and cannot be repaired!", start.error);
+        const std::string text = "The revision counter is damaged and cannot be repaired!";
+        notice.text = start.unreadable.empty() ? with_system_reason(text, start.error) : text + " " + start.unreadable;
         return notice;
     }
     // A counter that goes on at 1 found no stored version to go on after.

@@ -249,7 +249,7 @@ std::string counter_failure_text(int error)
     case EOVERFLOW:
         return "The revision counter is used up: no more revision numbers can be handed out!";
     case ENODATA:
-        return "The revision counter is damaged: it is repaired when the program starts again!";
+        return "The revision counter is damaged: it is repaired at a start that can read every listed database!";
     default:
         return "The revision counter cannot be read!";
     }

@@ -15,6 +15,9 @@ struct CounterStart {
     // globalid held no usable number: fewer than 4 bytes, or a counter below 1. With error 0 it
     // was repaired; otherwise it is left as it was found.
     bool damaged = false;
+    // With error: what of the stores could not be read and what the user can do about it, when
+    // the repair could tell; empty otherwise.
+    std::string unreadable;
 };
 
 // Creates globalid with 1 when it is missing. A file of fewer than 4 bytes or with a counter below
@@ -35,7 +38,7 @@ int WriteGlobalId(const std::string& globalIdPath, int32_t value);
 // fewer numbers gives the rest back; one that used more writes the counter it left. Returns
 // op's result, or an errno value when the counter could not be read or advanced (op is not run
 // then): ENODATA for a damaged counter (fewer than 4 bytes, or below 1; the programs repair it
-// when they start), EOVERFLOW for one that has no `reserve` numbers left.
+// at a start that can read every listed database), EOVERFLOW for one that has no `reserve` numbers left.
 int with_revision_counter(const std::string& globalIdPath, const std::function<int(int32_t&)>& op,
                           int32_t reserve = 1);
 

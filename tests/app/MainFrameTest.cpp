@@ -29,6 +29,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -304,6 +305,34 @@ TEST_F(MainFrameTest, ViewTogglesAppendSelectAndWriteConfig)
     frame.reset();
     auto again = makeFrame();
     EXPECT_EQ(tab_texts(again->childView()), (std::vector<std::string>{"Repository Data", "Online User"}));
+}
+
+// A toggle whose config.ini cannot be written still shows or hides its tab, and each toggle tells
+// the user in one box that the next start will not have it.
+TEST_F(MainFrameTest, AViewToggleThatCannotBeKeptIsToldEachTime)
+{
+    const std::string ini = home.path("conf/config.ini");
+    std::filesystem::remove(ini);
+    ASSERT_EQ(::symlink(ini.c_str(), ini.c_str()), 0);   // a link that leads to itself
+    auto frame = makeFrame();
+    ScriptedPrompt prompt;
+    CChildView* view = frame->childView();
+    QAction* calendar = frame->commands()->action(cmd::ViewCalendar);
+    const QString told = QString::fromStdString("The change holds only until the program ends, as " + ini +
+                                                " cannot be written: Too many levels of symbolic links!");
+
+    calendar->trigger();
+    EXPECT_EQ(tab_texts(view), (std::vector<std::string>{"Repository Data", "Online User"}));
+    EXPECT_FALSE(calendar->isChecked());
+    ASSERT_EQ(prompt.messages().size(), 1);
+    EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
+    EXPECT_EQ(prompt.messages()[0].text, told);
+
+    calendar->trigger();
+    EXPECT_EQ(tab_texts(view), (std::vector<std::string>{"Repository Data", "Online User", "Calendar and Plan"}));
+    EXPECT_TRUE(calendar->isChecked());
+    ASSERT_EQ(prompt.messages().size(), 2);
+    EXPECT_EQ(prompt.messages()[1].text, told);
 }
 
 namespace {

@@ -25,6 +25,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -223,4 +224,32 @@ TEST_F(WatchFrameTest, AChosenThemeReachesThePanelAtOnce)
     EXPECT_EQ(frame->settings().style, 0);
     EXPECT_EQ(readFileBytes(ini()), "[DataBaseTheme]\r\nstyle=0\r\n");
     EXPECT_EQ(frame->state().currentDb, 0);
+}
+
+// When config.ini cannot be written, OK still changes what is shown, and the user learns in one
+// box, however many settings changed, that the change is gone at the next start; each OK that is
+// not kept is told again.
+TEST_F(WatchFrameTest, OptionsThatCannotBeWrittenHoldForThisRunAndAreToldOnce)
+{
+    ASSERT_EQ(::symlink(ini().c_str(), ini().c_str()), 0);   // a link that leads to itself
+    auto frame = makeFrame();
+    prompt.clear();
+    const QString told = QString::fromStdString("The change holds only until the program ends, as " + ini() +
+                                                " cannot be written: Too many levels of symbolic links!");
+
+    runOptions(*frame, [](CGlobalOptions* page) {
+        page->showDefaultDataBase()->setChecked(false);
+        page->office2000Theme()->setChecked(true);
+    });
+    EXPECT_FALSE(frame->isDataBaseShown(0));
+    EXPECT_EQ(frame->settings().show_default_database, 0);
+    EXPECT_EQ(frame->settings().style, 0);
+    ASSERT_EQ(prompt.messages().size(), 1);
+    EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
+    EXPECT_EQ(prompt.messages()[0].text, told);
+
+    runOptions(*frame, [](CGlobalOptions* page) { page->showDefaultDataBase()->setChecked(true); });
+    EXPECT_TRUE(frame->isDataBaseShown(0));
+    ASSERT_EQ(prompt.messages().size(), 2);
+    EXPECT_EQ(prompt.messages()[1].text, told);
 }

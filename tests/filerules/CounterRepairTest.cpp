@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +20,30 @@ std::string le(int32_t v)
                        static_cast<char>(u >> 24)};
 }
 
+// What went wrong, empty when nothing did, when a start without the rights of root that cannot
+// read the stores is expected to leave the damaged counter as it is, to fail with `error` and say
+// `told` after "cannot be repaired! ", and to hand out no number until a start repairs it.
+std::string refused_repair(const TempHome& home, int error, const std::string& told)
+{
+    return run_unprivileged([&]() -> std::string {
+        const CounterStart start = start_revision_counter(home.home());
+        if (start.error != error || !start.damaged)
+            return "the start gave error " + std::to_string(start.error);
+        const CounterNotice notice = counter_start_notice(start);
+        if (!notice.error || notice.text != "The revision counter is damaged and cannot be repaired! " + told)
+            return "the start told: " + notice.text;
+        bool ran = false;
+        const int rc = with_revision_counter(home.globalId(), [&](int32_t&) {
+            ran = true;
+            return 0;
+        });
+        if (ran || counter_failure_text(rc) != "The revision counter is damaged: it is repaired at a start that "
+                                               "can read every listed database!")
+            return "a number was handed out, or the refusal said: " + counter_failure_text(rc);
+        return {};
+    });
+}
+
 // Versions up to revision 90 spread over the default database and a listed one, the highest held
 // by a version deleted since, which keeps its number in its store.
 class CounterRepair : public ::testing::Test {
@@ -25,8 +51,7 @@ protected:
     void SetUp() override
     {
         docs = home.makeDatabase("Docs");
-        ASSERT_TRUE(home.writeConf("database.list",
-                                   "Docs|" + docs + "|\r\nGone|" + home.outside("gone") + "|\r\n"));
+        ASSERT_TRUE(home.writeConf("database.list", "Docs|" + docs + "|\r\n"));
         add(7, home.data(), RepositoryKind::Version, "default");
         add(40, home.data(), RepositoryKind::Baseline, "release");
         const int32_t deleted = add(90, docs, RepositoryKind::Baseline, "final");
@@ -95,25 +120,82 @@ TEST_F(CounterRepair, AStoreThatCannotBeReadLeavesTheCounterDamagedAndHandsOutNo
     ASSERT_TRUE(writeFileBytes(home.globalId(), le(0)));
     ASSERT_EQ(::chmod(home.globalId().c_str(), 0666), 0);
 
-    const std::string problems = run_unprivileged([&]() -> std::string {
-        const CounterStart start = start_revision_counter(home.home());
-        if (start.error != EACCES || !start.damaged)
-            return "the start gave error " + std::to_string(start.error);
-        const CounterNotice notice = counter_start_notice(start);
-        if (!notice.error || notice.text != "The revision counter is damaged and cannot be repaired! Permission denied.")
-            return "the start told: " + notice.text;
-        bool ran = false;
-        const int rc = with_revision_counter(home.globalId(), [&](int32_t&) {
-            ran = true;
-            return 0;
-        });
-        if (ran || counter_failure_text(rc) != "The revision counter is damaged: it is repaired when the program "
-                                               "starts again!")
-            return "a number was handed out, or the refusal said: " + counter_failure_text(rc);
-        return {};
-    });
-    EXPECT_EQ(problems, "");
+    EXPECT_EQ(refused_repair(home, EACCES,
+                             "The store " + docs + "/baseline/final of the database Docs cannot be read: Permission "
+                             "denied. Make it readable, or remove the database from the database list, then start "
+                             "again."),
+              "");
     EXPECT_EQ(readFileBytes(home.globalId()), le(0));
+}
+
+// A listed database that cannot be reached (its disk not mounted, its folder gone or closed to
+// the user) may hold the highest revisions: the repair stops and names it rather than going on
+// below them, and goes on past them once the database can be read again.
+TEST_F(CounterRepair, ADatabaseThatCannotBeReadStopsTheRepairUntilItCanBe)
+{
+    const std::string extra = home.makeFolder("extra");
+    const std::string note = home.outside("note.txt");
+    ASSERT_TRUE(writeFileBytes(note, "not a database"));
+    ASSERT_EQ(::symlink(home.outside("unmounted/baseline").c_str(), (extra + "/baseline").c_str()), 0);
+    const std::string list = "Docs|" + docs + "|\r\n";
+    ASSERT_EQ(::chmod(home.outside().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(home.globalId().c_str(), 0666), 0);
+    const std::string away = home.outside("away");
+    auto moveAway = [&](const std::string& folder) {
+        return [&, folder] { return ::rename(folder.c_str(), away.c_str()) == 0; };
+    };
+    auto moveBack = [&](const std::string& folder) {
+        return [&, folder] { return ::rename(away.c_str(), folder.c_str()) == 0; };
+    };
+    auto chmodTo = [](const std::string& path, mode_t mode) {
+        return [path, mode] { return ::chmod(path.c_str(), mode) == 0; };
+    };
+    auto listing = [&](const std::string& text) {
+        return [&, text] { return home.writeConf("database.list", text); };
+    };
+    const std::string untilReadable = ". Make it readable, or remove it from the database list, then start again.";
+
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        std::function<bool()> undo;
+        int error;
+        std::string told;   // after "cannot be repaired! "
+    } cases[] = {
+        {"a listed folder that is gone, as on a disk not mounted", moveAway(docs), moveBack(docs), ENOENT,
+         "The database Docs in " + docs + " cannot be read: No such file or directory" + untilReadable},
+        {"a listed folder that cannot be listed", chmodTo(docs, 0), chmodTo(docs, 0755), EACCES,
+         "The database Docs in " + docs + " cannot be read: Permission denied" + untilReadable},
+        {"a baseline folder that can be listed but not searched", chmodTo(docs + "/baseline", 0444),
+         chmodTo(docs + "/baseline", 0755), EACCES,
+         "The folder " + docs + "/baseline of the database Docs cannot be read: Permission denied. Make it "
+                                "readable, or remove the database from the database list, then start again."},
+        {"a listed path that is not a folder", listing(list + "Note|" + note + "|\r\n"), listing(list), ENOTDIR,
+         "The database Note in " + note + " cannot be read: Not a directory" + untilReadable},
+        {"a baseline folder that leads nowhere", listing(list + "Extra|" + extra + "|\r\n"), listing(list), ENOENT,
+         "The folder " + extra + "/baseline of the database Extra cannot be read: No such file or directory. "
+                                 "Make it readable, or remove the database from the database list, then start again."},
+        {"the default database gone", moveAway(home.data()), moveBack(home.data()), ENOENT,
+         "The default database in " + home.data() +
+             " cannot be read: No such file or directory. Make it readable, then start again."},
+        {"a database list that cannot be read", chmodTo(home.conf("database.list"), 0),
+         chmodTo(home.conf("database.list"), 0644), EACCES,
+         "The database list " + home.conf("database.list") +
+             " cannot be read: Permission denied. Make it readable, then start again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeFileBytes(home.globalId(), le(0)));
+        ASSERT_TRUE(c.make());
+        EXPECT_EQ(refused_repair(home, c.error, c.told), "");
+        EXPECT_EQ(readFileBytes(home.globalId()), le(0));
+
+        // Once it can be read again, the next start goes on past what it holds.
+        ASSERT_TRUE(c.undo());
+        const CounterStart start = start_revision_counter(home.home());
+        EXPECT_EQ(start.error, 0);
+        EXPECT_EQ(start.counter, 91);
+    }
 }
 
 // With no version stored anywhere, a damaged counter goes on at 1, and the user is told so

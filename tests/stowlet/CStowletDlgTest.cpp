@@ -179,6 +179,32 @@ TEST_F(StowletDialog, DamagedCounterGoesOnPastTheStoredRevisionsAndTheUserIsTold
     }
 }
 
+// A listed database on a disk that is not mounted may hold the highest revisions: the start says
+// which database keeps the counter from being repaired and what to do, and the check-in is refused
+// until a start can read it.
+TEST_F(StowletDialog, ADamagedCounterBesideADatabaseOutOfReachIsNotRepaired)
+{
+    const std::string away = home.outside("Away");
+    writeFileBytes(home.conf("database.list"), "Docs|" + docs + "|\r\nAway|" + away + "|\r\n");
+    home.setCounter(0);
+
+    CStowletDlg dialog(home.home(), file);
+    ASSERT_EQ(prompt.messages().size(), 1);
+    EXPECT_EQ(prompt.messages()[0].caption, "ERROR!");
+    EXPECT_EQ(prompt.messages()[0].text.toStdString(),
+              "The revision counter is damaged and cannot be repaired! The database Away in " + away +
+                  " cannot be read: No such file or directory. Make it readable, or remove it from the database "
+                  "list, then start again.");
+
+    dialog.show();
+    QTest::mouseClick(control<QPushButton>(dialog, "IDOK"), Qt::LeftButton);
+    ASSERT_EQ(prompt.messages().size(), 2);
+    EXPECT_EQ(prompt.messages()[1].text,
+              "The revision counter is damaged: it is repaired at a start that can read every listed database!");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(home.counter(), 0);
+}
+
 TEST_F(StowletDialog, NoDataBaseIsRefused)
 {
     writeFileBytes(home.conf("config.ini"), "[Global]\r\nshow_default_database=0\r\n");

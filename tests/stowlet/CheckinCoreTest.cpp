@@ -214,7 +214,7 @@ TEST_F(StowletCore, RefusalsWriteNothing)
              home.setCounter(0);
              return request(RepositoryKind::Version, "alpha", other);
          },
-         "The revision counter is damaged: it is repaired when the program starts again!"},
+         "The revision counter is damaged: it is repaired at a start that can read every listed database!"},
         {"counter gone",
          [&] {
              fs::remove(home.conf("globalid"));

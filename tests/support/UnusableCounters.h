@@ -10,5 +10,5 @@ struct UnusableCounter {
 
 inline constexpr UnusableCounter kUnusableCounters[] = {
     {INT32_MAX, "The revision counter is used up: no more revision numbers can be handed out!"},
-    {0, "The revision counter is damaged: it is repaired when the program starts again!"},
+    {0, "The revision counter is damaged: it is repaired at a start that can read every listed database!"},
 };

@@ -1,10 +1,14 @@
 // The watch-list pass: the cursor sequences, the time comparison, odd lines and the pass on a real home.
 #include "WatchListPass.h"
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -193,6 +197,61 @@ TEST_F(WatchListPassOnHome, MissingListLeavesTheCursorAndAnEmptyListResetsIt)
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.notice);
     EXPECT_EQ(r.cursor, 0);
+}
+
+// A copy that cannot be made whole says nothing of the list: that pass reports nothing and keeps
+// the cursor, instead of taking a half-written copy for a list that ends early, and the next pass,
+// once the copy can be made, goes on where it was. Whatever else bears the copy's name is left alone.
+TEST_F(WatchListPassOnHome, APassWhoseCopyCannotBeMadeIsSkipped)
+{
+    const std::string a = doc("a.doc", 2000);
+    const std::string b = doc("b.doc", 2000);
+    const std::string bytes = a + "|1000\r\n" + b + "|1000\r\n";
+    ASSERT_TRUE(writeFileBytes(list(), bytes));
+    const std::string target = dir.file("target");
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<void>()> obstruct;   // in the way while the result is held
+        int error;
+        std::string left;   // what lies at the copy's name after the pass
+    } cases[] = {
+        {"a disk that is full", [] { return std::make_shared<FileSizeLimit>(0); }, EFBIG, "(none)"},
+        {"a folder of that name",
+         [&] {
+             ::unlink(copy().c_str());   // the copy of the pass before
+             EXPECT_EQ(::mkdir(copy().c_str(), 0777), 0);
+             return std::shared_ptr<void>(nullptr, [&](void*) { ::rmdir(copy().c_str()); });
+         },
+         EEXIST, "(folder)"},
+        {"a link of that name",
+         [&] {
+             EXPECT_TRUE(writeFileBytes(target, "kept"));
+             ::unlink(copy().c_str());
+             EXPECT_EQ(::symlink(target.c_str(), copy().c_str()), 0);
+             return std::shared_ptr<void>(nullptr, [&](void*) { ::unlink(copy().c_str()); });
+         },
+         EEXIST, "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            const std::shared_ptr<void> inTheWay = c.obstruct();
+            const WatchPassResult r = run_watch_list_pass(home, 1);
+            EXPECT_EQ(r.status, c.error);
+            EXPECT_FALSE(r.notice);
+            EXPECT_EQ(r.cursor, 1);
+            struct stat st;
+            const std::string left = ::lstat(copy().c_str(), &st) != 0 ? "(none)"
+                                     : S_ISDIR(st.st_mode)              ? "(folder)"
+                                                                        : readFileBytes(copy());
+            EXPECT_EQ(left, c.left);
+        }
+        const WatchPassResult r = run_watch_list_pass(home, 1);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.notice.value_or("(none)"), b);
+        EXPECT_EQ(r.cursor, 2);
+    }
+    EXPECT_EQ(readFileBytes(target), "kept");
 }
 
 TEST_F(WatchListPassOnHome, OnlyRegularFilesAreLookedAt)
