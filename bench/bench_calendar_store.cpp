@@ -8,7 +8,10 @@
 // First, with an empty calendar, Quillet's start next to the least Qt program with a main window
 // (minimal_window), both as processes under an Xvfb of the benchmark's own, timed to their first
 // window mapped and measured (VmRSS) at that moment.
-// With "--xml" it measures only the XML file, with "--start" only Quillet's start on Xvfb.
+// Then Dismiss All of 10,000 due reminders next to one event change of the same store, for the
+// database and for the XML file (each change saved), in this process.
+// With "--xml" it measures only the XML file, with "--start" only Quillet's start on Xvfb, with
+// "--dismiss" only Dismiss All.
 #include "CalendarStoreFactory.h"
 #include "SqlCalendarStore.h"
 
@@ -36,6 +39,7 @@ int main(int argc, char** argv)
 #include "CalendarBenchEvents.h"
 #include "CalendarFiles.h"
 #include "CalendarStoreFactory.h"
+#include "Reminders.h"
 #include "SqlCalendarStore.h"
 #include "WindowStart.h"
 #include "XmlCalendarStore.h"
@@ -464,6 +468,112 @@ void measure(const Size& size, const std::string& root, const std::string& fillR
     measure_xml(events, root, tag);
 }
 
+// ---------------------------------------------------------------- Dismiss All
+
+constexpr int DueReminders = 10000;
+const Minutes DueNow = at(2024, 6, 12, 9);
+const char* const OtherEvent = "Changed";
+
+// As many events as DueReminders starting five minutes from DueNow, each with a 15-minute
+// reminder, and one other event with none.
+void add_due_events(CalendarStore& store)
+{
+    for (int i = 0; i <= DueReminders; ++i) {
+        StoredEvent e;
+        e.event.subject = i < DueReminders ? "Due " + std::to_string(i) : OtherEvent;
+        e.event.start = i < DueReminders ? DueNow + 5 : at(2024, 9, 2, 14);
+        e.event.end = e.event.start + 30;
+        e.event.reminder = i < DueReminders;
+        e.event.reminderMinutes = 15;
+        if (StoreResult r = store.addEvent(e); !r) {
+            std::fprintf(stderr, "an event could not be added: %s\n", r.error.c_str());
+            std::exit(1);
+        }
+    }
+}
+
+// Dismiss All of the due reminders next to one change of the other event, both through the store
+// and as durable as it makes them: the database writes each change at once, synced; the XML file
+// is saved after each, as the calendar saves it within a second. Before each Dismiss All the
+// reminders are put back on, untimed.
+void measure_dismiss_all(CalendarStore& store, const std::string& label, bool saveAfter)
+{
+    const auto fail = [](const char* what, const StoreResult& r) {
+        std::fprintf(stderr, "%s failed: %s\n", what, r.error.c_str());
+        std::exit(1);
+    };
+    const std::vector<CalendarEvent> due = due_reminders(store, DueNow);
+    if (due.size() != static_cast<std::size_t>(DueReminders)) {
+        std::fprintf(stderr, "%zu reminders due instead of %d\n", due.size(), DueReminders);
+        std::exit(1);
+    }
+    std::vector<StoredEvent> armed;
+    EventId other = 0;
+    for (const StoredEvent& s : store.storedEvents()) {
+        if (s.event.reminder)
+            armed.push_back(s);
+        else if (s.event.subject == OtherEvent)
+            other = s.event.id;
+    }
+    const auto written = [&](StoreResult r) {
+        if (r && saveAfter)
+            r = store.save();
+        return r;
+    };
+    int peerRound = 0;
+    bench::Spread ours, peer;
+    bench::alternate(
+        7,
+        [&] {
+            if (StoreResult r = written(store.changeStoredEvents(armed)); !r)
+                fail("putting the reminders back on", r);
+            return seconds_of([&] {
+                if (StoreResult r = written(dismiss_reminders(store, due)); !r)
+                    fail("Dismiss All", r);
+            });
+        },
+        [&] {
+            CalendarEvent changed = store.storedEvent(other)->event;
+            changed.subject = std::string(OtherEvent) + " " + std::to_string(++peerRound);
+            return seconds_of([&] {
+                if (StoreResult r = written(store.changeEvent(changed)); !r)
+                    fail("an event change", r);
+            });
+        },
+        ours, peer);
+    bench::table_row("calendar Dismiss All, 10k due reminders, " + label, ours, "one event change, same store", peer);
+}
+
+// The database filled where a synced change is cheap, then measured on the disk; the XML file
+// on the disk.
+void measure_dismiss_all(const std::string& root, const std::string& fillRoot)
+{
+    const std::string fillConf = fillRoot + "/dismiss-fill", conf = root + "/dismiss/db", xmlConf = root + "/dismiss/xml";
+    for (const std::string& f : {fillConf, conf, xmlConf})
+        fs::create_directories(f);
+    {
+        calsql::SqlCalendarStore fill(database_store_connection(fillConf));
+        fill.create();
+        add_due_events(fill);
+    }
+    const std::string dbPath = conf + "/tesmar.db";
+    copy_file(fillConf + "/tesmar.db", dbPath);
+    fs::remove_all(fillConf);
+    calsql::SqlCalendarStore store(database_store_connection(conf));
+    if (StoreResult r = store.open(); !r) {
+        std::fprintf(stderr, "cannot open %s: %s\n", dbPath.c_str(), r.error.c_str());
+        std::exit(1);
+    }
+    measure_dismiss_all(store, "database (synced)", false);
+    store.close();
+
+    XmlCalendarStore xml(xml_store_connection(xmlConf));
+    xml.create();
+    add_due_events(xml);
+    xml.save();
+    measure_dismiss_all(xml, "XML file (saved)", true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -475,6 +585,8 @@ int main(int argc, char** argv)
     const bool xmlOnly = argc == 2 && std::string(argv[1]) == "--xml";
     // "--start": only Quillet's start next to the minimal window.
     const bool startOnly = argc == 2 && std::string(argv[1]) == "--start";
+    // "--dismiss": only Dismiss All next to one event change.
+    const bool dismissOnly = argc == 2 && std::string(argv[1]) == "--dismiss";
     QCoreApplication app(argc, argv);
     // Both sides of every comparison on the same disk file system.
     char root[] = "/var/tmp/bench-calendar-store.XXXXXX";
@@ -492,10 +604,10 @@ int main(int argc, char** argv)
     // Quillet's start first, while this process is still small (each program measured is forked
     // from it).
     bool measured = true;
-    if (!xmlOnly)
+    if (!xmlOnly && !dismissOnly)
         measured = measure_window_start(root);
     for (const Size& size : {Size{1000, 50}, Size{10000, 500}, Size{100000, 5000}}) {
-        if (startOnly)
+        if (startOnly || dismissOnly)
             break;
         if (xmlOnly)
             measure_xml(bench_calendar_events(size.events - size.series, size.series), root,
@@ -503,6 +615,8 @@ int main(int argc, char** argv)
         else
             measure(size, root, fillRoot);
     }
+    if (!xmlOnly && !startOnly)
+        measure_dismiss_all(root, fillRoot);
     std::error_code ec;
     fs::remove_all(root, ec);
     if (fillRoot != root)

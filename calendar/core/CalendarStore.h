@@ -77,6 +77,10 @@ public:
     virtual StoreResult changeEvent(const CalendarEvent& event) = 0;
     // Replaces a whole stored event: a series' new pattern, or a series made single.
     virtual StoreResult changeSeries(const StoredEvent& stored) = 0;
+    // Replaces several stored events, each as changeSeries does, as one change: all of them or
+    // none are taken, the listener is told once, and a store that writes each change at once
+    // writes them together. An event named twice ends as its last entry says.
+    virtual StoreResult changeStoredEvents(const std::vector<StoredEvent>& stored) = 0;
     // Removes a single event or a whole series; an occurrence or exception is removed from
     // its series only.
     virtual StoreResult deleteEvent(const CalendarEvent& event) = 0;

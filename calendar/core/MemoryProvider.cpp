@@ -221,6 +221,34 @@ StoredEvent* MemoryProvider::master_of(const CalendarEvent& event)
     return nullptr;
 }
 
+StoreResult apply_event_change(StoredEvent& stored, const CalendarEvent& event)
+{
+    if (event.end < event.start)
+        return StoreResult::fail("the event ends before it starts");
+    if (event.state == RecurrenceState::Normal || event.state == RecurrenceState::Master) {
+        const RecurrenceState state = stored.event.state;
+        const std::uint32_t patternId = stored.event.patternId;
+        stored.event = event;
+        stored.event.state = state;
+        stored.event.patternId = patternId;
+        return {};
+    }
+    if (!stored.pattern)
+        return StoreResult::fail("the event's series is no longer in the calendar");
+    auto& exceptions = stored.pattern->exceptions;
+    CalendarEvent ex = event;
+    ex.state = RecurrenceState::Exception;
+    ex.patternId = stored.pattern->id;
+    ex.id = stored.event.id;
+    auto it = std::find_if(exceptions.begin(), exceptions.end(),
+                           [&](const CalendarEvent& e) { return e.originalStart == event.originalStart; });
+    if (it == exceptions.end())
+        exceptions.push_back(std::move(ex));
+    else
+        *it = std::move(ex);
+    return {};
+}
+
 StoreResult MemoryProvider::changeEvent(const CalendarEvent& event)
 {
     if (event.end < event.start)
@@ -230,9 +258,8 @@ StoreResult MemoryProvider::changeEvent(const CalendarEvent& event)
         if (it == m_events.end())
             return StoreResult::fail("the event is no longer in the calendar");
         StoredEvent kept = it->second;
-        kept.event = event;
-        kept.event.state = it->second.event.state;
-        kept.event.patternId = it->second.event.patternId;
+        if (StoreResult r = apply_event_change(kept, event); !r)
+            return r;
         put(std::move(kept));
         changed();
         return {};
@@ -240,29 +267,17 @@ StoreResult MemoryProvider::changeEvent(const CalendarEvent& event)
     StoredEvent* master = master_of(event);
     if (!master)
         return StoreResult::fail("the event's series is no longer in the calendar");
-    auto& exceptions = master->pattern->exceptions;
-    CalendarEvent ex = event;
-    ex.state = RecurrenceState::Exception;
-    ex.patternId = master->pattern->id;
-    ex.id = master->event.id;
-    auto it = std::find_if(exceptions.begin(), exceptions.end(),
-                           [&](const CalendarEvent& e) { return e.originalStart == event.originalStart; });
-    if (it == exceptions.end())
-        exceptions.push_back(ex);
-    else
-        *it = ex;
+    if (StoreResult r = apply_event_change(*master, event); !r)
+        return r;
     changed();
     return {};
 }
 
-StoreResult MemoryProvider::changeSeries(const StoredEvent& stored)
+StoredEvent MemoryProvider::asSeriesChange(const StoredEvent& stored, const StoredEvent& current)
 {
-    auto it = m_events.find(stored.event.id);
-    if (it == m_events.end())
-        return StoreResult::fail("the event is no longer in the calendar");
     StoredEvent next = stored;
     if (next.pattern) {
-        if (!it->second.pattern)
+        if (!current.pattern)
             next.pattern->id = m_nextPatternId++;
         next.pattern->masterId = next.event.id;
         next.event.state = RecurrenceState::Master;
@@ -271,7 +286,29 @@ StoreResult MemoryProvider::changeSeries(const StoredEvent& stored)
         next.event.state = RecurrenceState::Normal;
         next.event.patternId = 0;
     }
-    put(std::move(next));
+    return next;
+}
+
+StoreResult MemoryProvider::changeSeries(const StoredEvent& stored)
+{
+    auto it = m_events.find(stored.event.id);
+    if (it == m_events.end())
+        return StoreResult::fail("the event is no longer in the calendar");
+    put(asSeriesChange(stored, it->second));
+    changed();
+    return {};
+}
+
+StoreResult MemoryProvider::changeStoredEvents(const std::vector<StoredEvent>& stored)
+{
+    // All or none: every event is looked for before any is changed.
+    for (const StoredEvent& s : stored)
+        if (m_events.count(s.event.id) == 0)
+            return StoreResult::fail("the event is no longer in the calendar");
+    if (stored.empty())
+        return {};
+    for (const StoredEvent& s : stored)
+        put(asSeriesChange(s, m_events.find(s.event.id)->second));
     changed();
     return {};
 }

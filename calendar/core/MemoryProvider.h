@@ -8,6 +8,12 @@
 
 namespace cal {
 
+// What a change of `event` makes of `stored`, the stored event it belongs to (itself, or the
+// master of its series), as changeEvent takes it: a single event or master in place, an
+// occurrence or exception as an exception of the series. Fails, naming why, where the change
+// cannot be taken; `stored` is then as it was.
+StoreResult apply_event_change(StoredEvent& stored, const CalendarEvent& event);
+
 class MemoryProvider : public CalendarStore {
 public:
     explicit MemoryProvider(std::string connection = "Provider=Memory;");
@@ -32,6 +38,7 @@ public:
     StoreResult addEvent(StoredEvent& stored) override;
     StoreResult changeEvent(const CalendarEvent& event) override;
     StoreResult changeSeries(const StoredEvent& stored) override;
+    StoreResult changeStoredEvents(const std::vector<StoredEvent>& stored) override;
     StoreResult deleteEvent(const CalendarEvent& event) override;
 
 protected:
@@ -60,6 +67,9 @@ protected:
 
     // The series an occurrence or exception belongs to.
     StoredEvent* master_of(const CalendarEvent& event);
+    // `stored` as changeSeries puts it over `current`, the event it replaces: a series keeps
+    // its pattern's number, a single event made a series gets a new one.
+    StoredEvent asSeriesChange(const StoredEvent& stored, const StoredEvent& current);
 
 private:
     void index(const StoredEvent& stored);

@@ -2,8 +2,11 @@
 // and is dismissed by clearing its reminder; an occurrence keeps both in its pattern.
 #include "Reminders.h"
 
+#include "MemoryProvider.h"
+
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace cal {
 
@@ -44,21 +47,35 @@ const OccurrenceReminder* entry_for(const std::vector<OccurrenceReminder>& entri
     return nullptr;
 }
 
-// Sets the occurrence's entry, dropping entries of occurrences long over.
+// Sets the occurrence's entry among its pattern's properties, dropping entries of occurrences long over.
+void set_occurrence_entry(std::vector<CustomProperty>& properties, const CalendarEvent& occurrence, bool isReminder,
+                          std::optional<Minutes> snoozedUntil)
+{
+    std::vector<OccurrenceReminder> entries = read_occurrence_reminders(properties);
+    std::erase_if(entries, [&](const OccurrenceReminder& r) {
+        return r.end < occurrence.originalStart - ReminderWindow ||
+               (r.start == occurrence.originalStart && r.end == occurrence.originalEnd);
+    });
+    entries.push_back({occurrence.originalStart, occurrence.originalEnd, isReminder, snoozedUntil});
+    write_occurrence_reminders(properties, entries);
+}
+
 StoreResult change_occurrence(CalendarStore& store, const CalendarEvent& occurrence, bool isReminder,
                               std::optional<Minutes> snoozedUntil)
 {
     std::optional<StoredEvent> series = series_of(store, occurrence);
     if (!series)
         return StoreResult::fail("the event's series is no longer in the calendar");
-    std::vector<OccurrenceReminder> entries = read_occurrence_reminders(series->pattern->properties);
-    std::erase_if(entries, [&](const OccurrenceReminder& r) {
-        return r.end < occurrence.originalStart - ReminderWindow ||
-               (r.start == occurrence.originalStart && r.end == occurrence.originalEnd);
-    });
-    entries.push_back({occurrence.originalStart, occurrence.originalEnd, isReminder, snoozedUntil});
-    write_occurrence_reminders(series->pattern->properties, entries);
+    set_occurrence_entry(series->pattern->properties, occurrence, isReminder, snoozedUntil);
     return store.changeSeries(*series);
+}
+
+// A single event or exception with its reminder off and no snooze time left.
+CalendarEvent dismissed(CalendarEvent event)
+{
+    event.reminder = false;
+    std::erase_if(event.properties, [](const CustomProperty& p) { return p.name == SnoozedProperty; });
+    return event;
 }
 
 }  // namespace
@@ -190,9 +207,49 @@ StoreResult dismiss_reminder(CalendarStore& store, CalendarEvent event)
 {
     if (event.state == RecurrenceState::Occurrence)
         return change_occurrence(store, event, false, std::nullopt);
-    event.reminder = false;
-    std::erase_if(event.properties, [](const CustomProperty& p) { return p.name == SnoozedProperty; });
-    return store.changeEvent(event);
+    return store.changeEvent(dismissed(std::move(event)));
+}
+
+StoreResult dismiss_reminders(CalendarStore& store, const std::vector<CalendarEvent>& events)
+{
+    // Each dismissal is made, in turn, on a copy of the stored event it changes, as the store
+    // makes it; the copies then go to the store together.
+    std::map<EventId, std::optional<StoredEvent>> copies;   // by number; empty where none is stored
+    std::set<EventId> changed;
+    std::map<std::uint32_t, EventId> seriesByPattern;   // filled once, when a series is not under its own number
+    const auto copyOf = [&](EventId id) -> StoredEvent* {
+        auto it = copies.find(id);
+        if (it == copies.end())
+            it = copies.emplace(id, store.storedEvent(id)).first;
+        return it->second ? &*it->second : nullptr;
+    };
+    const auto seriesOf = [&](const CalendarEvent& e) -> StoredEvent* {
+        if (StoredEvent* s = copyOf(e.id); s && s->pattern && s->pattern->id == e.patternId)
+            return s;
+        if (seriesByPattern.empty())
+            for (const StoredEvent& s : store.storedEvents())
+                if (s.pattern)
+                    seriesByPattern.try_emplace(s.pattern->id, s.event.id);
+        auto it = seriesByPattern.find(e.patternId);
+        return it == seriesByPattern.end() ? nullptr : copyOf(it->second);
+    };
+    for (const CalendarEvent& e : events) {
+        const bool single = e.state == RecurrenceState::Normal || e.state == RecurrenceState::Master;
+        StoredEvent* stored = single ? copyOf(e.id) : seriesOf(e);
+        if (!stored)
+            return StoreResult::fail(single ? "the event is no longer in the calendar"
+                                            : "the event's series is no longer in the calendar");
+        if (e.state == RecurrenceState::Occurrence)
+            set_occurrence_entry(stored->pattern->properties, e, false, std::nullopt);
+        else if (StoreResult r = apply_event_change(*stored, dismissed(e)); !r)
+            return r;
+        changed.insert(stored->event.id);
+    }
+    std::vector<StoredEvent> batch;
+    batch.reserve(changed.size());
+    for (EventId id : changed)
+        batch.push_back(std::move(*copies.at(id)));
+    return store.changeStoredEvents(batch);
 }
 
 StoreResult snooze_reminder(CalendarStore& store, CalendarEvent event, Minutes until)

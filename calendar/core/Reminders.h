@@ -39,6 +39,10 @@ std::vector<CalendarEvent> due_reminders(const CalendarStore& store, Minutes now
 std::optional<Minutes> next_reminder_time(const CalendarStore& store, Minutes now);
 
 StoreResult dismiss_reminder(CalendarStore& store, CalendarEvent event);
+// Dismisses every reminder of `events` as one change of the store, which is told of it, and
+// writes it, once: the events and fields changed are those that dismissing each in turn
+// changes. None is dismissed when one cannot be; the result names why.
+StoreResult dismiss_reminders(CalendarStore& store, const std::vector<CalendarEvent>& events);
 StoreResult snooze_reminder(CalendarStore& store, CalendarEvent event, Minutes until);
 
 }  // namespace cal

@@ -1299,21 +1299,32 @@ StoreResult SqlCalendarStore::writeSeries(const std::optional<StoredEvent>& befo
     return {};
 }
 
-StoreResult SqlCalendarStore::rewrite(EventId key, const StoredEvent& before)
+StoreResult SqlCalendarStore::rewrite(const std::map<EventId, StoredEvent>& before)
 {
-    StoredEvent now = m_events[key];
-    ExceptionRows rows;
-    StoreResult r = transaction([&](QSqlDatabase&) { return writeSeries(before, now, rows); });
+    std::map<EventId, std::pair<StoredEvent, ExceptionRows>> written;
+    StoreResult r = transaction([&](QSqlDatabase&) -> StoreResult {
+        for (const auto& [key, was] : before) {
+            auto& [now, rows] = written[key];
+            now = m_events[key];
+            if (StoreResult r = writeSeries(was, now, rows); !r)
+                return r;
+        }
+        return {};
+    });
     if (!r) {
-        put(before);
+        for (const auto& [key, was] : before)
+            put(was);
         return r;
     }
-    put(now);
-    widenSpan(now.event);
-    if (now.pattern)
-        m_exceptionRows[key] = std::move(rows);
-    else
-        m_exceptionRows.erase(key);
+    for (auto& [key, change] : written) {
+        auto& [now, rows] = change;
+        widenSpan(now.event);
+        if (now.pattern)
+            m_exceptionRows[key] = std::move(rows);
+        else
+            m_exceptionRows.erase(key);
+        put(std::move(now));
+    }
     return r;
 }
 
@@ -1328,18 +1339,28 @@ StoreResult SqlCalendarStore::changeEvent(const CalendarEvent& event)
     const StoredEvent before = *series;
     if (StoreResult r = MemoryProvider::changeEvent(event); !r)
         return r;
-    return rewrite(key, before);
+    return rewrite({{key, before}});
 }
 
 StoreResult SqlCalendarStore::changeSeries(const StoredEvent& stored)
 {
-    auto it = m_events.find(stored.event.id);
-    if (it == m_events.end())
-        return MemoryProvider::changeSeries(stored);
-    const StoredEvent before = it->second;
-    if (StoreResult r = MemoryProvider::changeSeries(stored); !r)
+    return changeStoredEvents({stored});
+}
+
+StoreResult SqlCalendarStore::changeStoredEvents(const std::vector<StoredEvent>& stored)
+{
+    if (stored.empty())
+        return {};
+    std::map<EventId, StoredEvent> before;
+    for (const StoredEvent& s : stored) {
+        auto it = m_events.find(s.event.id);
+        if (it == m_events.end())
+            return MemoryProvider::changeStoredEvents(stored);   // names why they cannot be changed
+        before.emplace(it->first, it->second);
+    }
+    if (StoreResult r = MemoryProvider::changeStoredEvents(stored); !r)
         return r;
-    return rewrite(stored.event.id, before);
+    return rewrite(before);
 }
 
 StoreResult SqlCalendarStore::deleteEvent(const CalendarEvent& event)

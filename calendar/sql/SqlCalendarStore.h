@@ -47,6 +47,8 @@ public:
     cal::StoreResult addEvent(cal::StoredEvent& stored) override;
     cal::StoreResult changeEvent(const cal::CalendarEvent& event) override;
     cal::StoreResult changeSeries(const cal::StoredEvent& stored) override;
+    // All of them written in one transaction.
+    cal::StoreResult changeStoredEvents(const std::vector<cal::StoredEvent>& stored) override;
     cal::StoreResult deleteEvent(const cal::CalendarEvent& event) override;
 
     // The stored single events and series masters of one day, asked of the database: those
@@ -71,9 +73,10 @@ private:
     // Texts are bound as the bytes held in memory. An exception that stays keeps its row and so
     // its EventID; `rows` comes back with the series' exception rows.
     cal::StoreResult writeSeries(const std::optional<cal::StoredEvent>& before, cal::StoredEvent& now, ExceptionRows& rows);
-    // The stored event `key` written over `before` in one transaction; the memory goes back to
-    // `before` when the database does not take it.
-    cal::StoreResult rewrite(cal::EventId key, const cal::StoredEvent& before);
+    // The stored events changed in memory written over what each was before (by its number), all
+    // in one transaction; the memory goes back to what they were when the database does not
+    // take them.
+    cal::StoreResult rewrite(const std::map<cal::EventId, cal::StoredEvent>& before);
     // Keeps the day query's bound on how many days an event spans.
     void widenSpan(const cal::CalendarEvent& event);
     // In one transaction: an options row when `optionsRow`, and the schedules that changed.

@@ -52,6 +52,7 @@ public:
     StoreResult addEvent(StoredEvent&) override { return busy(); }
     StoreResult changeEvent(const CalendarEvent&) override { return busy(); }
     StoreResult changeSeries(const StoredEvent&) override { return busy(); }
+    StoreResult changeStoredEvents(const std::vector<StoredEvent>&) override { return busy(); }
     StoreResult deleteEvent(const CalendarEvent&) override { return busy(); }
 
 private:

@@ -168,11 +168,8 @@ void RemindersManager::dismiss(const CalendarEvent& event)
 
 void RemindersManager::dismissAll()
 {
-    for (const CalendarEvent& e : std::vector<CalendarEvent>(m_due))
-        if (auto r = dismiss_reminder(*m_control->dataProvider(), e); !r) {
-            Prompt::error(nullptr, QString::fromStdString(r.error));
-            break;
-        }
+    if (auto r = dismiss_reminders(*m_control->dataProvider(), m_due); !r)
+        Prompt::error(nullptr, QString::fromStdString(r.error));
     afterChange();
 }
 

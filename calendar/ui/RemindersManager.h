@@ -57,6 +57,8 @@ public:
     void check();
     const std::vector<cal::CalendarEvent>& due() const { return m_due; }
     void dismiss(const cal::CalendarEvent& event);
+    // Every listed reminder, as one change of the store: the calendar and the list are
+    // refreshed, and the store written, once.
     void dismissAll();
     void snooze(const cal::CalendarEvent& event, int minutes);
     cal::Minutes now() const;

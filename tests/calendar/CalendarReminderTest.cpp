@@ -1,10 +1,16 @@
 // Reminders of occurrences: their state in the pattern's properties, one reminder per series,
-// and what dismissing and snoozing store.
+// and what dismissing and snoozing store; Dismiss All in the XML file.
+#include "CalendarStoreFactory.h"
 #include "CalendarXml.h"
+#include "DueRemindersCalendar.h"
 #include "MemoryProvider.h"
 #include "Reminders.h"
+#include "TempDir.h"
+#include "XmlCalendarStore.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace cal;
 
@@ -112,4 +118,38 @@ TEST(OccurrenceReminders, AMovedOccurrenceRemindsByItsOwnState)
     EXPECT_EQ(due[0].start, at(2024, 3, 6, 14));
     ASSERT_TRUE(dismiss_reminder(store, due[0]).ok);
     EXPECT_TRUE(exceptions(at(2024, 3, 6, 13, 50)).empty());
+}
+
+// Dismiss All changes the same events and fields as dismissing each listed reminder in turn,
+// down to the bytes of the file.
+TEST(DismissAll, TheCalendarFileEndsAsWhenEachIsDismissedInTurn)
+{
+    TempDir oneByOne, together;
+    dismiss_both_ways([](const std::string& folder) { return std::make_unique<XmlCalendarStore>(xml_store_connection(folder)); },
+                      oneByOne.path(), together.path());
+    const std::string file = "tesmar.xtp_cal";
+    ASSERT_TRUE(fileExists(oneByOne.file(file)));
+    EXPECT_EQ(readFileBytes(together.file(file)), readFileBytes(oneByOne.file(file)));
+}
+
+// Nothing is dismissed when one listed reminder's event is gone, and the store is not told of a change.
+TEST(DismissAll, AReminderWhoseEventIsGoneDismissesNone)
+{
+    MemoryProvider store;
+    ASSERT_TRUE(store.create().ok);
+    const DueRemindersCalendar calendar;
+    std::vector<CalendarEvent> due = calendar.fill(store);
+    const std::vector<StoredEvent> before = store.storedEvents();
+    auto bank = std::find_if(due.begin(), due.end(), [](const CalendarEvent& e) { return e.subject == "call the bank"; });
+    ASSERT_NE(bank, due.end());
+    CalendarEvent gone = *bank;
+    gone.id = 999;
+    due.push_back(gone);
+    int told = 0;
+    store.setChangeListener([&] { ++told; });
+    const StoreResult r = dismiss_reminders(store, due);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "the event is no longer in the calendar");
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(store.storedEvents(), before);
 }

@@ -1,17 +1,24 @@
 // The reminders manager on a real clock sped up, waits across daylight-saving changes, the
-// reminders window and View Reminders.
+// reminders window, Dismiss All on each store, and View Reminders.
 #include "CMyRemindersDialog.h"
 #include "CalendarCommands.h"
+#include "CalendarStoreFactory.h"
+#include "CalendarStoreKeeper.h"
 #include "CalendarViewTestSupport.h"
 #include "MemoryProvider.h"
 #include "RemindersManager.h"
 #include "Reminders.h"
+#include "ScriptedPrompt.h"
+#include "SqlCalendarStore.h"
+#include "XmlCalendarStore.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -66,6 +73,64 @@ QPushButton* button(const CalendarPage& page, const char* name)
 {
     return reminders_window(page)->findChild<QPushButton*>(QString::fromLatin1(name));
 }
+
+// A store of the calendar's own kinds on a configuration folder, not yet opened.
+std::unique_ptr<CalendarStore> store_of(int kind, const std::string& conf)
+{
+    if (kind == DatabaseStoreKind)
+        return std::make_unique<calsql::SqlCalendarStore>(database_store_connection(conf));
+    return std::make_unique<XmlCalendarStore>(xml_store_connection(conf));
+}
+
+// A new calendar in `conf` of `count` events at `start`, each with a reminder 15 minutes ahead.
+void write_due_events(int kind, const std::string& conf, int count, Minutes start)
+{
+    std::unique_ptr<CalendarStore> store = store_of(kind, conf);
+    ASSERT_TRUE(store->create().ok);
+    for (int i = 0; i < count; ++i) {
+        StoredEvent e;
+        e.event.subject = "due " + std::to_string(i);
+        e.event.start = start;
+        e.event.end = start + 30;
+        e.event.reminder = true;
+        e.event.reminderMinutes = 15;
+        ASSERT_TRUE(store->addEvent(e).ok);
+    }
+    ASSERT_TRUE(store->save().ok);
+}
+
+// How many events of the store in `conf`, read afresh, still have their reminder on.
+int reminders_stored(int kind, const std::string& conf)
+{
+    std::unique_ptr<CalendarStore> store = store_of(kind, conf);
+    if (StoreResult r = store->open(); !r) {
+        ADD_FAILURE() << r.error;
+        return -1;
+    }
+    int on = 0;
+    for (const StoredEvent& s : store->storedEvents())
+        on += s.event.reminder ? 1 : 0;
+    return on;
+}
+
+// The calendar page on a new store of `kind` in a folder of its own, holding `count` events
+// whose reminders are due by the page's clock, which stands still at 1 March 2024, 09:00.
+struct DuePage {
+    DuePage(int kind, int count)
+    {
+        write_due_events(kind, conf.path(), count, wall_clock_minutes(base) + 5);
+        page = std::make_unique<CalendarPage>(std::nullopt, conf.path());
+        EXPECT_EQ(page->store().kind(), kind);
+        manager = page->view()->remindersManager();
+        manager->setClock(std::make_shared<FixedClock>(base));
+    }
+
+    const QDateTime base{QDate(2024, 3, 1), QTime(9, 0)};
+    TempDir conf;
+    ScriptedPrompt prompt;
+    std::unique_ptr<CalendarPage> page;
+    RemindersManager* manager = nullptr;
+};
 
 }  // namespace
 
@@ -187,6 +252,56 @@ TEST(CalendarReminders, TheWindowDismissesSnoozesAndOpens)
     manager->setClock(std::make_shared<FixedClock>(base.addSecs(10 * 60)));
     ASSERT_EQ(manager->due().size(), 1u);
     EXPECT_EQ(manager->due()[0].subject, "second");
+}
+
+// Dismiss All of many reminders is one change of the store: the store is told once (and so the
+// reminders looked at again once), and what is written, within the second of a change, holds
+// every dismissal.
+TEST(CalendarReminders, DismissAllIsOneChangeOfTheStoreAndIsWritten)
+{
+    constexpr int Due = 100;
+    for (const int kind : {MemoryStoreKind, DatabaseStoreKind}) {
+        SCOPED_TRACE(store_kind_name(kind));
+        DuePage due(kind, Due);
+        ASSERT_EQ(due.manager->due().size(), static_cast<std::size_t>(Due));
+        StoreKeeper* keeper = due.page->view()->storeKeeper();
+        QSignalSpy told(keeper, &StoreKeeper::storeChanged);
+        button(*due.page, "DismissAll")->click();
+        EXPECT_TRUE(due.manager->due().empty());
+        EXPECT_EQ(told.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!keeper->pending(), 5000);
+        EXPECT_EQ(reminders_stored(kind, due.conf.path()), 0);
+        EXPECT_TRUE(due.prompt.messageTexts().isEmpty());
+    }
+}
+
+// A database that refuses one of the changes takes none of them: every reminder stays, in the
+// database and in the window, and the user is told why.
+TEST(CalendarReminders, DismissAllThatTheDatabaseRefusesDismissesNone)
+{
+    constexpr int Due = 20;
+    DuePage due(DatabaseStoreKind, Due);
+    ASSERT_EQ(due.manager->due().size(), static_cast<std::size_t>(Due));
+    // The last of the list is refused.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refusing"));
+        db.setDatabaseName(QString::fromStdString(due.conf.file("tesmar.db")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Event WHEN OLD.Subject = 'due %1' "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                               .arg(Due - 1)));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("refusing"));
+
+    button(*due.page, "DismissAll")->click();
+    const QStringList told = due.prompt.messageTexts();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("refused by the test"))) << told[0].toStdString();
+    EXPECT_EQ(due.manager->due().size(), static_cast<std::size_t>(Due));
+    EXPECT_EQ(reminders_stored(DatabaseStoreKind, due.conf.path()), Due);
 }
 
 TEST(CalendarReminders, ViewRemindersFollowsWhetherRemindersAreOn)

@@ -1,6 +1,7 @@
 // The database store, the store choice with it, and what survives a killed program.
 #include "CalendarFiles.h"
 #include "CalendarStoreFactory.h"
+#include "DueRemindersCalendar.h"
 #include "FullCalendar.h"
 #include "SqlCalendarStore.h"
 #include "TempDir.h"
@@ -862,6 +863,24 @@ TEST(SqlCalendarStore, ASeriesChangeLeavesTheColumnsItDidNotChangeByteForByte)
 
 // Events that carry the same icon list share one reading of it, and a series' pattern with the
 // same properties text keeps its own.
+// Dismiss All writes the rows that dismissing each listed reminder in turn writes, column for
+// column.
+TEST(SqlCalendarStore, DismissAllWritesWhatDismissingEachInTurnWrites)
+{
+    TempDir oneByOne, together;
+    dismiss_both_ways([](const std::string& folder) { return std::make_unique<SqlCalendarStore>(database_store_connection(folder)); },
+                      oneByOne.path(), together.path());
+    Plain first(oneByOne.file("tesmar.db")), second(together.file("tesmar.db"));
+    for (const auto& [table, key] : {std::pair{"Event", "EventID"}, std::pair{"RecurrencePattern", "RecurrencePatternID"}}) {
+        const int rows = Peek(oneByOne.file("tesmar.db")).value(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt();
+        EXPECT_EQ(Peek(together.file("tesmar.db")).value(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), rows);
+        const int last = Peek(oneByOne.file("tesmar.db")).value(QStringLiteral("SELECT max(%1) FROM %2").arg(QLatin1String(key), QLatin1String(table))).toInt();
+        ASSERT_GT(last, 0) << table;
+        for (int id = 1; id <= last; ++id)
+            EXPECT_EQ(second.row(table, key, id), first.row(table, key, id)) << table << " " << id;
+    }
+}
+
 TEST(SqlCalendarStore, RepeatedPropertiesAreReadForEachRow)
 {
     TempDir dir;
