@@ -49,9 +49,10 @@ int take_permission_bits(int fd, mode_t bits);
 // The work file is ".<name>.tessaly-<pid>-<six letters or digits>" beside that file, a name only
 // this program makes, so removing one left behind can never take a file of the user's. Where the
 // whole would not fit the folder's longest name for every process number, <name> is cut short
-// (after a whole character, when the name is UTF-8), so a long name saves in every run alike. A format that names its own work file beside the file (a list's "<list>.tmp")
-// passes that suffix instead; it is used only when the path is not a link, as beside the file a
-// link leads to that name may be the user's.
+// (after a whole character, when the name is UTF-8), so a long name saves in every run alike.
+// A format that names its own work file beside the file (a list's "<list>.tmp") passes that
+// suffix instead; it is used only when the path is not a link, as beside the file a link leads
+// to that name may be the user's.
 class FileReplacement {
 public:
     FileReplacement() = default;

@@ -2,8 +2,7 @@
 #include "OptionsChange.h"
 
 #include "ConfigIni.h"
-
-#include <cstring>
+#include "durable_file.h"
 
 namespace {
 
@@ -105,5 +104,5 @@ int write_options(const std::string& iniPath, const OptionsChange& change)
 std::string settings_not_kept_text(const std::string& iniPath, int error)
 {
     return "The change holds only until the program ends, as " + iniPath + " cannot be written: " +
-           std::strerror(error) + "!";
+           replacement_error_text(error) + "!";
 }
