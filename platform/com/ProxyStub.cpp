@@ -58,17 +58,16 @@ HRESULT unregisterProxyStub(Registry& registry, const ProxyStubInfo& info)
     // The interface's key may hold the type library's entries too; the proxy's own go.
     const std::string key = "Interface\\" + info.iid.text();
     for (const char* sub : {"NumMethods", "ProxyStubClsid32"}) {
-        const std::string path = key + "\\" + sub;
-        if (registry.keyExists(RegRoot::ClassesRoot, path) && registry.deleteKey(RegRoot::ClassesRoot, path) != REG_OK)
-            return REGDB_E_WRITEREGDB;
+        if (HRESULT hr = removeWholeKey(registry, key + "\\" + sub); FAILED(hr))
+            return hr;
     }
-    if (registry.keyExists(RegRoot::ClassesRoot, key) && registry.subKeys(RegRoot::ClassesRoot, key).empty()
+    const HRESULT present = keyToRemove(registry, RegRoot::ClassesRoot, key);
+    if (FAILED(present))
+        return present;
+    if (present == S_OK && registry.subKeys(RegRoot::ClassesRoot, key).empty()
         && registry.deleteKey(RegRoot::ClassesRoot, key) != REG_OK)
         return REGDB_E_WRITEREGDB;
-    const std::string proxy = "CLSID\\" + info.proxyClsid.text();
-    if (registry.keyExists(RegRoot::ClassesRoot, proxy) && registry.deleteKey(RegRoot::ClassesRoot, proxy) != REG_OK)
-        return REGDB_E_WRITEREGDB;
-    return S_OK;
+    return removeWholeKey(registry, "CLSID\\" + info.proxyClsid.text());
 }
 
 HRESULT createProxyStubFactory(ComModule& module, const IID& iid, void** out)

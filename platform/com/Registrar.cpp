@@ -80,8 +80,8 @@ HRESULT removeKey(Registry& reg, RegRoot root, const std::string& parent, const 
     if (!expand(spec.name, replacements, name))
         return E_INVALIDARG;
     const std::string path = parent.empty() ? name : parent + "\\" + name;
-    if (!reg.keyExists(root, path))
-        return S_OK;
+    if (const HRESULT present = keyToRemove(reg, root, path); present != S_OK)
+        return SUCCEEDED(present) ? S_OK : present;
     if (spec.mode == RegKeySpec::Mode::ForceRemove)
         return fromRegistry(reg.deleteKey(root, path));
     for (const RegKeySpec& child : spec.children) {
@@ -124,6 +124,13 @@ HRESULT registerScript(Registry& registry, const RegistrarScript& script, const 
     return S_OK;
 }
 
+HRESULT keyToRemove(const Registry& registry, RegRoot root, const std::string& key)
+{
+    if (registry.keyExists(root, key))
+        return S_OK;
+    return registry.check(root) == REG_OK ? S_FALSE : REGDB_E_READREGDB;
+}
+
 HRESULT unregisterScript(Registry& registry, const RegistrarScript& script, const Replacements& replacements)
 {
     for (const RegKeySpec& key : script.keys) {
@@ -153,20 +160,30 @@ HRESULT registerTypeLib(Registry& registry, const TypeLibInfo& info, const std::
     return registerScript(registry, script, {{"MODULE", libraryPath}, {"FOLDER", folderOf(libraryPath)}});
 }
 
+HRESULT removeWholeKey(Registry& registry, const std::string& key)
+{
+    const HRESULT present = keyToRemove(registry, RegRoot::ClassesRoot, key);
+    if (present != S_OK)
+        return SUCCEEDED(present) ? S_OK : present;
+    return registry.deleteKey(RegRoot::ClassesRoot, key) == REG_OK ? S_OK : REGDB_E_WRITEREGDB;
+}
+
 HRESULT unregisterTypeLib(Registry& registry, const TypeLibInfo& info)
 {
     const std::string lib = info.libid.text();
     const std::string version = "TypeLib\\" + lib + "\\" + versionText(info);
-    if (registry.keyExists(RegRoot::ClassesRoot, version) && registry.deleteKey(RegRoot::ClassesRoot, version) != REG_OK)
-        return REGDB_E_WRITEREGDB;
+    if (HRESULT hr = removeWholeKey(registry, version); FAILED(hr))
+        return hr;
     const std::string libKey = "TypeLib\\" + lib;
-    if (registry.keyExists(RegRoot::ClassesRoot, libKey) && registry.subKeys(RegRoot::ClassesRoot, libKey).empty()
+    const HRESULT libPresent = keyToRemove(registry, RegRoot::ClassesRoot, libKey);
+    if (FAILED(libPresent))
+        return libPresent;
+    if (libPresent == S_OK && registry.subKeys(RegRoot::ClassesRoot, libKey).empty()
         && registry.valueNames(RegRoot::ClassesRoot, libKey).empty())
         registry.deleteKey(RegRoot::ClassesRoot, libKey);
     for (const auto& iface : info.interfaces) {
-        const std::string key = "Interface\\" + iface.iid.text();
-        if (registry.keyExists(RegRoot::ClassesRoot, key) && registry.deleteKey(RegRoot::ClassesRoot, key) != REG_OK)
-            return REGDB_E_WRITEREGDB;
+        if (HRESULT hr = removeWholeKey(registry, "Interface\\" + iface.iid.text()); FAILED(hr))
+            return hr;
     }
     return S_OK;
 }

@@ -47,10 +47,18 @@ struct TypeLibInfo {
 
 using Replacements = std::map<std::string, std::string>;
 
-// Results are S_OK, REGDB_E_WRITEREGDB when the registry refused a change, or E_INVALIDARG
-// for a script that names an unknown placeholder.
+// Results are S_OK, REGDB_E_WRITEREGDB when the registry refused a change, REGDB_E_READREGDB when
+// a key to remove could not be looked up, or E_INVALIDARG for a script that names an unknown
+// placeholder.
 HRESULT registerScript(Registry& registry, const RegistrarScript& script, const Replacements& replacements);
 HRESULT unregisterScript(Registry& registry, const RegistrarScript& script, const Replacements& replacements);
+
+// Whether `key` is there to be removed: S_OK when it is, S_FALSE when it is not, and
+// REGDB_E_READREGDB when the root's file cannot be read, for a key that cannot be looked up is
+// not known to be gone.
+HRESULT keyToRemove(const Registry& registry, RegRoot root, const std::string& key);
+// Removes HKEY_CLASSES_ROOT\<key> with everything under it when it is there, as keyToRemove tells.
+HRESULT removeWholeKey(Registry& registry, const std::string& key);
 
 // HKEY_CLASSES_ROOT\TypeLib\{libid}\<major.minor> (help string, the library file under 0\linux,
 // FLAGS, HELPDIR) and HKEY_CLASSES_ROOT\Interface\{iid} for each interface.

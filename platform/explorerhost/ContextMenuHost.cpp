@@ -142,9 +142,10 @@ void runObject(const ExplorerOptions& options, ContextMenuHandler& handler, cons
 
 std::string registryUnreadable(const Registry& registry)
 {
-    if (registry.check(RegRoot::ClassesRoot) == REG_OK)
+    std::string why;
+    if (registry.check(RegRoot::ClassesRoot, why) == REG_OK)
         return {};
-    return "the registry (HKEY_CLASSES_ROOT in " + registry.folder() + ") could not be read";
+    return "the registry (HKEY_CLASSES_ROOT in " + registry.folder() + ") could not be read: " + why;
 }
 
 int runExplorer(const ExplorerOptions& options, InprocLoader& loader, const Registry& registry, std::ostream& out,

@@ -52,7 +52,7 @@ struct ExplorerOptions {
 };
 
 // Why the handlers cannot be looked up: empty when the registry's classes can be read, else a
-// message naming the registry.
+// message naming the registry and the cause.
 std::string registryUnreadable(const Registry& registry);
 
 // Runs the options against every registered handler and prints each step and its result on

@@ -2,12 +2,12 @@
 #include "ExplorerWindow.h"
 
 #include "ContextMenuHost.h"
+#include "FileListing.h"
 #include "Hooks.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
@@ -19,6 +19,16 @@
 namespace {
 constexpr unsigned FirstCommandId = 1;
 constexpr unsigned LastCommandId = 0x7FFF;
+// An item shows its name as the file system's names decode, and keeps its path's own bytes: a
+// name that is not UTF-8 does not survive the decoding, yet the handlers must get that very file.
+constexpr int PathBytesRole = Qt::UserRole;
+
+// A context menu together with the handler objects behind its commands, which live as long as it.
+class HandlerMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+    std::vector<std::unique_ptr<ContextMenuHandler>> handlers;
+};
 
 QIcon iconOf(const HBITMAP& image)
 {
@@ -38,18 +48,10 @@ ExplorerWindow::ExplorerWindow(const std::vector<std::string>& places, QWidget* 
     m_files->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_files, &QListWidget::customContextMenuRequested, this, &ExplorerWindow::showContextMenu);
 
-    std::vector<std::string> shown = places.empty() ? std::vector<std::string>{QDir::currentPath().toStdString()} : places;
-    for (const std::string& place : shown) {
-        const QFileInfo info(QString::fromStdString(place));
-        if (info.isDir()) {
-            for (const QFileInfo& entry : QDir(info.absoluteFilePath()).entryInfoList(QDir::Files, QDir::Name)) {
-                auto* item = new QListWidgetItem(entry.fileName(), m_files);
-                item->setData(Qt::UserRole, entry.absoluteFilePath());
-            }
-        } else {
-            auto* item = new QListWidgetItem(info.fileName(), m_files);
-            item->setData(Qt::UserRole, info.absoluteFilePath());
-        }
+    const FileListing listing = listFiles(places.empty() ? std::vector<std::string>{"."} : places);
+    for (const ListedFile& file : listing.files) {
+        auto* item = new QListWidgetItem(QFile::decodeName(QByteArray::fromStdString(file.name)), m_files);
+        item->setData(PathBytesRole, QByteArray::fromStdString(file.path));
     }
     if (m_files->count() > 0)
         m_files->setCurrentRow(0);
@@ -62,7 +64,10 @@ ExplorerWindow::ExplorerWindow(const std::vector<std::string>& places, QWidget* 
         box.setTextFormat(Qt::PlainText);
         return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
     });
-    statusBar()->showMessage(tr("Right-click a file for its context menu."));
+    if (!listing.problems.empty())
+        statusBar()->showMessage(QFile::decodeName(QByteArray::fromStdString(listing.problems.front())));
+    else
+        statusBar()->showMessage(tr("Right-click a file for its context menu."));
     resize(520, 320);
 }
 
@@ -71,18 +76,23 @@ ExplorerWindow::~ExplorerWindow()
     setMessageBoxHook(nullptr);
 }
 
-void ExplorerWindow::showContextMenu(const QPoint& at)
+std::vector<std::string> ExplorerWindow::selectedPaths() const
 {
-    std::vector<std::string> selection;
+    std::vector<std::string> paths;
     for (const QListWidgetItem* item : m_files->selectedItems())
-        selection.push_back(item->data(Qt::UserRole).toString().toStdString());
+        paths.push_back(item->data(PathBytesRole).toByteArray().toStdString());
+    return paths;
+}
+
+std::unique_ptr<QMenu> ExplorerWindow::contextMenu()
+{
+    const std::vector<std::string> selection = selectedPaths();
     if (selection.empty())
-        return;
+        return nullptr;
 
     // Each handler gets its own range of ids, as a file manager hands them out.
     const Registry registry;
-    std::vector<std::unique_ptr<ContextMenuHandler>> handlers;
-    QMenu menu(this);
+    auto menu = std::make_unique<HandlerMenu>();
     unsigned first = FirstCommandId;
     for (const auto& entry : fileContextMenuHandlers(registry)) {
         auto handler = std::make_unique<ContextMenuHandler>();
@@ -95,7 +105,7 @@ void ExplorerWindow::showContextMenu(const QPoint& at)
         ContextMenuHandler* target = handler.get();
         const unsigned base = first;
         for (const Menu::Item& item : items.items()) {
-            QAction* action = menu.addAction(iconOf(item.image), QString::fromStdString(item.text));
+            QAction* action = menu->addAction(iconOf(item.image), QString::fromStdString(item.text));
             const unsigned offset = item.id - base;
             std::string help;
             if (SUCCEEDED(target->helpText(offset, true, 256, help)))
@@ -106,13 +116,21 @@ void ExplorerWindow::showContextMenu(const QPoint& at)
             });
         }
         first += static_cast<unsigned>(hresultCode(hr));
-        handlers.push_back(std::move(handler));
+        menu->handlers.push_back(std::move(handler));
     }
     if (const std::string unreadable = registryUnreadable(registry); !unreadable.empty())
-        menu.addAction(QString::fromStdString("(" + unreadable + ")"))->setEnabled(false);
-    else if (menu.isEmpty())
-        menu.addAction(tr("(no commands for this selection)"))->setEnabled(false);
-    menu.exec(m_files->viewport()->mapToGlobal(at));
-    handlers.clear();
+        menu->addAction(QString::fromStdString("(" + unreadable + ")"))->setEnabled(false);
+    else if (menu->isEmpty())
+        menu->addAction(tr("(no commands for this selection)"))->setEnabled(false);
+    return menu;
+}
+
+void ExplorerWindow::showContextMenu(const QPoint& at)
+{
+    std::unique_ptr<QMenu> menu = contextMenu();
+    if (!menu)
+        return;
+    menu->exec(m_files->viewport()->mapToGlobal(at));
+    menu.reset();
     m_loader.freeUnusedLibraries();
 }

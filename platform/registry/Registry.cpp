@@ -20,12 +20,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -200,53 +202,64 @@ std::pair<std::string, RegValue>* findValue(Key& key, const std::string& name)
     return nullptr;
 }
 
-bool parse(std::string_view text, Key& root)
+// Reads one record line into the tree; false when this writer would not have produced it.
+bool parseLine(std::string_view line, Key& root, Key*& current, std::vector<std::string>& parts, std::string& decoded)
 {
-    if (text.substr(0, kHeader.size()) != kHeader || text.back() != '\n')
+    if (line.empty())
+        return true;
+    if (line.front() == '[') {
+        if (line.size() < 2 || line.back() != ']' || !unescape(line.substr(1, line.size() - 2), decoded)
+            || !splitPath(decoded, parts))
+            return false;
+        bool created = false;
+        current = makeKey(root, parts, created);
+        return true;
+    }
+    if (line.front() != '"' || !current)
         return false;
+    const size_t quote = line.find('"', 1);
+    if (quote == std::string_view::npos || line.size() < quote + 4 || line[quote + 1] != '='
+        || line[quote + 3] != ':')
+        return false;
+    std::string name;
+    if (!unescape(line.substr(1, quote - 1), name) || findValue(*current, name))
+        return false;
+    RegValue value;
+    const std::string_view payload = line.substr(quote + 4);
+    if (line[quote + 2] == 's') {
+        value.type = RegValue::Type::String;
+        if (!unescape(payload, value.text))
+            return false;
+    } else if (line[quote + 2] == 'd') {
+        value.type = RegValue::Type::Dword;
+        if (!parseDword(payload, value.dword))
+            return false;
+    } else {
+        return false;
+    }
+    current->values.emplace_back(std::move(name), std::move(value));
+    return true;
+}
+
+// Reads a whole file into the tree; 0 when it is sound, else the number of its first faulty line
+// (a file cut off before its last line's end is faulty there).
+size_t parse(std::string_view text, Key& root)
+{
+    if (text.substr(0, kHeader.size()) != kHeader)
+        return 1;
     Key* current = nullptr;
     std::vector<std::string> parts;
     std::string decoded;
     size_t pos = kHeader.size();
+    size_t lineNumber = 1;
     while (pos < text.size()) {
+        ++lineNumber;
         const size_t end = text.find('\n', pos);
-        const std::string_view line = text.substr(pos, end - pos);
+        if (end == std::string_view::npos || !parseLine(text.substr(pos, end - pos), root, current, parts, decoded))
+            return lineNumber;
         pos = end + 1;
-        if (line.empty())
-            continue;
-        if (line.front() == '[') {
-            if (line.size() < 2 || line.back() != ']' || !unescape(line.substr(1, line.size() - 2), decoded)
-                || !splitPath(decoded, parts))
-                return false;
-            bool created = false;
-            current = makeKey(root, parts, created);
-            continue;
-        }
-        if (line.front() != '"' || !current)
-            return false;
-        const size_t quote = line.find('"', 1);
-        if (quote == std::string_view::npos || line.size() < quote + 4 || line[quote + 1] != '='
-            || line[quote + 3] != ':')
-            return false;
-        std::string name;
-        if (!unescape(line.substr(1, quote - 1), name) || findValue(*current, name))
-            return false;
-        RegValue value;
-        const std::string_view payload = line.substr(quote + 4);
-        if (line[quote + 2] == 's') {
-            value.type = RegValue::Type::String;
-            if (!unescape(payload, value.text))
-                return false;
-        } else if (line[quote + 2] == 'd') {
-            value.type = RegValue::Type::Dword;
-            if (!parseDword(payload, value.dword))
-                return false;
-        } else {
-            return false;
-        }
-        current->values.emplace_back(std::move(name), std::move(value));
     }
-    return true;
+    return 0;
 }
 
 void serializeKey(const Key& key, const std::string& path, std::string& out)
@@ -278,31 +291,91 @@ std::string serialize(const Key& root)
     return out;
 }
 
-// Reads the root's file into `root`; a missing file is an empty root.
-int load(const std::string& folder, RegRoot which, Key& root)
+// The bytes of an open hive, read only when it is a regular file of at most the largest size a
+// hive may have; counting what is read bounds it even when the file grows meanwhile.
+int readHive(int fd, const std::string& name, std::string& text, std::string& why)
 {
-    if (folder.empty())
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = name + " cannot be examined: " + std::strerror(errno);
         return REG_IO_ERROR;
-    const std::string path = folder + "/" + rootFileName(which);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? REG_OK : REG_IO_ERROR;
-    std::string text;
+    }
+    // A FIFO, a device or a folder is no hive: a FIFO would wait for a writer, a device could
+    // pour out bytes without end.
+    if (!S_ISREG(st.st_mode)) {
+        why = name + " is not a regular file";
+        return REG_IO_ERROR;
+    }
+    const std::string tooLarge = name + " is larger than " + std::to_string(Registry::MaxFileBytes) + " bytes";
+    if (static_cast<uintmax_t>(st.st_size) > Registry::MaxFileBytes) {
+        why = tooLarge;
+        return REG_IO_ERROR;
+    }
+    text.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            ::close(fd);
+            why = name + " cannot be read: " + std::strerror(errno);
             return REG_IO_ERROR;
         }
         if (n == 0)
-            break;
+            return REG_OK;
+        if (text.size() + static_cast<size_t>(n) > Registry::MaxFileBytes) {
+            why = tooLarge;
+            return REG_IO_ERROR;
+        }
         text.append(buffer, static_cast<size_t>(n));
     }
+}
+
+// Whether nothing stands at the hive's path although a name does: a symbolic link to a missing
+// file, which a write would replace with a file of its own.
+bool danglingLink(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Reads the root's file into `root`; a missing file is an empty root. When the file cannot be
+// read, `why` says so, naming the file.
+int load(const std::string& folder, RegRoot which, Key& root, std::string& why)
+{
+    if (folder.empty()) {
+        why = "no registry folder is known: TESSALY_REGISTRY_DIR, XDG_CONFIG_HOME and HOME give none";
+        return REG_IO_ERROR;
+    }
+    const std::string name = rootFileName(which);
+    const std::string path = folder + "/" + name;
+    // Opened without blocking, so that a FIFO in the hive's place is found out instead of
+    // waited on; a symbolic link is followed to what it names.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT && !danglingLink(path))
+            return REG_OK;
+        why = error == ENOENT ? name + " is a symbolic link to a missing file"
+                              : name + " cannot be opened: " + std::strerror(error);
+        return REG_IO_ERROR;
+    }
+    std::string text;
+    const int rc = readHive(fd, name, text, why);
     ::close(fd);
-    return parse(text, root) ? REG_OK : REG_IO_ERROR;
+    if (rc != REG_OK)
+        return rc;
+    if (const size_t line = parse(text, root); line != 0) {
+        why = name + " is not in the registry's format at line " + std::to_string(line);
+        return REG_IO_ERROR;
+    }
+    return REG_OK;
+}
+
+int load(const std::string& folder, RegRoot which, Key& root)
+{
+    std::string why;
+    return load(folder, which, root, why);
 }
 
 bool writeAll(int fd, const std::string& bytes)
@@ -319,16 +392,33 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
+// Whether the work file may be renamed over `path`: only a regular file (or a link to one, which
+// the rename replaces) or nothing at all stands there. The rename would put a file in place of a
+// device, a FIFO or a link to nothing alike.
+bool replaceable(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0)
+        return false;
+    return S_ISREG(st.st_mode);
+}
+
 // Replaces the root's file so that a reader or a crash sees either the old or the new content.
 int store(const std::string& folder, RegRoot which, const Key& root)
 {
+    // A file the readers would refuse is not written: the change is refused instead.
+    const std::string bytes = serialize(root);
+    if (bytes.size() > Registry::MaxFileBytes)
+        return REG_IO_ERROR;
     const std::string path = folder + "/" + rootFileName(which);
     std::string temp = folder + "/." + rootFileName(which) + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return REG_IO_ERROR;
-    const bool written = writeAll(fd, serialize(root)) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written || !replaceable(path) || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return REG_IO_ERROR;
     }
@@ -550,6 +640,13 @@ std::vector<std::string> Registry::valueNames(RegRoot root, const std::string& k
 
 int Registry::check(RegRoot root) const
 {
+    std::string why;
+    return check(root, why);
+}
+
+int Registry::check(RegRoot root, std::string& why) const
+{
+    why.clear();
     Key tree;
-    return load(m_folder, root, tree);
+    return load(m_folder, root, tree, why);
 }

@@ -29,6 +29,10 @@ struct RegValue {
 // ~/.config/tessaly/registry.
 class Registry {
 public:
+    // The largest file a root may have: far above what any set of registered components writes,
+    // and small enough that reading it stays cheap. A larger file is refused as unreadable.
+    static constexpr uintmax_t MaxFileBytes = 16u << 20;
+
     Registry();                                  // the folder from the environment
     explicit Registry(std::string folder);       // an explicit folder (tests)
 
@@ -48,8 +52,12 @@ public:
     std::vector<std::string> subKeys(RegRoot root, const std::string& key) const;
     std::vector<std::string> valueNames(RegRoot root, const std::string& key) const;
     // REG_OK when the root's file is missing or reads cleanly, else REG_IO_ERROR: lets a caller
-    // tell an unreadable file from a missing key or value after the readers above.
+    // tell an unreadable file from a missing key or value after the readers above. A root's file
+    // is read only when it is a regular file (or a symbolic link to one) of at most MaxFileBytes;
+    // a FIFO, a device, a folder or a link to nothing in its place is unreadable, and no write
+    // replaces it. The second form says why the file cannot be read, naming it.
     int check(RegRoot root) const;
+    int check(RegRoot root, std::string& why) const;
 
 private:
     std::string m_folder;

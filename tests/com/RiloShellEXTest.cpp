@@ -5,18 +5,22 @@
 #include "Dispatch.h"
 #include "InprocLoader.h"
 #include "FakeHome.h"
+#include "PathKind.h"
 #include "ProcessRun.h"
 #include "ServerModule.h"
 #include "Shell.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "TimedRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
@@ -173,6 +177,83 @@ TEST_F(ShellExtension, ToolsReportBadInput)
     EXPECT_EQ(one.out, "[RiloShellEX.Fennimo]\n@=\"Fennimo Class\"\n[RiloShellEX.Fennimo\\CLSID]\n"
                        "@=\"{A516D459-F9BF-489C-951D-0E63AF587D10}\"\n[RiloShellEX.Fennimo\\CurVer]\n"
                        "@=\"RiloShellEX.Fennimo.1\"\n");
+}
+
+TEST_F(ShellExtension, ToolsRefuseAClassesRootThatIsNoSoundFileAndLeaveIt)
+{
+    const std::string library = realPath(RILOSHELLEX_LIBRARY);
+    const std::string folder = Registry().folder();
+    const std::string file = folder + "/HKEY_CLASSES_ROOT.txt";
+    const std::string registered = readFileBytes(file);
+    ASSERT_FALSE(registered.empty());
+    const std::string padding = "[Padding]\n\"v\"=s:";
+    const std::string tooBig = registered + padding
+        + std::string(Registry::MaxFileBytes - registered.size() - padding.size(), 'a') + "\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string why;   // empty: the file is sound
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "HKEY_CLASSES_ROOT.txt is not a regular file"},
+        {"link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0); },
+         "HKEY_CLASSES_ROOT.txt is not a regular file"},
+        {"junk line", [&] { ASSERT_TRUE(writeFileBytes(file, registered + "junk\n")); },
+         "HKEY_CLASSES_ROOT.txt is not in the registry's format at line "
+             + std::to_string(std::count(registered.begin(), registered.end(), '\n') + 1)},
+        {"too big", [&] { ASSERT_TRUE(writeFileBytes(file, tooBig)); },
+         "HKEY_CLASSES_ROOT.txt is larger than " + std::to_string(Registry::MaxFileBytes) + " bytes"},
+        {"sound", [&] { ASSERT_TRUE(writeFileBytes(file, registered)); }, ""},
+    };
+    // Each tool in a child with a deadline: the old reader waited on a FIFO for ever and read
+    // /dev/zero until memory ran out.
+    const auto run = [](std::vector<std::string> argv) {
+        const TimedResult result = runProgramWithin(argv, 20);
+        EXPECT_FALSE(result.timedOut) << argv[0];
+        return result;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(file.c_str());
+        c.make();
+        const std::string before = pathKind(file);
+        const std::string content = before.rfind("file", 0) == 0 ? readFileBytes(file) : "";
+
+        const TimedResult explorer = run({EXPLORER_HOST_PROGRAM, "/tmp/a"});
+        const TimedResult dump = run({REGDUMP_PROGRAM, "HKCR"});
+        const TimedResult unregister = run({REGSVR_PROGRAM, "-u", library});
+        if (c.why.empty()) {
+            EXPECT_EQ(explorer.exitCode, 0);
+            EXPECT_NE(explorer.out.find("handler Fennimo"), std::string::npos);
+            EXPECT_EQ(dump.exitCode, 0);
+            EXPECT_EQ(dump.out, expectedDump(library));
+            EXPECT_EQ(unregister.exitCode, 0);
+            EXPECT_EQ(unregister.out, "DllUnregisterServer in " + library + ": 0x00000000\n");
+            EXPECT_FALSE(Registry().keyExists(RegRoot::ClassesRoot, "CLSID\\" + FennimoClsid.text()));
+            ASSERT_EQ(run({REGSVR_PROGRAM, library}).exitCode, 0);
+            continue;
+        }
+        EXPECT_EQ(explorer.exitCode, 1);
+        EXPECT_EQ(explorer.out, "");
+        EXPECT_EQ(explorer.err, "explorer-host: the registry (HKEY_CLASSES_ROOT in " + folder
+                                    + ") could not be read: " + c.why + "\n");
+        EXPECT_EQ(dump.exitCode, 1);
+        EXPECT_EQ(dump.err, "regdump: the registry file of HKCR in " + folder + " cannot be read: " + c.why + "\n");
+        // Removing from a root that cannot be read fails, as writing to it does, and says why.
+        const std::string unreadable = "regsvr: the registry file of HKEY_CLASSES_ROOT in " + folder
+            + " cannot be read: " + c.why + "\n";
+        EXPECT_EQ(unregister.exitCode, 1);
+        EXPECT_EQ(unregister.out, "DllUnregisterServer in " + library + ": 0x80040150\n");
+        EXPECT_EQ(unregister.err, unreadable);
+        const TimedResult reregister = run({REGSVR_PROGRAM, library});
+        EXPECT_EQ(reregister.exitCode, 1);
+        EXPECT_EQ(reregister.err, unreadable);
+
+        EXPECT_EQ(pathKind(file), before);
+        if (!content.empty()) {
+            EXPECT_TRUE(readFileBytes(file) == content);   // too big to show
+        }
+    }
 }
 
 TEST_F(ShellExtension, LibraryExportsExactlyTheFourFunctions)
@@ -425,6 +506,7 @@ TEST_F(ShellExtension, InvokingStartsTheProgramsWithTheWholePath)
         "quote\"s and 'single' ones.txt",
         "-leading-dash.txt",
         "Grüße 文档.xlsx",
+        "\xff\xfe not UTF-8.txt",
         std::string(300, 'n') + ".txt",
     };
     for (const std::string& name : names) {
@@ -568,7 +650,8 @@ TEST_F(ShellExtension, ExplorerHostPrintsTheMenuAndEveryResult)
     std::ostringstream err;
     EXPECT_EQ(runExplorer(options, loader, reg, out, err), 1);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "explorer-host: the registry (HKEY_CLASSES_ROOT in " + reg.folder() + ") could not be read\n");
+    EXPECT_EQ(err.str(), "explorer-host: the registry (HKEY_CLASSES_ROOT in " + reg.folder()
+                             + ") could not be read: HKEY_CLASSES_ROOT.txt is not in the registry's format at line 2\n");
     EXPECT_EQ(readFileBytes(classes), "TESSALY-REGISTRY 1\n\"orphan\"=s:1\n");   // left as it was
 }
 

@@ -1,14 +1,17 @@
 // Tests of the file-backed registry: lookups, deletion, enumeration, odd bytes, concurrent
 // writers and damaged files.
+#include "PathKind.h"
 #include "Registry.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "TimedRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -255,6 +258,79 @@ TEST_F(RegistryTest, CorruptFileIsReportedAndNeverOverwritten)
     // A damaged root leaves the other roots usable.
     EXPECT_EQ(reg.setDword(RegRoot::LocalMachine, "Key", "v", 1), REG_OK);
     EXPECT_EQ(reg.check(RegRoot::LocalMachine), REG_OK);
+}
+
+TEST_F(RegistryTest, OnlyARegularFileOfASaneSizeIsReadAndOnlySuchIsReplaced)
+{
+    const std::string header = "TESSALY-REGISTRY 1\n";
+    const std::string sound = header + "[Key]\n\"v\"=s:1\n";
+    // A sound file one byte over the limit: one long value.
+    const std::string start = header + "[Key]\n\"v\"=s:";
+    const std::string tooBig = start + std::string(Registry::MaxFileBytes - start.size(), 'a') + "\n";
+    ASSERT_EQ(tooBig.size(), Registry::MaxFileBytes + 1);
+    const std::string file = rootFile("HKEY_CURRENT_USER.txt");
+    const std::string soundElsewhere = dir.file("elsewhere.txt");
+    ASSERT_TRUE(writeFileBytes(soundElsewhere, sound));
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* why;   // null: the file reads
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "HKEY_CURRENT_USER.txt is not a regular file"},
+        {"link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0); },
+         "HKEY_CURRENT_USER.txt is not a regular file"},
+        {"link to /dev/null", [&] { ASSERT_EQ(::symlink("/dev/null", file.c_str()), 0); },
+         "HKEY_CURRENT_USER.txt is not a regular file"},
+        {"link to nothing", [&] { ASSERT_EQ(::symlink(dir.file("missing").c_str(), file.c_str()), 0); },
+         "HKEY_CURRENT_USER.txt is a symbolic link to a missing file"},
+        {"folder", [&] { ASSERT_EQ(::mkdir(file.c_str(), 0700), 0); }, "HKEY_CURRENT_USER.txt is not a regular file"},
+        {"junk line", [&] { ASSERT_TRUE(writeFileBytes(file, header + "[Key]\njunk\n\"v\"=s:1\n")); },
+         "HKEY_CURRENT_USER.txt is not in the registry's format at line 3"},
+        {"too big", [&] { ASSERT_TRUE(writeFileBytes(file, tooBig)); },
+         "HKEY_CURRENT_USER.txt is larger than 16777216 bytes"},
+        {"sound", [&] { ASSERT_TRUE(writeFileBytes(file, sound)); }, nullptr},
+        {"link to a sound file", [&] { ASSERT_EQ(::symlink(soundElsewhere.c_str(), file.c_str()), 0); }, nullptr},
+    };
+    std::filesystem::create_directories(reg.folder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        std::filesystem::remove_all(file, ec);
+        c.make();
+        const std::string before = pathKind(file);
+        // In a child with a deadline: the old reader waited on a FIFO for ever.
+        const TimedResult run = runWithin(
+            [&] {
+                std::string why;
+                const int checked = reg.check(CU, why);
+                const int written = reg.setString(CU, "Key", "w", "2");
+                std::printf("%d|%s|%d", checked, why.c_str(), written);
+                return 0;
+            },
+            10);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0);
+        if (c.why) {
+            EXPECT_EQ(run.out, std::to_string(REG_IO_ERROR) + "|" + c.why + "|" + std::to_string(REG_IO_ERROR));
+            EXPECT_EQ(pathKind(file), before);   // neither replaced nor changed
+        } else {
+            EXPECT_EQ(run.out, "0||0");
+            const auto written = reg.query(CU, "Key", "w");
+            ASSERT_TRUE(written);
+            EXPECT_EQ(written->text, "2");
+        }
+    }
+    EXPECT_EQ(readFileBytes(soundElsewhere), sound);   // a link is replaced, never written through
+}
+
+TEST_F(RegistryTest, AChangeThatWouldMakeTheFileTooLargeToReadIsRefused)
+{
+    ASSERT_EQ(reg.setString(CU, "Key", "v", "1"), REG_OK);
+    const std::string before = readFileBytes(rootFile("HKEY_CURRENT_USER.txt"));
+    EXPECT_EQ(reg.setString(CU, "Key", "big", std::string(Registry::MaxFileBytes, 'a')), REG_IO_ERROR);
+    EXPECT_TRUE(readFileBytes(rootFile("HKEY_CURRENT_USER.txt")) == before);   // 16 MiB is no message
+    EXPECT_EQ(reg.check(CU), REG_OK);
 }
 
 TEST_F(RegistryTest, UnusableFolderIsAnError)

@@ -76,8 +76,9 @@ int main(int argc, char** argv)
     if (!root)
         return usage();
     const Registry reg;
-    if (reg.check(*root) != REG_OK) {
-        std::fprintf(stderr, "regdump: the registry file of %s in %s cannot be read\n", argv[1], reg.folder().c_str());
+    if (std::string why; reg.check(*root, why) != REG_OK) {
+        std::fprintf(stderr, "regdump: the registry file of %s in %s cannot be read: %s\n", argv[1],
+                     reg.folder().c_str(), why.c_str());
         return 1;
     }
     if (argc == 3) {

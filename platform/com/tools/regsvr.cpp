@@ -1,17 +1,34 @@
 // regsvr: registers or unregisters a component library by calling its export, and prints the result.
 #include "Hresult.h"
+#include "Registry.h"
 #include "ServerModule.h"
 
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <utility>
 
 namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: regsvr [-u] <library>\n");
     return 2;
+}
+
+// A library's registration fails as a whole when a root's file cannot be read; the code it
+// returns cannot say which file or why, so each unreadable one is named.
+void reportUnreadableRoots()
+{
+    const Registry registry;
+    const std::pair<RegRoot, const char*> roots[] = {{RegRoot::ClassesRoot, "HKEY_CLASSES_ROOT"},
+                                                     {RegRoot::CurrentUser, "HKEY_CURRENT_USER"},
+                                                     {RegRoot::LocalMachine, "HKEY_LOCAL_MACHINE"}};
+    for (const auto& [root, name] : roots) {
+        if (std::string why; registry.check(root, why) != REG_OK)
+            std::fprintf(stderr, "regsvr: the registry file of %s in %s cannot be read: %s\n", name,
+                         registry.folder().c_str(), why.c_str());
+    }
 }
 }  // namespace
 
@@ -51,5 +68,7 @@ int main(int argc, char** argv)
     const HRESULT hr = entry();
     std::printf("%s in %s: %s\n", exportName, library.c_str(), hresultText(hr).c_str());
     ::dlclose(handle);
+    if (FAILED(hr))
+        reportUnreadableRoots();
     return SUCCEEDED(hr) ? 0 : 1;
 }
