@@ -246,11 +246,27 @@ constexpr std::chrono::milliseconds AcknowledgementLook{20};
 // only after its user has read its own "completely received!"; either way the file is taken.
 constexpr std::chrono::milliseconds VerdictWait{2000};
 
+// How long a cancel that comes while the last bytes are on their way waits for their
+// acknowledgement: a receiver that has them all may delay its acknowledgement this long.
+constexpr std::chrono::milliseconds AcknowledgementDelay{250};
+
 // The bytes sent on `fd` that the receiver has not acknowledged yet; -1 when it cannot be told.
 int unacknowledged(int fd)
 {
     int bytes = 0;
     return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
+}
+
+// Whether the receiver acknowledges every byte sent on `fd` within `time`.
+bool acknowledged_within(int fd, std::chrono::milliseconds time)
+{
+    const Clock::time_point deadline = Clock::now() + time;
+    for (int left = unacknowledged(fd); left != 0; left = unacknowledged(fd)) {
+        if (left < 0 || Clock::now() >= deadline)
+            return false;
+        ::poll(nullptr, 0, static_cast<int>(AcknowledgementLook.count()));
+    }
+    return true;
 }
 
 // What the receiver did on `fd` that poll(2) reported: 0 for an orderly close, otherwise its
@@ -272,7 +288,8 @@ int receiver_act(int fd)
 
 // After the last byte. First every byte sent must reach the receiver: a close that leaves bytes
 // unacknowledged came before the file was whole, a reset is a failure, and the wait ends after the
-// usual time-out without any byte acknowledged, or at a cancel (the file is not delivered then).
+// usual time-out without any byte acknowledged, or at a cancel unless the acknowledgement of the
+// last bytes follows within AcknowledgementDelay (the file is not delivered otherwise).
 // Once every byte is acknowledged, the receiver resets the connection within a moment when it
 // could not save the file; its close, or no word within VerdictWait, means it took the file, and a
 // cancel in that moment does not undo a delivery.
@@ -283,7 +300,9 @@ int await_receiver(int fd, int wake)
     while (left != 0) {
         const Clock::time_point look = std::min(deadline, Clock::now() + AcknowledgementLook);
         const int w = wait_ready(fd, POLLIN, wake, look);
-        if (w == Cancelled || (w != MYLIB_SOCKET_OK && w != MYLIB_SOCKET_TIMED_OUT))
+        if (w == Cancelled)   // unless the receiver has every byte and has not yet said so
+            return acknowledged_within(fd, AcknowledgementDelay) ? MYLIB_SOCKET_OK : Cancelled;
+        if (w != MYLIB_SOCKET_OK && w != MYLIB_SOCKET_TIMED_OUT)
             return w;
         if (w == MYLIB_SOCKET_OK) {
             const int act = receiver_act(fd);

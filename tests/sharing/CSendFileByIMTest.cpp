@@ -105,6 +105,19 @@ protected:
     {
         return {request.body.content, request.body.user_name, request.body.file_length, socket};
     }
+    // The version sent to the test's listener, whose connection with the offer read goes to
+    // `socket` (-1 when none came): the sending dialog.
+    CSendFileByIM* sendVersionToTest(int& socket)
+    {
+        CSendFileByIM* sender = transfers.sendVersion(t.repository(), id, "ann", "127.0.0.1");
+        socket = -1;
+        if (sender) {
+            sender->okButton()->click();
+            im_packet request{};
+            socket = net.takeOffer(request);
+        }
+        return sender;
+    }
 
     struct Ending {
         int direction;
@@ -431,6 +444,29 @@ TEST_F(TransferDialogsTest, PastTheBoundAnOfferTakesThePlaceOfAnUnansweredOneOfT
     transfers.shutdown();
     for (const Offer& o : offers)
         ::close(o.peer);
+}
+
+// The sender's user cancels while the receiver, which has every byte, shows its own message and
+// keeps the connection open: the file was delivered, and the sender says so within a moment.
+TEST_F(TransferDialogsTest, ACancelAfterTheLastByteDoesNotCallADeliveredFileCancelled)
+{
+    int socket = -1;
+    CSendFileByIM* sender = sendVersionToTest(socket);
+    ASSERT_NE(sender, nullptr);
+    ASSERT_GE(socket, 0);
+    ASSERT_EQ(transfer::answer_offer(socket, true), 0);
+    std::string body(payload.size(), '\0');
+    ASSERT_EQ(::recv(socket, body.data(), body.size(), MSG_WAITALL), static_cast<ssize_t>(body.size()));
+    EXPECT_EQ(body, payload);
+    QElapsedTimer sinceLastByte;
+    sinceLastByte.start();
+    ASSERT_TRUE(waitUntil([&] { return sender->progressBar()->value() == sender->progressBar()->maximum(); }));
+    sender->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !prompt.messages().isEmpty(); }));
+    EXPECT_LT(sinceLastByte.elapsed(), 3000);
+    EXPECT_EQ(prompt.messageTexts(), QStringList{"file plan.doc completely sended!"});
+    EXPECT_EQ(prompt.messages()[0].caption, "OK");
+    ::close(socket);
 }
 
 }  // namespace
