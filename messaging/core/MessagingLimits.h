@@ -37,9 +37,10 @@ constexpr std::chrono::milliseconds FirstPacketTimeout{5000};
 constexpr int OpenOffersPerAddress = 4;
 
 // Offers of files all peers together may hold open at once. Past them a new offer is refused at
-// once, unless its address holds fewer open offers than another: then the oldest unanswered offer
-// of the address holding the most is refused to make room, so that addresses filling the bound
-// cannot keep another peer out. At most OpenOffersGivingWay offers are on their way out at one
+// once, unless its address holds fewer open offers than another: then, among the addresses
+// holding the most, the oldest unanswered offer is refused to make room, so that addresses filling
+// the bound cannot keep another peer out. An offer whose sender closes its connection before it is
+// answered leaves the bound at once. At most OpenOffersGivingWay offers are on their way out at one
 // time; past them a new offer is refused until the program has closed them.
 constexpr size_t OpenOffers = 64;
 constexpr size_t OpenOffersGivingWay = 8;
