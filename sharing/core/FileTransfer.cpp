@@ -269,8 +269,9 @@ bool acknowledged_within(int fd, std::chrono::milliseconds time)
     return true;
 }
 
-// What the receiver did on `fd` that poll(2) reported: 0 for an orderly close, otherwise its
-// socket code, errno, or EPROTO for bytes it should not have sent.
+// What the receiver did on `fd` that poll(2) reported: 0 for an orderly close, errno for a reset
+// or another failure, EPROTO for bytes it should not have sent, and MYLIB_SOCKET_TIMED_OUT when
+// there was nothing after all.
 int receiver_act(int fd)
 {
     char unexpected;
