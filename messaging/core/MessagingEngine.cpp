@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <optional>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/eventfd.h>
@@ -374,11 +375,14 @@ void MessagingEngine::keepAliveThread(std::shared_ptr<Run> run)
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // An accepted connection waiting for its first packet.
 struct PendingConnection {
     mylib_socket_t socket;
     in_addr_t peer;
-    std::chrono::steady_clock::time_point deadline;
+    Clock::time_point taken;      // when it was accepted
+    Clock::time_point deadline;   // for its whole first packet
     std::vector<unsigned char> bytes;
     size_t need = 4;
 };
@@ -391,31 +395,50 @@ constexpr int AcceptsPerTurn = 64;
 // of descriptors, rather than trying again at once and spinning on the same failure.
 constexpr std::chrono::milliseconds NoDescriptorPause{100};
 
-// The connection to close so that one from `from` fits into `pending` (oldest first), or
-// pending.end() when there is room. An address holding its share gives up its own oldest
-// connection; when every slot is taken, the address holding the most gives up its oldest, so a
-// host with few connections keeps them while others hold more.
-std::vector<PendingConnection>::iterator room_for(std::vector<PendingConnection>& pending, in_addr_t from,
-                                                  size_t most, size_t mostPerAddress)
+// Where a new connection from `from` goes in `pending` (oldest first): pending.end() when there is
+// room; a connection to close to make room; nothing when none may be closed. Only a connection
+// idle for `grace` since it was taken is closed, so that a peer that sends its request a moment
+// after connecting is not closed for others that connect as fast as connections are closed. An
+// address holding its share gives up its own oldest such connection; when every slot is taken,
+// the address holding the most gives up its oldest such one, so a host with few connections
+// keeps them while others hold more.
+// The connections of `pending` from `peer`.
+size_t held_by(const std::vector<PendingConnection>& pending, in_addr_t peer)
 {
-    auto fromPeer = [&pending](in_addr_t peer) {
-        return static_cast<size_t>(std::count_if(pending.begin(), pending.end(),
-                                                 [peer](const PendingConnection& c) { return c.peer == peer; }));
-    };
-    if (fromPeer(from) >= mostPerAddress)
-        return std::find_if(pending.begin(), pending.end(), [from](const PendingConnection& c) { return c.peer == from; });
+    return static_cast<size_t>(
+        std::count_if(pending.begin(), pending.end(), [peer](const PendingConnection& c) { return c.peer == peer; }));
+}
+
+std::optional<std::vector<PendingConnection>::iterator> room_for(std::vector<PendingConnection>& pending,
+                                                                 in_addr_t from, size_t most, size_t mostPerAddress,
+                                                                 Clock::time_point now, Clock::duration grace)
+{
+    auto idle = [now, grace](const PendingConnection& c) { return now - c.taken >= grace; };
+    if (held_by(pending, from) >= mostPerAddress) {
+        const auto own = std::find_if(pending.begin(), pending.end(),
+                                      [&](const PendingConnection& c) { return c.peer == from && idle(c); });
+        return own == pending.end() ? std::nullopt : std::optional(own);
+    }
     if (pending.size() < most)
         return pending.end();
     auto victim = pending.end();
     size_t victimHolds = 0;
     for (auto c = pending.begin(); c != pending.end(); ++c) {
-        const size_t holds = fromPeer(c->peer);
+        if (!idle(*c))
+            continue;
+        const size_t holds = held_by(pending, c->peer);
         if (holds > victimHolds) {  // the first, so the oldest, of the address holding the most
             victim = c;
             victimHolds = holds;
         }
     }
-    return victim;
+    return victim == pending.end() ? std::nullopt : std::optional(victim);
+}
+
+// Milliseconds from `now` to `then` for poll(2), rounded up; 0 when it has passed.
+long long millis_until(Clock::time_point now, Clock::time_point then)
+{
+    return std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(then - now).count() + 1);
 }
 
 enum class Arrival { Waiting, Whole, Ended };
@@ -485,24 +508,56 @@ void MessagingEngine::listenThread(std::shared_ptr<Run> run)
         drop(c);
         return true;
     };
-    auto acceptingAgain = std::chrono::steady_clock::time_point{};
+    auto acceptingAgain = Clock::time_point{};
+    const size_t most = m_settings.pendingConnections;
+    const size_t mostPerAddress = m_settings.pendingConnectionsPerAddress;
+    // Closes what must give way so that `c` fits into `pending`, and puts it there; false, with
+    // nothing closed, when no waiting connection may be closed yet. The one chosen is read first:
+    // when its whole request has arrived in the meantime, it is handed on, and so makes the room.
+    auto place = [&](PendingConnection& c, Clock::time_point now) {
+        const auto grace = m_settings.waitingConnectionGrace;
+        auto room = room_for(pending, c.peer, most, mostPerAddress, now, grace);
+        for (; room && *room != pending.end(); room = room_for(pending, c.peer, most, mostPerAddress, now, grace)) {
+            if (!serve(**room))
+                drop(**room);
+            pending.erase(*room);
+        }
+        if (room)
+            pending.push_back(std::move(c));
+        return room.has_value();
+    };
+    // The newest connection, taken while no waiting one could give way and without its request
+    // yet: it has a moment for its request, or for a waiting one to pass its grace, and no other
+    // connection is taken meanwhile; then it is the one refused.
+    std::optional<PendingConnection> newest;
+    auto newestEnd = [this](const PendingConnection& c) {
+        return std::min(c.taken + m_settings.newestConnectionGrace, c.deadline);
+    };
 
     while (!run->stopping) {
-        auto now = std::chrono::steady_clock::now();
-        const bool accepting = now >= acceptingAgain;
+        auto now = Clock::now();
+        const bool accepting = now >= acceptingAgain && !newest;
         std::vector<pollfd> fds{{run->wake, POLLIN, 0}, {accepting ? listener : -1, POLLIN, 0}};
-        long long wait = accepting ? -1
-                                   : std::chrono::duration_cast<std::chrono::milliseconds>(acceptingAgain - now).count() + 1;
+        long long wait = now >= acceptingAgain ? -1 : millis_until(now, acceptingAgain);
+        auto until = [&](Clock::time_point then) {
+            const long long left = millis_until(now, then);
+            wait = wait < 0 ? left : std::min(wait, left);
+        };
         for (const PendingConnection& c : pending) {
             fds.push_back({c.socket, POLLIN, 0});
-            long long left = std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline - now).count() + 1;
-            wait = wait < 0 ? std::max(0LL, left) : std::min(wait, std::max(0LL, left));
+            until(c.deadline);
+            if (newest)
+                until(c.taken + m_settings.waitingConnectionGrace);   // it may then give way to the newest
+        }
+        if (newest) {
+            fds.push_back({newest->socket, POLLIN, 0});
+            until(newestEnd(*newest));
         }
         if (::poll(fds.data(), fds.size(), static_cast<int>(wait)) < 0)
             continue;
         if (fds[0].revents)
             break;
-        now = std::chrono::steady_clock::now();
+        now = Clock::now();
 
         for (size_t i = 0; i < pending.size(); ++i) {
             PendingConnection& c = pending[i];
@@ -513,8 +568,17 @@ void MessagingEngine::listenThread(std::shared_ptr<Run> run)
         }
         std::erase_if(pending, [](const PendingConnection& c) { return c.socket == MYLIB_INVALID_SOCKET; });
 
+        if (newest) {
+            if ((fds.back().revents && serve(*newest)) || place(*newest, now))
+                newest.reset();
+            else if (now >= newestEnd(*newest)) {
+                drop(*newest);  // refused: no request came, and no waiting connection gave way
+                newest.reset();
+            }
+        }
+
         if (fds[1].revents) {
-            for (int accepted = 0; accepted < AcceptsPerTurn; ++accepted) {
+            for (int accepted = 0; accepted < AcceptsPerTurn && !newest; ++accepted) {
                 sockaddr_in peer{};
                 socklen_t peerSize = sizeof peer;
                 int s = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -525,26 +589,27 @@ void MessagingEngine::listenThread(std::shared_ptr<Run> run)
                     break;  // nothing more waiting, or a failed accept: poll again
                 }
                 const in_addr_t from = peer.sin_addr.s_addr;
-                if (m_settings.pendingConnections == 0 || m_settings.pendingConnectionsPerAddress == 0) {
+                if (most == 0 || mostPerAddress == 0) {
                     ::close(s);
                     continue;
                 }
-                // The new connection takes the place of one still waiting for its request rather
-                // than being turned away. The one chosen is read first: when its whole request has
-                // arrived in the meantime, it is handed on, and so makes the room itself.
-                for (auto victim = room_for(pending, from, m_settings.pendingConnections,
-                                            m_settings.pendingConnectionsPerAddress);
-                     victim != pending.end();
-                     victim = room_for(pending, from, m_settings.pendingConnections,
-                                       m_settings.pendingConnectionsPerAddress)) {
-                    if (!serve(*victim))
-                        drop(*victim);
-                    pending.erase(victim);
-                }
-                pending.push_back({s, from, now + m_settings.firstPacketTimeout, {}, 4});
+                // The new connection takes the place of one idle past its grace rather than being
+                // turned away.
+                PendingConnection c{s, from, now, now + m_settings.firstPacketTimeout, {}, 4};
+                if (place(c, now) || serve(c))
+                    continue;  // placed, or its request had come and it is handed on
+                // No waiting connection may give way. From an address holding its share, the new
+                // connection is refused at once, so that one host's connections cost no other
+                // peer any time; otherwise it has its moment.
+                if (held_by(pending, from) >= mostPerAddress)
+                    drop(c);
+                else
+                    newest = std::move(c);
             }
         }
     }
+    if (newest)
+        drop(*newest);
     for (PendingConnection& c : pending)
         drop(c);
     mylib_socket_close(listener);

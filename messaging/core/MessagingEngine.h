@@ -51,6 +51,8 @@ struct MessagingSettings {
     int tcpPort = IM_TCP_PORT;
     std::chrono::milliseconds keepAliveInterval{50000};
     std::chrono::milliseconds firstPacketTimeout = im_limits::FirstPacketTimeout;
+    std::chrono::milliseconds waitingConnectionGrace = im_limits::WaitingConnectionGrace;
+    std::chrono::milliseconds newestConnectionGrace = im_limits::NewestConnectionGrace;
     size_t rowsPerAddress = im_limits::OnlineRowsPerAddress;
     size_t rows = im_limits::OnlineRows;
     size_t pendingConnections = im_limits::PendingConnections;

@@ -12,12 +12,22 @@ constexpr size_t OnlineRowsPerAddress = 16;
 constexpr size_t OnlineRows = 1024;
 
 // Accepted connections waiting for their first packet: in all, and from one address, so that one
-// host's silent connections cannot keep the others' offers out. A new connection is never turned
-// away for want of room: from an address that holds its share, it takes the place of that
-// address's oldest connection; when every slot is taken, of the oldest connection of the address
-// that holds the most.
+// host's silent connections cannot keep the others' offers out. A new connection takes the place
+// of one idle past WaitingConnectionGrace: from an address that holds its share, of that address's
+// oldest such connection; when every slot is taken, of the oldest such connection of the address
+// that holds the most. When none has passed its grace, the new connection is the one refused:
+// at once from an address holding its share; otherwise once NewestConnectionGrace has passed
+// without its request, the listener taking no other connection meanwhile (so one more, the
+// newest, is held for that moment).
 constexpr size_t PendingConnections = 64;
 constexpr size_t PendingConnectionsPerAddress = 8;
+
+// How long a waiting connection keeps its place before it may be closed to make room, so that a
+// peer sending its request a moment after connecting keeps it even while others open connections
+// as fast as they are closed.
+constexpr std::chrono::milliseconds WaitingConnectionGrace{250};
+// How long the newest connection has for its request when no waiting one may give way.
+constexpr std::chrono::milliseconds NewestConnectionGrace{100};
 
 // The time an accepted connection has to send its whole first packet (a file offer, sent at once
 // after the connect); a connection that has not sent it by then is closed, whatever part of it came.
@@ -27,9 +37,10 @@ constexpr std::chrono::milliseconds FirstPacketTimeout{5000};
 constexpr int OpenOffersPerAddress = 4;
 
 // Offers of files all peers together may hold open at once. Past them a new offer is refused at
-// once, unless its address holds fewer open offers than another: then the oldest unanswered offer
-// of the address holding the most is refused to make room, so that addresses filling the bound
-// cannot keep another peer out. At most OpenOffersGivingWay offers are on their way out at one
+// once, unless its address holds fewer open offers than another: then, among the addresses
+// holding the most, the oldest unanswered offer is refused to make room, so that addresses filling
+// the bound cannot keep another peer out. An offer whose sender closes its connection before it is
+// answered leaves the bound at once. At most OpenOffersGivingWay offers are on their way out at one
 // time; past them a new offer is refused until the program has closed them.
 constexpr size_t OpenOffers = 64;
 constexpr size_t OpenOffersGivingWay = 8;
@@ -41,12 +52,12 @@ constexpr size_t DescriptorsPerOpenOffer = 3;
 constexpr size_t DescriptorsOfTheProgram = 128;
 
 // The open offers allowed in a process that may hold `openFiles` descriptors: OpenOffers, or fewer
-// when so many, with those giving way and the connections waiting for a first packet, would leave
-// the program fewer than DescriptorsOfTheProgram; at least one.
+// when so many, with those giving way and the connections waiting for a first packet (and the
+// newest one), would leave the program fewer than DescriptorsOfTheProgram; at least one.
 constexpr size_t open_offers_within(unsigned long long openFiles)
 {
     const unsigned long long kept =
-        DescriptorsOfTheProgram + PendingConnections + OpenOffersGivingWay * DescriptorsPerOpenOffer;
+        DescriptorsOfTheProgram + PendingConnections + 1 + OpenOffersGivingWay * DescriptorsPerOpenOffer;
     const unsigned long long room = openFiles > kept ? (openFiles - kept) / DescriptorsPerOpenOffer : 0;
     return room < 1 ? 1 : room < OpenOffers ? static_cast<size_t>(room) : OpenOffers;
 }

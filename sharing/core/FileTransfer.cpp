@@ -189,6 +189,25 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
+// The permissions the received file gets at `target`: those of the regular file it replaces, so a
+// private file stays private, or those of a new file when none is there. The set-user-ID,
+// set-group-ID and sticky bits are not carried over to bytes a peer sent. 0, or the errno value
+// that refuses the target: something other than a regular file is not replaced.
+int mode_at(const std::string& target, mode_t& mode)
+{
+    struct stat st{};
+    if (::lstat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return errno;
+        mode = new_file_mode();
+        return 0;
+    }
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+    mode = st.st_mode & 0777;
+    return 0;
+}
+
 // The longest name, in bytes, that `folder` holds.
 size_t name_max(const std::string& folder)
 {
@@ -219,25 +238,96 @@ std::string partial_pattern(const std::string& folder, const std::string& base)
     return folder + "." + base.substr(0, cut) + suffix;
 }
 
-// After the last byte: the receiver closes the connection once it has saved the whole file and
-// resets it otherwise; nothing else is due. An orderly close counts only when every byte sent was
-// acknowledged: a receiver that closed before the body was whole acknowledged less. A receiver
-// that has every byte acknowledged and neither closes nor resets within the wait (one that closes
-// only once its user has read its "completely received!") has taken the file as far as this side
-// can tell, so that counts as taken too, as it did before the wait.
+// How often the sender looks whether the receiver has acknowledged every byte sent.
+constexpr std::chrono::milliseconds AcknowledgementLook{20};
+
+// How long the sender waits, once the receiver has acknowledged every byte, for a reset that says
+// the receiver could not save the file. A receiver that saves it closes the connection at once or
+// only after its user has read its own "completely received!"; either way the file is taken.
+constexpr std::chrono::milliseconds VerdictWait{2000};
+
+// How long a cancel that comes while the last bytes are on their way waits for their
+// acknowledgement: a receiver that has them all may delay its acknowledgement this long.
+constexpr std::chrono::milliseconds AcknowledgementDelay{250};
+
+// The bytes sent on `fd` that the receiver has not acknowledged yet; -1 when it cannot be told.
+int unacknowledged(int fd)
+{
+    int bytes = 0;
+    return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
+}
+
+// Whether the receiver acknowledges every byte sent on `fd` within `time`.
+bool acknowledged_within(int fd, std::chrono::milliseconds time)
+{
+    const Clock::time_point deadline = Clock::now() + time;
+    for (int left = unacknowledged(fd); left != 0; left = unacknowledged(fd)) {
+        if (left < 0 || Clock::now() >= deadline)
+            return false;
+        ::poll(nullptr, 0, static_cast<int>(AcknowledgementLook.count()));
+    }
+    return true;
+}
+
+// What the receiver did on `fd` that poll(2) reported: 0 for an orderly close, errno for a reset
+// or another failure, EPROTO for bytes it should not have sent, and MYLIB_SOCKET_TIMED_OUT when
+// there was nothing after all.
+int receiver_act(int fd)
+{
+    char unexpected;
+    for (;;) {
+        const ssize_t n = ::recv(fd, &unexpected, 1, MSG_DONTWAIT);
+        if (n == 0)
+            return MYLIB_SOCKET_OK;
+        if (n > 0)
+            return EPROTO;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? MYLIB_SOCKET_TIMED_OUT : errno;
+    }
+}
+
+// After the last byte. First every byte sent must reach the receiver: a close that leaves bytes
+// unacknowledged came before the file was whole, a reset is a failure, and the wait ends after the
+// usual time-out without any byte acknowledged, or at a cancel unless the acknowledgement of the
+// last bytes follows within AcknowledgementDelay (the file is not delivered otherwise).
+// Once every byte is acknowledged, the receiver resets the connection within a moment when it
+// could not save the file; its close, or no word within VerdictWait, means it took the file, and a
+// cancel in that moment does not undo a delivery.
 int await_receiver(int fd, int wake)
 {
-    const auto unacknowledged = [fd] {
-        int bytes = 0;
-        return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
-    };
-    char unexpected;
-    const int rc = recv_all(fd, &unexpected, 1, wake, Timeout);
-    if (rc == MYLIB_SOCKET_TIMED_OUT)
-        return unacknowledged() == 0 ? MYLIB_SOCKET_OK : rc;
-    if (rc != MYLIB_SOCKET_PEER_CLOSED)
-        return rc == MYLIB_SOCKET_OK ? EPROTO : rc;
-    return unacknowledged() > 0 ? MYLIB_SOCKET_PEER_CLOSED : MYLIB_SOCKET_OK;
+    Clock::time_point deadline = deadline_after(Timeout);
+    int left = unacknowledged(fd);
+    while (left != 0) {
+        const Clock::time_point look = std::min(deadline, Clock::now() + AcknowledgementLook);
+        const int w = wait_ready(fd, POLLIN, wake, look);
+        if (w == Cancelled)   // unless the receiver has every byte and has not yet said so
+            return acknowledged_within(fd, AcknowledgementDelay) ? MYLIB_SOCKET_OK : Cancelled;
+        if (w != MYLIB_SOCKET_OK && w != MYLIB_SOCKET_TIMED_OUT)
+            return w;
+        if (w == MYLIB_SOCKET_OK) {
+            const int act = receiver_act(fd);
+            if (act == MYLIB_SOCKET_OK)
+                return unacknowledged(fd) > 0 ? MYLIB_SOCKET_PEER_CLOSED : MYLIB_SOCKET_OK;
+            if (act != MYLIB_SOCKET_TIMED_OUT)
+                return act;
+        }
+        const int now = unacknowledged(fd);
+        if (now < 0)
+            return errno;
+        if (now < left)
+            deadline = deadline_after(Timeout);   // the receiver is taking the bytes
+        else if (Clock::now() >= deadline)
+            return MYLIB_SOCKET_TIMED_OUT;
+        left = now;
+    }
+    const int w = wait_ready(fd, POLLIN, wake, Clock::now() + VerdictWait);
+    if (w == Cancelled || w == MYLIB_SOCKET_TIMED_OUT)
+        return MYLIB_SOCKET_OK;
+    if (w != MYLIB_SOCKET_OK)
+        return w;
+    const int act = receiver_act(fd);
+    return act == MYLIB_SOCKET_TIMED_OUT ? MYLIB_SOCKET_OK : act;
 }
 
 // Makes the coming close of `fd` a reset: the peer then sees a failure, not an orderly end.
@@ -382,7 +472,6 @@ ReceiveOutcome receive_into_target(const ReceiveJob& job, int socket, Control& c
         return failure(errno);
     // Whatever ends the receive before the rename removes the partial file.
     std::unique_ptr<std::string, void (*)(std::string*)> partial(&temp, [](std::string* p) { ::unlink(p->c_str()); });
-    ::fchmod(file.get(), new_file_mode());
     if (int rc = mylib_socket_set_nonblocking(socket, true); rc != MYLIB_SOCKET_OK)
         return failure(rc);
 
@@ -404,6 +493,13 @@ ReceiveOutcome receive_into_target(const ReceiveJob& job, int socket, Control& c
             return failure(rc);
         events.progress(k);
     }
+    // The permissions are those of what the rename replaces, read as late as can be; until then
+    // the partial file is the user's alone.
+    mode_t mode = 0;
+    if (int rc = mode_at(job.target, mode); rc != 0)
+        return failure(rc);
+    if (::fchmod(file.get(), mode) != 0)
+        return failure(errno);
     if (::close(file.release()) != 0)
         return failure(errno);
     if (::rename(temp.c_str(), job.target.c_str()) != 0)
@@ -458,8 +554,10 @@ TargetCheck check_target(const std::string& target)
     if (const size_t most = PATH_MAX - 1 - extra; target.size() > most)
         return {ENAMETOOLONG, "the path is " + std::to_string(target.size()) + " bytes long; at most "
                                   + std::to_string(most) + " bytes are possible here"};
-    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return {EISDIR, "a folder of that name is there"};
+    if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return {EEXIST, "something of that name is there that is not a regular file"};
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return {errno, std::string("the folder is not writable: ") + std::strerror(errno)};
     return {};

@@ -73,13 +73,13 @@ enum class SendOutcome {
     Silent,      // an answer of another type: closed without a message
 };
 
-// Connects, offers, waits for the answer and sends the blocks; then waits for the receiver to close
-// the connection, which it does once the whole file is saved (it resets the connection when it
-// is not, and a close that leaves bytes unacknowledged came before the file was whole). The
-// transfer is Completed after an orderly close with every byte acknowledged, or when every byte
-// is acknowledged and the receiver neither closes nor resets within the wait (one that closes
-// only once its user has read its own message). Every wait ends at a cancel request; the socket
-// is closed on every path. A failure's cause (a socket code or errno) goes to `error`, when given.
+// Connects, offers, waits for the answer and sends the blocks; then waits until the receiver has
+// acknowledged every byte (a close that leaves bytes unacknowledged came before the file was
+// whole), and then a moment, at most about two seconds, for the reset by which a receiver that
+// could not save the file tells so. The receiver's close, or no reset within that moment, is a
+// completion: a receiver may close only once its user has read its own message. Every wait ends
+// at a cancel request, which in that last moment does not undo the delivery; the socket is closed
+// on every path. A failure's cause (a socket code or errno) goes to `error`, when given.
 SendOutcome send_file(const SendJob& job, Control& control, Events& events, int* error = nullptr);
 
 struct ReceiveJob {
@@ -97,7 +97,8 @@ enum class ReceiveOutcome {
 
 // Receives the blocks into a temporary file beside the target and renames it over the target
 // only when every byte arrived and was written; otherwise the target is untouched and the
-// temporary file removed. The socket is closed on every path. The temporary file is named
+// temporary file removed. Only a regular file is replaced, and the received file keeps its
+// permission bits (a new file gets 0666 less the umask). The socket is closed on every path. The temporary file is named
 // "." + the start of the target's name + ".part-" + six characters, the start cut at a UTF-8
 // character boundary so that the name fits the folder's longest name (pathconf _PC_NAME_MAX):
 // every name the folder holds can be received. A receive that fails or is cancelled after every
@@ -108,7 +109,7 @@ ReceiveOutcome receive_file(const ReceiveJob& job, Control& control, Events& eve
 // Whether a received file can be saved at `target`, asked before an offer is accepted so that a
 // refusal comes before any byte of the file: the name within the folder's longest name
 // (pathconf _PC_NAME_MAX), the path and that of the partial file within PATH_MAX, the folder an
-// existing, writable folder, and the target not a folder.
+// existing, writable folder, and the target, when it is there, a regular file.
 struct TargetCheck {
     int error = 0;        // 0, or the errno value the saving would meet
     std::string reason;   // the cause in words

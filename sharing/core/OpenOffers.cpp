@@ -4,6 +4,8 @@
 
 #include "MessagingLimits.h"
 
+#include <algorithm>
+#include <iterator>
 #include <sys/resource.h>
 
 OpenOffers::OpenOffers(size_t most, size_t mostPerAddress, size_t givingWayAtOnce)
@@ -11,32 +13,67 @@ OpenOffers::OpenOffers(size_t most, size_t mostPerAddress, size_t givingWayAtOnc
 {
 }
 
+OpenOffers::Ticket OpenOffers::Held::nextGivingWay() const
+{
+    return unanswered.size() > owed ? *std::next(unanswered.begin(), static_cast<std::ptrdiff_t>(owed)) : 0;
+}
+
 OpenOffers::Admission OpenOffers::admit(const std::string& address)
 {
     std::lock_guard lock(m_mutex);
     const auto own = m_held.find(address);
-    const Held held = own == m_held.end() ? Held{} : own->second;
+    const size_t ownOpen = own == m_held.end() ? 0 : own->second.open;
+    const size_t ownKept = own == m_held.end() ? 0 : own->second.kept();
     // The address's offers on their way out still hold their connections.
-    if (held.open >= m_mostPerAddress)
+    if (ownOpen >= m_mostPerAddress)
         return {};
     Admission admission;
     if (m_open - m_owed >= m_most) {
         if (m_owed >= m_givingWayAtOnce)
             return {};   // until the program has closed those already giving way
-        auto most = m_held.end();
-        for (auto h = m_held.begin(); h != m_held.end(); ++h)
-            if (h->first != address && (most == m_held.end() || h->second.kept() > most->second.kept()))
-                most = h;
-        if (most == m_held.end() || most->second.kept() <= held.kept())
+        size_t mostKept = 0;
+        for (const auto& [from, held] : m_held)
+            if (from != address)
+                mostKept = std::max(mostKept, held.kept());
+        if (mostKept <= ownKept)
             return {};
-        ++most->second.owed;
+        // Among the addresses holding the most, the one whose next offer to give way has waited
+        // longest; when the user is answering every offer of each, the first of them, whose
+        // first offer to end then pays the debt.
+        auto giving = m_held.end();
+        for (auto h = m_held.begin(); h != m_held.end(); ++h) {
+            if (h->first == address || h->second.kept() != mostKept)
+                continue;
+            const Ticket next = h->second.nextGivingWay();
+            const Ticket chosen = giving == m_held.end() ? 0 : giving->second.nextGivingWay();
+            if (giving == m_held.end() || (next != 0 && (chosen == 0 || next < chosen)))
+                giving = h;
+        }
+        ++giving->second.owed;
         ++m_owed;
-        admission.givingWay = most->first;
+        admission.givingWay = giving->first;
     }
-    ++m_held[address].open;
+    Held& held = m_held[address];
+    ++held.open;
     ++m_open;
+    admission.ticket = m_next++;
+    held.unanswered.insert(admission.ticket);
+    m_addresses[admission.ticket] = address;
     admission.admitted = true;
     return admission;
+}
+
+void OpenOffers::answering(Ticket ticket, bool answering)
+{
+    std::lock_guard lock(m_mutex);
+    const auto a = m_addresses.find(ticket);
+    if (a == m_addresses.end())
+        return;
+    Held& held = m_held[a->second];
+    if (answering)
+        held.unanswered.erase(ticket);
+    else
+        held.unanswered.insert(ticket);
 }
 
 bool OpenOffers::owes(const std::string& address) const
@@ -46,12 +83,17 @@ bool OpenOffers::owes(const std::string& address) const
     return h != m_held.end() && h->second.owed > 0;
 }
 
-void OpenOffers::ended(const std::string& address)
+void OpenOffers::ended(Ticket ticket)
 {
     std::lock_guard lock(m_mutex);
-    const auto h = m_held.find(address);
+    const auto a = m_addresses.find(ticket);
+    if (a == m_addresses.end())
+        return;
+    const auto h = m_held.find(a->second);
+    m_addresses.erase(a);
     if (h == m_held.end())
         return;
+    h->second.unanswered.erase(ticket);
     --h->second.open;
     --m_open;
     if (h->second.owed > 0) {

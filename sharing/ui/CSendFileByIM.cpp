@@ -117,6 +117,7 @@ CSendFileByIM::~CSendFileByIM()
 
 void CSendFileByIM::shutdown()
 {
+    releaseWatch();
     m_quiet = true;
     m_control.requestCancel();
     joinThread();
@@ -125,8 +126,36 @@ void CSendFileByIM::shutdown()
     closeSocket();
 }
 
+void CSendFileByIM::watchWithdrawal(OfferWatch& watch, OfferWatch::Key key)
+{
+    releaseWatch();
+    if (m_direction != ReceiveMode || m_ended || m_socket == MYLIB_INVALID_SOCKET || !watch.watch(key, m_socket))
+        return;
+    m_watch = &watch;
+    m_watchKey = key;
+}
+
+void CSendFileByIM::releaseWatch()
+{
+    if (m_watch)
+        m_watch->unwatch(m_watchKey);
+    m_watch = nullptr;
+}
+
+void CSendFileByIM::offerWithdrawn()
+{
+    if (m_ended || m_control.state() != transfer::Idle)
+        return;
+    releaseWatch();
+    if (m_btnOK->isEnabled())
+        end();   // nobody is left to answer
+    else
+        m_withdrawn = true;   // the user is choosing where to save
+}
+
 void CSendFileByIM::closeSocket()
 {
+    releaseWatch();
     if (m_socket != MYLIB_INVALID_SOCKET) {
         mylib_socket_close(m_socket);
         m_socket = MYLIB_INVALID_SOCKET;
@@ -168,6 +197,7 @@ void CSendFileByIM::onOK()
         startThread();
         return;
     }
+    emit answering(true);
     QString target = askTarget(m_strFileName);
     // A file that could not be saved there is refused now, before the answer brings its bytes;
     // the user names another place or cancels.
@@ -179,9 +209,15 @@ void CSendFileByIM::onOK()
         target = askTarget(QFileInfo(target).fileName());
     }
     if (target.isEmpty()) {
+        emit answering(false);
+        if (m_withdrawn) {
+            end();   // the sender went away while the user chose
+            return;
+        }
         m_btnOK->setEnabled(true);   // no answer yet: the offer stays open
         return;
     }
+    releaseWatch();
     if (transfer::answer_offer(m_socket, true) != MYLIB_SOCKET_OK) {
         tell(transfer::receive_message(transfer::ReceiveOutcome::Failed, m_strFileName.toStdString()), "ERROR");
         m_control.setState(transfer::Finished);
@@ -254,6 +290,7 @@ void CSendFileByIM::onCancel()
 {
     switch (m_control.state()) {
     case transfer::Idle:
+        releaseWatch();
         if (m_direction == ReceiveMode && m_socket != MYLIB_INVALID_SOCKET)
             transfer::answer_offer(m_socket, false);
         end();

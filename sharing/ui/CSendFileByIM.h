@@ -1,6 +1,7 @@
 // The transfer dialog of a file sent to an online user or offered by one: progress, and its cancel.
 #pragma once
 #include "FileTransfer.h"
+#include "OfferWatch.h"
 
 #include <QDialog>
 #include <QString>
@@ -32,6 +33,15 @@ public:
     // waits for the thread.
     void shutdown();
 
+    // Receive mode: `watch` tells under `key` when the sender withdraws the offer by closing its
+    // connection before the user answers it; offerWithdrawn() must then be called on this
+    // dialog's thread. The watch must outlive the dialog's time in Idle.
+    void watchWithdrawal(OfferWatch& watch, OfferWatch::Key key);
+    // The sender has closed the offer's connection: the dialog closes without a word, unless the
+    // user is choosing where to save, in which case it closes when that choice is cancelled (an
+    // accepted file then fails as the connection is gone).
+    void offerWithdrawn();
+
     int state() const { return m_control.state(); }
     Direction direction() const { return m_direction; }
     void setPort(int port) { m_port = port; }   // the recipient's port; IM_TCP_PORT unless a test says
@@ -48,6 +58,9 @@ public:
 signals:
     // The dialog closed for good; it may be deleted now.
     void ended();
+    // Receive mode: the user has begun to answer the offer (true: Accept was pressed), or has left
+    // it unanswered again (false: the save dialog was cancelled).
+    void answering(bool answering);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -63,6 +76,8 @@ private:
     void tell(const std::string& text, const std::string& caption);
     void end();
     void closeSocket();
+    // Stops the watch for a withdrawal; before the socket is answered, handed on or closed.
+    void releaseWatch();
 
     Direction m_direction;
     QString m_strFileName;
@@ -86,4 +101,7 @@ private:
     std::thread m_thread;
     bool m_quiet = false;      // at exit: no more boxes
     bool m_ended = false;
+    OfferWatch* m_watch = nullptr;
+    OfferWatch::Key m_watchKey = 0;
+    bool m_withdrawn = false;  // the sender closed its connection while the user chose a target
 };

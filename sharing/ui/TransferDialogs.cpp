@@ -31,22 +31,27 @@ std::string peer_address(mylib_socket_t socket)
 TransferDialogs::TransferDialogs(QObject* parent)
     : QObject(parent), m_offers(open_offers_allowed(), MaxOffersPerAddress, im_limits::OpenOffersGivingWay)
 {
+    // The news crosses to this object's thread, which alone touches the dialogs.
+    m_watch = std::make_unique<OfferWatch>([this](OfferWatch::Key ticket) {
+        QMetaObject::invokeMethod(this, [this, ticket] { offerWithdrawn(ticket); }, Qt::QueuedConnection);
+    });
 }
 
 TransferDialogs::~TransferDialogs()
 {
     shutdown();
+    m_watch.reset();   // its thread ends before this object does
 }
 
 void TransferDialogs::shutdown()
 {
     for (CSendFileByIM* d : m_dialogs) {
-        if (const auto from = m_offerAddresses.find(d); from != m_offerAddresses.end())
-            m_offers.ended(from->second);
+        if (const auto offer = m_offerOf.find(d); offer != m_offerOf.end())
+            m_offers.ended(offer->second.ticket);
         delete d;   // cancels, refuses an open offer and joins its thread, quietly
     }
     m_dialogs.clear();
-    m_offerAddresses.clear();
+    m_offerOf.clear();
 }
 
 std::vector<CSendFileByIM*> TransferDialogs::dialogs() const
@@ -54,15 +59,19 @@ std::vector<CSendFileByIM*> TransferDialogs::dialogs() const
     return m_dialogs;
 }
 
-void TransferDialogs::adopt(CSendFileByIM* dialog, const std::optional<std::string>& offerAddress)
+void TransferDialogs::adopt(CSendFileByIM* dialog, const std::optional<Offer>& offer)
 {
     m_dialogs.push_back(dialog);
-    if (offerAddress)
-        m_offerAddresses[dialog] = *offerAddress;
-    connect(dialog, &CSendFileByIM::ended, this, [this, dialog, offerAddress] {
-        if (offerAddress) {
-            m_offers.ended(*offerAddress);
-            m_offerAddresses.erase(dialog);
+    if (offer) {
+        m_offerOf[dialog] = *offer;
+        connect(dialog, &CSendFileByIM::answering, this,
+                [this, ticket = offer->ticket](bool answering) { m_offers.answering(ticket, answering); });
+        dialog->watchWithdrawal(*m_watch, offer->ticket);
+    }
+    connect(dialog, &CSendFileByIM::ended, this, [this, dialog, offer] {
+        if (offer) {
+            m_offers.ended(offer->ticket);
+            m_offerOf.erase(dialog);
         }
         std::erase(m_dialogs, dialog);
         dialog->deleteLater();   // its thread has been joined
@@ -117,13 +126,13 @@ bool TransferDialogs::offerArrived(const FileOffer& offer)
     };
     auto pending = std::make_shared<Pending>();
     pending->offer = offer;
-    auto make = [this, pending, address, givingWay = admission.givingWay] {
+    auto make = [this, pending, offer = Offer{address, admission.ticket}, givingWay = admission.givingWay] {
         pending->taken = true;
         const FileOffer& o = pending->offer;
         auto* dialog = new CSendFileByIM(CSendFileByIM::ReceiveMode,
                                          QString::fromStdString(transfer::safe_file_name(o.fileName)),
                                          QString::fromStdString(o.sender), QString(), o.socket, o.length, nullptr);
-        adopt(dialog, address);
+        adopt(dialog, offer);
         if (!givingWay.empty())
             giveWay(givingWay);
     };
@@ -140,12 +149,28 @@ void TransferDialogs::giveWay(const std::string& address)
         return;   // one of its offers has ended since, and made the room
     // The oldest first; an offer whose Accept was pressed (its save dialog may be open) is the
     // user's, and stays.
-    const auto unanswered = std::find_if(m_dialogs.begin(), m_dialogs.end(), [&](CSendFileByIM* d) {
-        const auto from = m_offerAddresses.find(d);
-        return from != m_offerAddresses.end() && from->second == address && d->state() == transfer::Idle
-               && d->okButton()->isEnabled();
-    });
+    CSendFileByIM* oldest = nullptr;
+    OpenOffers::Ticket oldestTicket = 0;
+    for (CSendFileByIM* d : m_dialogs) {
+        const auto offer = m_offerOf.find(d);
+        if (offer == m_offerOf.end() || offer->second.address != address || d->state() != transfer::Idle
+            || !d->okButton()->isEnabled())
+            continue;
+        if (!oldest || offer->second.ticket < oldestTicket) {
+            oldest = d;
+            oldestTicket = offer->second.ticket;
+        }
+    }
     // None: the user is answering every one of them, and the first to end pays the debt.
-    if (unanswered != m_dialogs.end())
-        (*unanswered)->onCancel();   // refuses the offer, closes its connection and ends the dialog
+    if (oldest)
+        oldest->onCancel();   // refuses the offer, closes its connection and ends the dialog
+}
+
+void TransferDialogs::offerWithdrawn(OpenOffers::Ticket ticket)
+{
+    for (CSendFileByIM* d : m_dialogs)
+        if (const auto offer = m_offerOf.find(d); offer != m_offerOf.end() && offer->second.ticket == ticket) {
+            d->offerWithdrawn();   // may end the dialog, and so change m_dialogs
+            return;
+        }
 }

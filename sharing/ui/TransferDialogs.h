@@ -1,12 +1,14 @@
 // Every transfer dialog of the program: versions sent to online users, offers taken from peers.
 #pragma once
 #include "MessagingEngine.h"
+#include "OfferWatch.h"
 #include "OpenOffers.h"
 #include "OpenRepository.h"
 
 #include <QObject>
 #include <QString>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +37,9 @@ public:
     // (open_offers_allowed()) and no address holds more than the sender's; otherwise the offer
     // belongs to this object and a receive-mode dialog shows it, under a safe base name of the
     // offered one. Taken in the place of another, it has the oldest offer the user has not begun
-    // to answer of the address holding the most refused and its dialog closed.
+    // to answer among the addresses holding the most refused and its dialog closed. An offer
+    // whose sender closes its connection before the user answers it is withdrawn: its dialog
+    // closes and its place is free again.
     bool offerArrived(const FileOffer& offer);
 
     void shutdown();
@@ -46,14 +50,21 @@ signals:
     void dialogOpened(CSendFileByIM* dialog);
 
 private:
-    // `offerAddress`: the offering peer's address, for a receive-mode dialog.
-    void adopt(CSendFileByIM* dialog, const std::optional<std::string>& offerAddress);
+    // A receive-mode dialog's offer: the offering peer's address and its admission.
+    struct Offer {
+        std::string address;
+        OpenOffers::Ticket ticket = 0;
+    };
+    void adopt(CSendFileByIM* dialog, const std::optional<Offer>& offer);
     // Refuses the oldest offer from `address` the user has not begun to answer, while the
     // address still owes one to make room.
     void giveWay(const std::string& address);
+    // The watch told that the offer admitted under `ticket` was withdrawn; on this object's thread.
+    void offerWithdrawn(OpenOffers::Ticket ticket);
 
     std::vector<CSendFileByIM*> m_dialogs;   // owned; deleted once ended
-    std::map<const CSendFileByIM*, std::string> m_offerAddresses;   // of the receive-mode dialogs
+    std::map<const CSendFileByIM*, Offer> m_offerOf;   // of the receive-mode dialogs
     OpenOffers m_offers;
+    std::unique_ptr<OfferWatch> m_watch;   // one thread for every offer waiting for its answer
     int m_port = IM_TCP_PORT;
 };

@@ -514,21 +514,67 @@ TEST(MessagingBetweenNamespaces, EightAddressesHoldingEveryWaitingSlotDoNotKeepA
     EXPECT_EQ(a->finish(), 0);
 }
 
-// Connections are opened again as fast as the listener closes them to make room, while a real
-// peer's whole offers arrive among them.
+// While every waiting connection is within its grace, none of them is closed for a new one: the
+// newest connection, which sends no request, is the one refused. Once their grace is over, the
+// oldest makes room as before.
+TEST(MessagingBetweenNamespaces, WhileEveryWaitingConnectionIsWithinItsGraceTheNewestIsRefused)
+{
+    NetnsLab lab(kOwn);
+    REQUIRE_LAB(lab);
+    const size_t perAddress = im_limits::PendingConnectionsPerAddress;
+    const std::vector<std::string> holders =
+        lab.addOwnAddresses(10, static_cast<int>(im_limits::PendingConnections / perAddress));
+    ASSERT_FALSE(holders.empty()) << lab.error();
+    const std::string ninth = "192.0.2.30";
+    ASSERT_TRUE(lab.addOwnAddress(ninth));
+    // A grace long enough that the machine's speed does not matter here.
+    const auto grace = 3s;
+    auto a = start_online(lab, "192.0.2.1", "ann",
+                          {"--first-packet", "120000", "--waiting-grace", std::to_string(grace / 1ms)});
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(wait_until_listening(ninth, "192.0.2.1", IM_TCP_PORT, 5s));
+
+    LabConnections idle;
+    for (const std::string& from : holders)
+        for (size_t k = 0; k < perAddress; ++k)
+            idle.open(from, "192.0.2.1", IM_TCP_PORT);
+    const auto opened = std::chrono::steady_clock::now();
+    idle.settle(300ms, 2s);
+    ASSERT_EQ(idle.count(LabConnections::State::Open), idle.size()) << "every waiting slot is taken";
+    const size_t newest = idle.open(ninth, "192.0.2.1", IM_TCP_PORT);
+    idle.settle(500ms, 2s);
+    ASSERT_LT(std::chrono::steady_clock::now() - opened, grace) << "the test ran past the grace";
+    EXPECT_EQ(idle.state(newest), LabConnections::State::Closed) << "the newest connection is refused";
+    EXPECT_EQ(idle.count(LabConnections::State::Open), idle.size() - 1) << "the waiting ones keep their places";
+    EXPECT_EQ(idle.state(0), LabConnections::State::Open);
+
+    // Past their grace, the oldest waiting connection makes room for a new one.
+    std::this_thread::sleep_until(opened + grace + 200ms);
+    const size_t later = idle.open(ninth, "192.0.2.1", IM_TCP_PORT);
+    idle.settle(500ms, 2s);
+    EXPECT_EQ(idle.state(later), LabConnections::State::Open) << "the new connection is kept";
+    EXPECT_EQ(idle.state(0), LabConnections::State::Closed) << "the oldest gave way";
+    EXPECT_EQ(idle.count(LabConnections::State::Open), idle.size() - 2);
+    idle.closeAll();
+    EXPECT_EQ(a->finish(), 0);
+}
+
+// Connections are opened again as fast as the listener closes them to make room, while real
+// peers' whole offers arrive among them, some at once after the connect and some a moment later,
+// as from a peer on a busy host: none of them is closed unanswered.
 TEST(MessagingBetweenNamespaces, AWholeRequestIsNeverClosedToMakeRoom)
 {
     NetnsLab lab(kOwn);
     REQUIRE_LAB(lab);
-    const std::string real = "192.0.2.253";
-    ASSERT_TRUE(lab.addOwnAddress(real));
+    const std::vector<std::string> reals = lab.addOwnAddresses(240, 4);
+    ASSERT_FALSE(reals.empty()) << lab.error();
     // More addresses than there are waiting slots, one idle connection each: every connection the
     // listener takes makes room by closing another.
     const std::vector<std::string> flooders = lab.addOwnAddresses(10, 120);
     ASSERT_FALSE(flooders.empty()) << lab.error();
     auto a = start_online(lab, "192.0.2.1", "ann", {"--first-packet", "120000"});
     ASSERT_TRUE(a);
-    ASSERT_TRUE(wait_until_listening(real, "192.0.2.1", IM_TCP_PORT, 5s));
+    ASSERT_TRUE(wait_until_listening(reals[0], "192.0.2.1", IM_TCP_PORT, 5s));
 
     // The flooders open their connections again as fast as the listener closes them.
     std::atomic<bool> stop{false};
@@ -554,33 +600,46 @@ TEST(MessagingBetweenNamespaces, AWholeRequestIsNeverClosedToMakeRoom)
         std::this_thread::sleep_for(10ms);
     const bool floodWentOn = reopened >= 1000;
 
-    // A real peer sends its whole offers one after another; the host here takes none, so each is
-    // answered with a reject once it has been read.
-    const int offers = 20;
-    int answered = 0;
-    for (int k = 0; k < offers; ++k) {
-        const int s = connect_from(real, "192.0.2.1", IM_TCP_PORT);
-        if (s < 0)
-            continue;
-        im_packet answer{};
-        if (send_file_request(s, plan_offer("tess", real)) == 0 && read_im_tcp_message(s, &answer, 5000000) == 0
-            && answer.type == IM_FILE_ANSWER && answer.body.user_name[0] == IM_ANSWER_REJECT)
-            ++answered;
-        ::close(s);
-    }
+    // Each real peer sends its whole offers one after another, each some time after its connect;
+    // the host here takes none, so each is answered with a reject once it has been read.
+    const int offersPerPeer = 30;
+    const std::chrono::microseconds requestAfter[] = {0us, 1000us, 5000us, 20000us};
+    std::atomic<int> written{0}, answered{0};
+    std::vector<std::thread> peers;
+    for (const std::string& real : reals)
+        peers.emplace_back([&, real] {
+            for (int k = 0; k < offersPerPeer; ++k) {
+                const int s = connect_from(real, "192.0.2.1", IM_TCP_PORT);
+                if (s < 0)
+                    continue;
+                std::this_thread::sleep_for(requestAfter[k % std::size(requestAfter)]);
+                im_packet answer{};
+                if (send_file_request(s, plan_offer("tess", real)) == 0) {
+                    ++written;
+                    if (read_im_tcp_message(s, &answer, 5000000) == 0 && answer.type == IM_FILE_ANSWER
+                        && answer.body.user_name[0] == IM_ANSWER_REJECT)
+                        ++answered;
+                }
+                ::close(s);
+            }
+        });
+    for (std::thread& t : peers)
+        t.join();
     const size_t reopenedDuring = reopened;
     stop = true;
     for (std::thread& t : flood)
         t.join();
 
+    const int offers = offersPerPeer * static_cast<int>(reals.size());
     ASSERT_TRUE(floodWentOn) << "the flood did not get under way";
+    EXPECT_EQ(written, offers) << "every real peer's connection stayed open for its whole request";
     EXPECT_EQ(answered, offers) << "every whole offer is read and answered, none closed to make room";
     size_t shown = 0;
     for (const std::string& line : a->lines())
         shown += line == "offer tess plan.doc 25000";
     EXPECT_EQ(shown, static_cast<size_t>(offers));
-    std::cout << offers << " offers during a flood of " << reopenedDuring << " reopened connections: " << answered
-              << " answered\n";
+    std::cout << offers << " offers during a flood of " << reopenedDuring << " reopened connections: " << written
+              << " written whole, " << answered << " answered\n";
     EXPECT_EQ(a->finish(), 0);
 }
 

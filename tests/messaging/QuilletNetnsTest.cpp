@@ -896,3 +896,61 @@ TEST(QuilletUnderFlood, OffersLeftOpenFromManyAddressesUnderAnOpenFileLimit)
     carol.settle(1s, 5s);
     EXPECT_TRUE(refused(carol, 0)) << "the open offer is refused at the end";
 }
+
+// Peers at 200 addresses each offer a file and leave the offers unanswered; then they close their
+// connections, as a flood's sender does when it stops. Every dialog of a gone peer closes and its
+// place is free, so real peers offering one after another each keep their offer.
+TEST(QuilletUnderFlood, OffersWithdrawnAfterAFloodCloseTheirDialogsAndFreeTheirPlaces)
+{
+    NetnsLab lab(kOwn);
+    REQUIRE_LAB(lab);
+    const std::vector<std::string> addresses = lab.addOwnAddresses(10, 200);
+    ASSERT_FALSE(addresses.empty()) << lab.error();
+    const std::vector<std::string> reals = {kOwn, kOwnSecond, "192.0.2.252"};
+    for (size_t i = 1; i < reals.size(); ++i)
+        ASSERT_TRUE(lab.addOwnAddress(reals[i]));
+    OpenFileLimit ownLimit(4 * addresses.size());
+    ASSERT_TRUE(ownLimit.ok()) << "the test cannot hold its own connections";
+    Quillet q(lab, "192.0.2.1");
+    ASSERT_TRUE(q.started());
+    ASSERT_TRUE(q.online());
+    ASSERT_TRUE(wait_until_listening(kOwnSecond, q.address(), IM_TCP_PORT, 5s));
+
+    LabConnections flood;
+    for (size_t first = 0; first < addresses.size(); first += 10) {
+        for (size_t a = first; a < std::min(first + 10, addresses.size()); ++a)
+            flood.open(addresses[a], q.address(), IM_TCP_PORT, offer_request("mallory", addresses[a], "flood.bin"));
+        flood.settle(100ms, 2s);
+    }
+    flood.settle(1s, 10s);
+    const size_t bound = im_limits::open_offers_within(1024);
+    ASSERT_EQ(count_of(q.askUntil("windows", [&](const std::string& w) { return count_of(w, "Receiving File") == bound; }),
+                       "Receiving File"),
+              bound)
+        << "the flood's offers fill the bound";
+
+    flood.closeAll();
+    const std::string after = q.askUntil("windows", [](const std::string& w) { return !contains(w, "Receiving File"); });
+    EXPECT_EQ(count_of(after, "Receiving File"), 0u) << "the dialogs of gone peers close";
+
+    // Real peers offer one after another; each offer stays until the user answers it.
+    LabConnections real;
+    for (size_t i = 0; i < reals.size(); ++i) {
+        real.open(reals[i], q.address(), IM_TCP_PORT,
+                  offer_request("carol" + std::to_string(i), reals[i], "report" + std::to_string(i) + ".pdf"));
+        real.settle(1s, 5s);
+    }
+    real.settle(2s, 5s);
+    const std::string shown = q.askUntil("windows", [&](const std::string& w) {
+        return count_of(w, "Receiving File") == reals.size();
+    });
+    EXPECT_EQ(count_of(shown, "Receiving File"), reals.size()) << "every real peer's offer is shown";
+    const std::string labels = q.ask("labels Receiving File");
+    for (size_t i = 0; i < reals.size(); ++i) {
+        EXPECT_EQ(real.state(i), LabConnections::State::Open) << "the offer of " << reals[i] << " stays open";
+        EXPECT_TRUE(real.received(i).empty()) << "and unanswered";
+        EXPECT_TRUE(contains(labels, "report" + std::to_string(i) + ".pdf,From User:,carol" + std::to_string(i)))
+            << labels;
+    }
+    EXPECT_EQ(q.exit(), 0);
+}

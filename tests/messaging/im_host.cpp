@@ -1,6 +1,7 @@
 // A small program that runs one messaging engine and speaks lines: events on standard output,
 // commands on standard input. The namespace tests start one per network namespace.
-//   im_host --name N [--address A] [--keepalive MS] [--first-packet MS] [--hold-udp-port] [--hold-tcp-port]
+//   im_host --name N [--address A] [--keepalive MS] [--first-packet MS] [--waiting-grace MS]
+//           [--hold-udp-port] [--hold-tcp-port]
 // Commands: start | stop | users | chat <ip> <text> | release-udp-port | quit
 // A file offer is reported as "offer <sender> <file name> <length>" and rejected.
 #include "HostLines.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
         else if (a == "--address") settings.localAddress = next();
         else if (a == "--keepalive") settings.keepAliveInterval = std::chrono::milliseconds(std::stol(next()));
         else if (a == "--first-packet") settings.firstPacketTimeout = std::chrono::milliseconds(std::stol(next()));
+        else if (a == "--waiting-grace") settings.waitingConnectionGrace = std::chrono::milliseconds(std::stol(next()));
         else if (a == "--hold-udp-port")
             heldUdp = hold_port(SOCK_DGRAM, IM_UDP_PORT);
         else if (a == "--hold-tcp-port")

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <filesystem>
@@ -104,6 +105,38 @@ protected:
     FileOffer offerOf(int socket, const im_packet& request) const
     {
         return {request.body.content, request.body.user_name, request.body.file_length, socket};
+    }
+    // The version sent to the test's listener, whose connection with the offer read goes to
+    // `socket` (-1 when none came): the sending dialog.
+    CSendFileByIM* sendVersionToTest(int& socket)
+    {
+        CSendFileByIM* sender = transfers.sendVersion(t.repository(), id, "ann", "127.0.0.1");
+        socket = -1;
+        if (sender) {
+            sender->okButton()->click();
+            im_packet request{};
+            socket = net.takeOffer(request);
+        }
+        return sender;
+    }
+    // A peer at `from` offers a file: the peer's end of the connection, and the dialog that shows
+    // the offer, or none when it was refused (its connection then closed, as the listener does).
+    struct PeerOffer {
+        int peer;
+        CSendFileByIM* dialog;
+    };
+    PeerOffer offerFrom(const std::string& from)
+    {
+        auto [peer, accepted] = net.connectPeer(from);
+        const bool taken = transfers.offerArrived({"f", "p", 10, accepted});
+        if (!taken)
+            ::close(accepted);
+        return {peer, taken ? transfers.dialogs().back() : nullptr};
+    }
+    bool shown(const CSendFileByIM* dialog) const
+    {
+        const std::vector<CSendFileByIM*> open = transfers.dialogs();
+        return std::find(open.begin(), open.end(), dialog) != open.end();
     }
 
     struct Ending {
@@ -375,18 +408,10 @@ TEST_F(TransferDialogsTest, PastTheBoundAnOfferTakesThePlaceOfAnUnansweredOneOfT
     const size_t bound = open_offers_allowed();
     const size_t perAddress = TransferDialogs::MaxOffersPerAddress;
     ASSERT_GT(bound, perAddress + 2);
-    struct Offer {
-        int peer;
-        CSendFileByIM* dialog;
-    };
-    std::vector<Offer> offers;
+    std::vector<PeerOffer> offers;
     auto offer = [&](const std::string& from) {
-        auto [peer, accepted] = net.connectPeer(from);
-        const bool taken = transfers.offerArrived({"f", "p", 10, accepted});
-        if (!taken)
-            ::close(accepted);   // the listener refuses and closes it
-        offers.push_back({peer, taken ? transfers.dialogs().back() : nullptr});
-        return taken;
+        offers.push_back(offerFrom(from));
+        return offers.back().dialog != nullptr;
     };
     // One address holds its share, the others one offer fewer each, until every place is taken.
     const std::string most = "127.0.0.2";
@@ -410,16 +435,13 @@ TEST_F(TransferDialogsTest, PastTheBoundAnOfferTakesThePlaceOfAnUnansweredOneOfT
     EXPECT_TRUE(newTaken) << "the new address's offer is taken";
     EXPECT_EQ(transfers.dialogs().back(), offers.back().dialog);
 
-    const auto shown = [&](size_t i) {
-        const std::vector<CSendFileByIM*> open = transfers.dialogs();
-        return std::find(open.begin(), open.end(), offers[i].dialog) != open.end();
-    };
+    const auto shownOffer = [&](size_t i) { return shown(offers[i].dialog); };
     EXPECT_EQ(transfers.dialogs().size(), bound) << "the open offers stay at their bound";
-    EXPECT_FALSE(shown(2)) << "the oldest unanswered offer of the address holding the most gave way";
+    EXPECT_FALSE(shownOffer(2)) << "the oldest unanswered offer of the address holding the most gave way";
     const std::string refusal = sentTo(offers[2].peer);
     ASSERT_EQ(refusal.size(), IM_FILE_ANSWER_LENGTH) << "its peer is told";
     EXPECT_EQ(static_cast<unsigned char>(refusal[12]), IM_ANSWER_REJECT);
-    EXPECT_TRUE(shown(0) && shown(1) && shown(3)) << "the offers being answered, and the others, stay";
+    EXPECT_TRUE(shownOffer(0) && shownOffer(1) && shownOffer(3)) << "the offers being answered, and the others, stay";
     EXPECT_EQ(static_cast<unsigned char>(sentTo(offers[0].peer).at(12)), IM_ANSWER_ACCEPT);
     EXPECT_EQ(sentTo(offers[1].peer), "") << "the offer whose save dialog was open is still unanswered";
     EXPECT_TRUE(offers[1].dialog->okButton()->isEnabled());
@@ -429,8 +451,119 @@ TEST_F(TransferDialogsTest, PastTheBoundAnOfferTakesThePlaceOfAnUnansweredOneOfT
     EXPECT_EQ(transfers.dialogs().size(), bound);
 
     transfers.shutdown();
-    for (const Offer& o : offers)
+    for (const PeerOffer& o : offers)
         ::close(o.peer);
+}
+
+// Runs the event loop for `time`.
+void pumpFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Peers from as many addresses as there are places offer a file each and go away, as a flood does
+// when it stops: every dialog closes and the places are free. Real peers offering one after
+// another then each keep their offer; one whose sender goes away while the user chooses where to
+// save closes once the choice is cancelled.
+TEST_F(TransferDialogsTest, AnOfferWhoseSenderClosesItsConnectionIsWithdrawnAndFreesItsPlace)
+{
+    const size_t bound = open_offers_allowed();
+    std::vector<PeerOffer> flood;
+    for (size_t i = 0; i < bound; ++i) {
+        flood.push_back(offerFrom("127.0.1." + std::to_string(1 + i)));
+        ASSERT_NE(flood.back().dialog, nullptr);
+    }
+    ASSERT_EQ(transfers.dialogs().size(), bound);
+    for (const PeerOffer& o : flood)
+        ::close(o.peer);
+    EXPECT_TRUE(waitUntil([&] { return transfers.dialogs().empty(); }))
+        << transfers.dialogs().size() << " dialogs of gone peers stay";
+
+    std::vector<PeerOffer> real;
+    for (int i = 0; i < 3; ++i) {
+        real.push_back(offerFrom("127.0.2." + std::to_string(1 + i)));
+        ASSERT_NE(real.back().dialog, nullptr);
+    }
+    pumpFor(300);
+    EXPECT_EQ(transfers.dialogs().size(), real.size()) << "each real peer keeps its offer";
+    for (const PeerOffer& o : real)
+        EXPECT_EQ(sentTo(o.peer), "") << "no answer has gone out";
+
+    PromptWithSaveDialogOpen choosing;
+    bool stayedWhileChoosing = false;
+    choosing.whileOpen = [&] {
+        ::close(real[0].peer);
+        pumpFor(500);
+        stayedWhileChoosing = shown(real[0].dialog);
+    };
+    real[0].dialog->okButton()->click();   // the save dialog is then cancelled
+    EXPECT_TRUE(stayedWhileChoosing) << "the dialog stays while the user chooses";
+    EXPECT_TRUE(waitUntil([&] { return !shown(real[0].dialog); })) << "and closes once the choice is cancelled";
+    EXPECT_TRUE(shown(real[1].dialog) && shown(real[2].dialog));
+    EXPECT_TRUE(prompt.messages().isEmpty()) << "a withdrawn offer closes without a word";
+
+    transfers.shutdown();
+    for (size_t i = 1; i < real.size(); ++i)
+        ::close(real[i].peer);
+}
+
+// Every place is taken by one offer each, the later ones from addresses that sort first as text.
+// Real peers from addresses that sort before all of them offer one after another: each time the
+// oldest unanswered offer gives way, and the real peer before keeps its offer.
+TEST_F(TransferDialogsTest, AmongAddressesHoldingAsManyTheOldestUnansweredOfferGivesWay)
+{
+    const size_t bound = open_offers_allowed();
+    ASSERT_LE(bound, 150u);
+    std::vector<PeerOffer> held;
+    for (size_t i = 0; i < bound; ++i) {
+        held.push_back(offerFrom("127.0.3." + std::to_string(200 - i)));
+        ASSERT_NE(held.back().dialog, nullptr);
+    }
+    std::vector<PeerOffer> real;
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        real.push_back(offerFrom("127.0.0." + std::to_string(10 + i)));
+        ASSERT_NE(real.back().dialog, nullptr) << "the real peer's offer is taken";
+        EXPECT_EQ(transfers.dialogs().size(), bound);
+        EXPECT_FALSE(shown(held[i].dialog)) << "the oldest unanswered offer gave way";
+        const std::string refusal = sentTo(held[i].peer);
+        ASSERT_EQ(refusal.size(), IM_FILE_ANSWER_LENGTH) << "its peer is told";
+        EXPECT_EQ(static_cast<unsigned char>(refusal[12]), IM_ANSWER_REJECT);
+        for (const PeerOffer& before : real)
+            EXPECT_TRUE(shown(before.dialog)) << "the real peers keep their offers";
+        EXPECT_TRUE(shown(held[i + 1].dialog));
+    }
+    transfers.shutdown();
+    for (const PeerOffer& o : held)
+        ::close(o.peer);
+    for (const PeerOffer& o : real)
+        ::close(o.peer);
+}
+
+// The sender's user cancels while the receiver, which has every byte, shows its own message and
+// keeps the connection open: the file was delivered, and the sender says so within a moment.
+TEST_F(TransferDialogsTest, ACancelAfterTheLastByteDoesNotCallADeliveredFileCancelled)
+{
+    int socket = -1;
+    CSendFileByIM* sender = sendVersionToTest(socket);
+    ASSERT_NE(sender, nullptr);
+    ASSERT_GE(socket, 0);
+    ASSERT_EQ(transfer::answer_offer(socket, true), 0);
+    std::string body(payload.size(), '\0');
+    ASSERT_EQ(::recv(socket, body.data(), body.size(), MSG_WAITALL), static_cast<ssize_t>(body.size()));
+    EXPECT_EQ(body, payload);
+    QElapsedTimer sinceLastByte;
+    sinceLastByte.start();
+    ASSERT_TRUE(waitUntil([&] { return sender->progressBar()->value() == sender->progressBar()->maximum(); }));
+    sender->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !prompt.messages().isEmpty(); }));
+    EXPECT_LT(sinceLastByte.elapsed(), 3000);
+    EXPECT_EQ(prompt.messageTexts(), QStringList{"file plan.doc completely sended!"});
+    EXPECT_EQ(prompt.messages()[0].caption, "OK");
+    ::close(socket);
 }
 
 }  // namespace

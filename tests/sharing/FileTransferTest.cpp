@@ -4,11 +4,13 @@
 #include "LoopbackListener.h"
 
 #include "FileSizeLimit.h"
+#include "ScopedUmask.h"
 #include "TempDir.h"
 #include "TooLongName.h"
 #include "TransferPattern.h"
 #include "Unprivileged.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -87,6 +89,36 @@ protected:
             return -1;
         }
         return s;
+    }
+    // Both ends made ready, `size` pattern bytes sent on a thread of their own and their offer
+    // taken into `socket` (-1 when none came): the send's outcome to come.
+    std::future<SendOutcome> sendAndTakeOffer(int32_t size, int& socket)
+    {
+        sendControl.setState(Running);
+        receiveControl.setState(Running);
+        sendEvents = Recorder();
+        receiveEvents = Recorder();
+        auto sending = std::async(std::launch::async, [this, size] { return send_file(job(size), sendControl, sendEvents); });
+        im_packet request{};
+        socket = takeOffer(request);
+        return sending;
+    }
+    // One whole transfer of `size` pattern bytes, received into `target`: the receiver's outcome;
+    // the sender's goes to `sent`.
+    ReceiveOutcome transfer(int32_t size, const std::string& target, SendOutcome* sent = nullptr)
+    {
+        int socket = -1;
+        auto sending = sendAndTakeOffer(size, socket);
+        if (socket < 0 || answer_offer(socket, true) != 0) {
+            sendControl.requestCancel();
+            sending.wait();
+            return ReceiveOutcome::Failed;
+        }
+        const ReceiveOutcome received = receive_file({socket, "plan.doc", size, target}, receiveControl, receiveEvents);
+        const SendOutcome outcome = sending.get();
+        if (sent)
+            *sent = outcome;
+        return received;
     }
     // Only the target itself is left in the folder: no partial file.
     std::vector<std::string> folderNames() const
@@ -397,6 +429,130 @@ TEST_F(FileTransferTest, AReceiverThatTakesEveryByteAndClosesLaterHasTakenTheFil
     ::close(socket);
 }
 
+// After the last byte, a receiver that saved the file closes at once or only once its user has
+// read its "completely received!", which may be long; one that could not save it resets the
+// connection. The sender tells which within a moment of the last byte, and a cancel in that
+// moment does not call a delivered file cancelled.
+TEST_F(FileTransferTest, TheSenderTellsWithinAMomentOfTheLastByte)
+{
+    enum class Receiver { ClosesLater, ClosesLaterWhileTheSenderCancels, Resets };
+    struct Case {
+        const char* what;
+        Receiver receiver;
+        SendOutcome outcome;
+    };
+    const Case cases[] = {
+        {"the receiver closes 12 s after its message", Receiver::ClosesLater, SendOutcome::Completed},
+        {"the sender's user cancels while the receiver's message is shown", Receiver::ClosesLaterWhileTheSenderCancels,
+         SendOutcome::Completed},
+        {"the receiver resets the connection after the last byte", Receiver::Resets, SendOutcome::Failed},
+    };
+    const auto longest = std::chrono::seconds(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t size = 25000;
+        int socket = -1;
+        auto sent = sendAndTakeOffer(size, socket);
+        ASSERT_GE(socket, 0);
+        ASSERT_EQ(answer_offer(socket, true), 0);
+        std::string body(static_cast<size_t>(size), '\0');
+        ASSERT_EQ(::recv(socket, body.data(), body.size(), MSG_WAITALL), size);
+        const auto lastByte = std::chrono::steady_clock::now();
+        if (c.receiver == Receiver::ClosesLaterWhileTheSenderCancels) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            sendControl.requestCancel();
+        }
+        if (c.receiver == Receiver::Resets) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const linger abort{1, 0};
+            ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            ::close(socket);
+        } else {
+            sent.wait_for(std::chrono::seconds(12));   // the receiver's user reads its message
+            ::close(socket);
+        }
+        EXPECT_EQ(sent.get(), c.outcome);
+        const auto took = std::chrono::steady_clock::now() - lastByte;
+        EXPECT_LT(took, longest) << "told after "
+                                 << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        EXPECT_EQ(sendEvents.steps, (std::vector<int>{1, 2, 3}));
+    }
+}
+
+// A received file that replaces one keeps that file's permission bits, so a private file stays
+// private; a new file gets those of a new file. Something other than a regular file is not replaced.
+TEST_F(FileTransferTest, AReceivedFileKeepsThePermissionsOfTheFileItReplaces)
+{
+    const ScopedUmask mask(022);
+    struct Case {
+        const char* what;
+        std::optional<mode_t> existing;
+        mode_t received;
+    };
+    const Case cases[] = {
+        {"a private file", 0600, 0600},
+        {"a file the group may read", 0640, 0640},
+        {"a program", 0750, 0750},
+        {"a program that runs as its owner: the peer's bytes do not", 04750, 0750},
+        {"no file there", std::nullopt, 0644},
+    };
+    const int32_t size = 25000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir.file("kept.doc");
+        std::filesystem::remove(target);
+        if (c.existing) {
+            ASSERT_TRUE(writeFileBytes(target, "the earlier file"));
+            ASSERT_EQ(::chmod(target.c_str(), *c.existing), 0);
+        }
+        SendOutcome sent{};
+        EXPECT_EQ(transfer(size, target, &sent), ReceiveOutcome::Completed);
+        EXPECT_EQ(sent, SendOutcome::Completed);
+        EXPECT_TRUE(holds_transfer_pattern(target, size));
+        struct stat st{};
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.received) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(folderNames(), std::vector<std::string>{"kept.doc"});
+    }
+
+    // What is there by the time the last byte comes decides: a link or a pipe put there after the
+    // answer is left as it is, and so is the file a link names.
+    ASSERT_TRUE(writeFileBytes(dir.file("named.doc"), "the named file"));
+    const std::pair<const char*, std::function<void(const std::string&)>> others[] = {
+        {"a link", [&](const std::string& at) { ASSERT_EQ(::symlink("named.doc", at.c_str()), 0); }},
+        {"a pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const auto& [what, make] : others) {
+        SCOPED_TRACE(what);
+        const std::string target = dir.file("other");
+        std::filesystem::remove(target);
+        int socket = -1;
+        auto sending = sendAndTakeOffer(size, socket);
+        ASSERT_GE(socket, 0);
+        Recorder onFirstBlock;
+        onFirstBlock.onProgress = [&](int block) {
+            if (block == 1)
+                make(target);
+        };
+        ASSERT_TRUE(check_target(target).ok());
+        ASSERT_EQ(answer_offer(socket, true), 0);
+        int error = 0;
+        EXPECT_EQ(receive_file({socket, "plan.doc", size, target}, receiveControl, onFirstBlock, &error),
+                  ReceiveOutcome::Failed);
+        EXPECT_EQ(error, EEXIST);
+        EXPECT_EQ(sending.get(), SendOutcome::Failed);
+        struct stat st{};
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << "left as it was";
+        EXPECT_EQ(readFileBytes(dir.file("named.doc")), "the named file");
+        std::vector<std::string> names = folderNames();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"kept.doc", "named.doc", "other"})) << "no partial file is left";
+        std::filesystem::remove(target);
+    }
+}
+
 TEST(TransferTargets, ATargetThatCannotBeSavedIsToldBeforeAnyByteComes)
 {
     TempDir dir;
@@ -415,6 +571,10 @@ TEST(TransferTargets, ATargetThatCannotBeSavedIsToldBeforeAnyByteComes)
     const std::string roomy = folder_of_length(PATH_MAX - 200, 'd');   // room for a name of 100 bytes
     const std::string tight = folder_of_length(PATH_MAX - 10, 'e');    // "a" fits, its partial file not
     std::filesystem::create_directories(dir.file("folder"));
+    ASSERT_TRUE(writeFileBytes(dir.file("file"), "a file"));
+    ASSERT_EQ(::symlink("file", dir.file("link").c_str()), 0);
+    ASSERT_EQ(::symlink("folder", dir.file("folder-link").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
     const std::string longest(most, 'a');
 
     const std::pair<std::string, int> cases[] = {
@@ -428,6 +588,10 @@ TEST(TransferTargets, ATargetThatCannotBeSavedIsToldBeforeAnyByteComes)
         {dir.file("gone/x.doc"), ENOENT},
         {dir.file("folder"), EISDIR},
         {dir.file("folder/"), EISDIR},
+        {dir.file("file"), 0},
+        {dir.file("link"), EEXIST},
+        {dir.file("folder-link"), EEXIST},
+        {dir.file("pipe"), EEXIST},
     };
     for (const auto& [target, error] : cases) {
         SCOPED_TRACE(target.size() > 300 ? target.substr(target.size() - 300) : target);

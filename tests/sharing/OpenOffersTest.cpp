@@ -1,18 +1,23 @@
 // Tests of the rule that admits peers' file offers: per address, in all, and the place a new
-// address's offer takes once every place is taken.
+// address's offer takes once every place is taken: the oldest unanswered offer among the addresses
+// holding the most gives way.
 #include "MessagingLimits.h"
 #include "OpenOffers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
 // One step: "+a" offers from a, to be admitted (in the place of one of `givingWay`'s when that is
-// not empty) or refused; "-a" ends an offer from a.
+// not empty) or refused; "-a" ends a's oldest open offer; "*a" begins to answer a's oldest
+// unanswered offer and "?a" leaves a's offer being answered unanswered again.
 struct Step {
     Step(const char* w, bool a = true, const char* g = "") : what(w), admitted(a), givingWay(g) {}
     std::string what;
@@ -54,23 +59,59 @@ TEST(OpenOffers, AdmitsPerAddressAndInAllAndMakesRoomForAnAddressHoldingFewer)
         {"places freed by endings are taken without anyone giving way",
          {{"+a"}, {"+a"}, {"+b"}, {"+b"}, {"-b"}, {"+c"}},
          4, {}},
+        {"among addresses holding as many, the oldest offer gives way, however the addresses sort",
+         {{"+d"}, {"+c"}, {"+b"}, {"+a"}, {"+e", true, "d"}},
+         5, {"d"}},
+        {"one-offer peers one after another: each makes the oldest give way, not the one before it",
+         {{"+d"}, {"+c"}, {"+b"}, {"+a"}, {"+y", true, "d"}, {"-d"}, {"+x", true, "c"}, {"-c"}, {"+w", true, "b"}},
+         5, {"b"}},
+        {"an offer being answered does not give way; the next oldest does",
+         {{"+d"}, {"+c"}, {"+b"}, {"+a"}, {"*d"}, {"+e", true, "c"}},
+         5, {"c"}},
+        {"an offer left unanswered again gives way as its age says",
+         {{"+d"}, {"+c"}, {"+b"}, {"+a"}, {"*d"}, {"?d"}, {"+e", true, "d"}},
+         5, {"d"}},
+        {"the address holding the most gives way, though another's offer is older",
+         {{"+a"}, {"+b"}, {"+b"}, {"+c"}, {"+d", true, "b"}},
+         5, {"b"}},
+        {"when the user answers every offer of those holding the most, one of them owes all the same",
+         {{"+a"}, {"+b"}, {"+c"}, {"+d"}, {"*a"}, {"*b"}, {"*c"}, {"*d"}, {"+e", true, "a"}},
+         5, {"a"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OpenOffers offers(4, 2, 1);
+        std::map<std::string, std::deque<OpenOffers::Ticket>> open;   // oldest first
+        std::set<OpenOffers::Ticket> answering;
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const Step& s = c.steps[i];
             const std::string address = s.what.substr(1);
+            std::deque<OpenOffers::Ticket>& own = open[address];
             if (s.what[0] == '-') {
-                offers.ended(address);
+                ASSERT_FALSE(own.empty()) << "step " << i;
+                offers.ended(own.front());
+                own.pop_front();
+                continue;
+            }
+            if (s.what[0] == '*' || s.what[0] == '?') {
+                const bool begin = s.what[0] == '*';
+                const auto t = std::find_if(own.begin(), own.end(), [&](OpenOffers::Ticket t) {
+                    return answering.count(t) != static_cast<size_t>(begin);
+                });
+                ASSERT_NE(t, own.end()) << "step " << i;
+                offers.answering(*t, begin);
+                begin ? (void)answering.insert(*t) : (void)answering.erase(*t);
                 continue;
             }
             const OpenOffers::Admission admission = offers.admit(address);
             EXPECT_EQ(admission.admitted, s.admitted) << "step " << i << " " << s.what;
             EXPECT_EQ(admission.givingWay, s.givingWay) << "step " << i << " " << s.what;
+            EXPECT_EQ(admission.ticket != 0, admission.admitted);
+            if (admission.admitted)
+                own.push_back(admission.ticket);
         }
         EXPECT_EQ(offers.open(), c.open);
-        for (const char* address : {"a", "b", "c", "d", "e"}) {
+        for (const char* address : {"a", "b", "c", "d", "e", "w", "x", "y"}) {
             const bool owing = std::find(c.owing.begin(), c.owing.end(), address) != c.owing.end();
             EXPECT_EQ(offers.owes(address), owing) << address;
         }
