@@ -395,13 +395,6 @@ constexpr int AcceptsPerTurn = 64;
 // of descriptors, rather than trying again at once and spinning on the same failure.
 constexpr std::chrono::milliseconds NoDescriptorPause{100};
 
-// Where a new connection from `from` goes in `pending` (oldest first): pending.end() when there is
-// room; a connection to close to make room; nothing when none may be closed. Only a connection
-// idle for `grace` since it was taken is closed, so that a peer that sends its request a moment
-// after connecting is not closed for others that connect as fast as connections are closed. An
-// address holding its share gives up its own oldest such connection; when every slot is taken,
-// the address holding the most gives up its oldest such one, so a host with few connections
-// keeps them while others hold more.
 // The connections of `pending` from `peer`.
 size_t held_by(const std::vector<PendingConnection>& pending, in_addr_t peer)
 {
@@ -409,6 +402,13 @@ size_t held_by(const std::vector<PendingConnection>& pending, in_addr_t peer)
         std::count_if(pending.begin(), pending.end(), [peer](const PendingConnection& c) { return c.peer == peer; }));
 }
 
+// Where a new connection from `from` goes in `pending` (oldest first): pending.end() when there is
+// room; a connection to close to make room; nothing when none may be closed. Only a connection
+// idle for `grace` since it was taken is closed, so that a peer that sends its request a moment
+// after connecting is not closed for others that connect as fast as connections are closed. An
+// address holding its share gives up its own oldest such connection; when every slot is taken,
+// the address holding the most gives up its oldest such one, so a host with few connections
+// keeps them while others hold more.
 std::optional<std::vector<PendingConnection>::iterator> room_for(std::vector<PendingConnection>& pending,
                                                                  in_addr_t from, size_t most, size_t mostPerAddress,
                                                                  Clock::time_point now, Clock::duration grace)
