@@ -2,11 +2,15 @@
 #include "XmlNode.h"
 
 #include "debug_print.h"
+#include "durable_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,15 +22,26 @@ bool isBlank(char c)
 // The whole file, or the errno value of the failure.
 int readWhole(const std::string& path, std::string& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-    if (!file)
+    // Only a regular file is read: a pipe at the name is not waited on (opened without waiting
+    // for a writer) and a device, which may never end (/dev/zero), is not read at all.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return errno;
+    struct stat st {};
+    int error = ::fstat(fd, &st) != 0 ? errno : replaceable_type(st.st_mode);
     char chunk[8192];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.append(chunk, got);
-    const int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
-    std::fclose(file);
+    while (error == 0) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        else if (got == 0)
+            break;
+        else
+            bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
     return error;
 }
 

@@ -32,8 +32,9 @@ struct XmlNode {
 
     enum class ReadStatus { Ok, Missing, Invalid };
     // Reads the document element of a file into `root`. The blanks around a text are the layout
-    // of the lines, not content, and are not kept. Missing: no file; Invalid: unreadable, not well formed, or
-    // nested deeper than `maxDepth` elements.
+    // of the lines, not content, and are not kept. Missing: no file; Invalid: unreadable, not a
+    // regular file (a pipe or a device, which is not read), not well formed, or nested deeper than
+    // `maxDepth` elements.
     static ReadStatus readFile(const std::string& path, XmlNode& root, int maxDepth);
 
     // Adds a node at the end of `content`. A text right after a text becomes one with it, on a

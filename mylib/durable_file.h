@@ -28,8 +28,8 @@ std::string folder_of(const std::string& path);
 // say, a device of the system's. Its strerror text speaks only of an operation not supported;
 // replacement_error_text() names the cause.
 constexpr int kNotRegularFile = ENOTSUP;
-// What a failure of a replacement says in a message: "not a regular file" for kNotRegularFile,
-// the system's text of any other errno value.
+// What a failure of a replacement, or of a read refused for the same reason, says in a message:
+// "not a regular file" for kNotRegularFile, the system's text of any other errno value.
 std::string replacement_error_text(int error);
 // Whether a file of type `mode` (a stat's st_mode) may be replaced by a rename: 0 for a regular
 // file, EISDIR for a folder, kNotRegularFile for anything else.

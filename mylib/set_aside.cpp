@@ -94,10 +94,11 @@ bool same_bytes(int a, int b)
     }
 }
 
-// Opens a regular file for reading; -1 for anything else. A kept copy is never a link.
+// Opens a regular file for reading; -1 for anything else, a pipe too, which is not waited on for
+// a writer. A kept copy is never a link.
 int open_regular(const std::string& path, struct stat& st, bool followLink)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return -1;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -134,7 +135,8 @@ SetAside set_aside(const std::string& path, bool copy)
     const std::string name = set_aside_name(path, std::time(nullptr));
     SetAside result;
     if (copy) {
-        const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Opened without waiting, so that a pipe at the name is refused below rather than waited on.
+        const int from = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (from < 0)
             return failure(path, errno);
         struct stat st {};

@@ -7,11 +7,11 @@
 #include "Repositories.h"
 #include "TextFile.h"
 #include "debug_print.h"
+#include "durable_file.h"
 #include "mylib_dbm.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 #include <sys/stat.h>
 
@@ -27,7 +27,7 @@ struct RepairedDataBase {
 // What the user is told of a part of the home that could not be read, and what to do about it.
 std::string cannot_read(const std::string& what, int error, const std::string& remedy)
 {
-    return what + " cannot be read: " + std::strerror(error) + ". " + remedy + ", then start again.";
+    return what + " cannot be read: " + replacement_error_text(error) + ". " + remedy + ", then start again.";
 }
 
 std::string remedy_for(const RepairedDataBase& db, const char* subject)

@@ -20,6 +20,20 @@ int read_file(const std::string& path, std::string& bytes)
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno;
+    // A device is not read at all: it is no file of the program's, and one may never end
+    // (/dev/zero), which would hold the program until its memory ran out.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    if (!S_ISFIFO(st.st_mode)) {
+        if (const int refused = replaceable_type(st.st_mode); refused != 0) {
+            ::close(fd);
+            return refused;
+        }
+    }
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);

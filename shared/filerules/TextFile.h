@@ -16,7 +16,8 @@ struct TextLine {
     std::string text;
 };
 
-// The whole content of a file. 0, or an errno value (ENOENT for a missing file).
+// The whole content of a file. 0, or an errno value (ENOENT for a missing file, kNotRegularFile
+// for a device, which is never read). A pipe is read without waiting for a writer.
 int read_file(const std::string& path, std::string& bytes);
 // Splits bytes into lines at LF; a last line without LF is kept without a line end.
 std::vector<TextLine> split_lines(const std::string& bytes);

@@ -2,6 +2,7 @@
 #include "CounterRepair.h"
 #include "TempHome.h"
 #include "Unprivileged.h"
+#include "durable_file.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,17 @@ TEST_F(CounterRepair, ADatabaseThatCannotBeReadStopsTheRepairUntilItCanBe)
          chmodTo(home.conf("database.list"), 0644), EACCES,
          "The database list " + home.conf("database.list") +
              " cannot be read: Permission denied. Make it readable, then start again."},
+        // A device is never read as a list: one may never end, and /dev/null would hide every
+        // listed database from the repair.
+        {"a database list that leads to a device",
+         [&] {
+             return ::unlink(home.conf("database.list").c_str()) == 0 &&
+                    ::symlink("/dev/null", home.conf("database.list").c_str()) == 0;
+         },
+         [&] { return ::unlink(home.conf("database.list").c_str()) == 0 && home.writeConf("database.list", list); },
+         kNotRegularFile,
+         "The database list " + home.conf("database.list") +
+             " cannot be read: not a regular file. Make it readable, then start again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

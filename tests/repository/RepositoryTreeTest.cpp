@@ -2,6 +2,7 @@
 #include "RepositoryTree.h"
 #include "RepositoryTrees.h"
 
+#include "ChildCheck.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -385,6 +388,35 @@ TEST(RepositoryXmlFile, PagesListTheirStoresWhenTheFileIsMissingOrBrokenAndSayWh
     }
 }
 
+namespace {
+
+// What went wrong, empty when nothing did, when the repository.xml at `path` can be neither read
+// nor kept aside, for `reason`: the load says so, the page of the database in `folder` is told,
+// the message names the reason, and every write of the file is refused, while the trees listed
+// from the stores can still be written elsewhere in the folder.
+std::string unreadable_and_not_kept(const std::string& path, const std::string& folder, const std::string& reason)
+{
+    std::string out;
+    RepositoryTrees trees;
+    if (trees.load(path) != RepositoryXml::Status::Invalid)
+        return "the file was read";
+    if (!trees.setPage(0, "D", folder, true, false, false).invalidFile)
+        out += "the page was not told; ";
+    const std::string text = trees.invalidFileText();
+    const std::string expected = "invalid config file!\nThe unreadable file could not be kept aside (" + path + ": " +
+                                 reason + "), so it is left as it is and the repository trees are not saved over it.";
+    if (text != expected)
+        out += "the message is '" + text + "'; ";
+    int error = -1;
+    if (trees.write(path, {true}, &error) != RepositoryXml::Status::NotKept || error != 0)
+        out += "the file was written over; ";
+    if (trees.write(folder + "/other.xml", {true}) != RepositoryXml::Status::Ok)
+        out += "another file could not be written; ";
+    return out;
+}
+
+}  // namespace
+
 // A file that cannot be read and cannot be copied either (here: no right to read it) is not
 // written over: the user is told so, and every write of it is refused, while the trees listed
 // from the stores can still be written elsewhere.
@@ -397,26 +429,8 @@ TEST(RepositoryXmlFile, AnUnreadableFileThatCannotBeKeptAsideIsNotWrittenOver)
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     ASSERT_TRUE(writeFileBytes(dir.file("a.cag"), ""));
-    const std::string problems = run_unprivileged([&]() -> std::string {
-        std::string out;
-        RepositoryTrees trees;
-        if (trees.load(path) != RepositoryXml::Status::Invalid)
-            return "the file was read";
-        if (!trees.setPage(0, "D", dir.path(), true, false, false).invalidFile)
-            out += "the page was not told; ";
-        const std::string text = trees.invalidFileText();
-        const std::string expected = "invalid config file!\nThe unreadable file could not be kept aside (" + path +
-                                     ": Permission denied), so it is left as it is and the repository trees are not "
-                                     "saved over it.";
-        if (text != expected)
-            out += "the message is '" + text + "'; ";
-        int error = -1;
-        if (trees.write(path, {true}, &error) != RepositoryXml::Status::NotKept || error != 0)
-            out += "the file was written over; ";
-        if (trees.write(dir.file("other.xml"), {true}) != RepositoryXml::Status::Ok)
-            out += "another file could not be written; ";
-        return out;
-    });
+    const std::string problems =
+        run_unprivileged([&] { return unreadable_and_not_kept(path, dir.path(), "Permission denied"); });
     EXPECT_EQ(problems, "");
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     EXPECT_EQ(readFileBytes(path), bytes);
@@ -425,4 +439,50 @@ TEST(RepositoryXmlFile, AnUnreadableFileThatCannotBeKeptAsideIsNotWrittenOver)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.cag", "other.xml", "repository.xml"}));
+}
+
+// A repository.xml that leads to a pipe or a device is no file of the program's: the start
+// neither waits on a pipe that no one writes to nor reads a device that may never end
+// (/dev/zero), and the trees are not written over it. The user is told why.
+TEST(RepositoryXmlFile, ATreeThatLeadsToAPipeOrADeviceIsNotWaitedOnNorWrittenOver)
+{
+    struct Case {
+        const char* what;
+        std::function<std::string(const TempDir&)> make;   // the file the link leads to
+    } cases[] = {
+        {"a pipe no one writes to",
+         [](const TempDir& dir) {
+             const std::string fifo = dir.file("elsewhere.fifo");
+             return ::mkfifo(fifo.c_str(), 0600) == 0 ? fifo : std::string();
+         }},
+        {"a device", [](const TempDir&) { return std::string("/dev/null"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.file("repository.xml");
+        const std::string target = c.make(dir);
+        ASSERT_FALSE(target.empty());
+        ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+        ASSERT_TRUE(writeFileBytes(dir.file("a.cag"), ""));
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+        // A start that waits on the pipe never finishes.
+        const std::string problems =
+            run_in_child([&] { return unreadable_and_not_kept(path, dir.path(), "not a regular file"); }, 20);
+        EXPECT_EQ(problems, "");
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected{"a.cag", "other.xml", "repository.xml"};
+        if (target.starts_with(dir.path()))
+            expected.insert(expected.begin() + 1, "elsewhere.fifo");
+        EXPECT_EQ(names, expected);
+    }
 }
