@@ -162,8 +162,8 @@ CheckinResult CheckinCore::checkIn(const CheckinRequest& request) const
     store->close();
 
     result.watch = upkeep_watch_list(m_home.confFile("watch.list"), request.filePath, source.mtime(),
-                                     request.addToWatchList);
-    if (const std::string watch = watch_upkeep_warning(result.watch); !watch.empty())
+                                     request.addToWatchList, &result.watchReason);
+    if (const std::string watch = watch_upkeep_warning(result.watch, result.watchReason); !watch.empty())
         result.warning += (result.warning.empty() ? "" : "\n") + watch;
     return result;
 }

@@ -49,6 +49,7 @@ struct CheckinResult {
     std::string message;          // the refusal to show under "ERROR!"; empty on success
     dbm_record record;            // the new version on success
     WatchOutcome watch = WatchOutcome::Untouched;
+    std::string watchReason;      // for a failed watch-list upkeep: what failed and why
     std::string warning;          // on success: a follow-up step that failed or was left out, to show; else empty
 
     bool ok() const { return status == CheckinStatus::Ok; }

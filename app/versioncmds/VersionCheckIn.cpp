@@ -95,7 +95,8 @@ AddResult VersionCheckIn::commit(const std::string& memo, bool addToWatchList, b
     if (!result.ok())
         return result;
 
-    result.watch = upkeep_watch_list(m_home.confFile("watch.list"), m_path, m_source->mtime(), addToWatchList);
+    result.watch =
+        upkeep_watch_list(m_home.confFile("watch.list"), m_path, m_source->mtime(), addToWatchList, &result.watchReason);
 
     result.listing.firstNew = m_repository.records.size();
     if (refetch) {
@@ -218,7 +219,7 @@ std::string VersionCheckIn::warning(const AddResult& result)
     };
     if (result.counterNotWritten)
         add("The file was checked in, but the revision counter cannot be written!");
-    if (const std::string watch = watch_upkeep_warning(result.watch); !watch.empty())
+    if (const std::string watch = watch_upkeep_warning(result.watch, result.watchReason); !watch.empty())
         add(watch.c_str());
     if (result.recordsUnreadable)
         add("The file was checked in, but the repository cannot be read again!");

@@ -40,6 +40,7 @@ struct AddResult {
     int32_t nextRevision = 0;          // the counter after the append
     bool counterNotWritten = false;    // the version is stored, but globalid kept its old value
     WatchUpkeep watch = WatchUpkeep::Untouched;
+    std::string watchReason;           // for a failed watch-list upkeep: what failed and why
     bool recordsUnreadable = false;    // stored, but the records could not be fetched again
     RecordsChange listing;             // what the commit did to the repository's records
     int error = 0;                     // the system's error number behind a failed append, or 0

@@ -2,6 +2,7 @@
 #include "CWatchList.h"
 
 #include "CFlatCtrl.h"
+#include "FileCheckIn.h"
 #include "FileDialogs.h"
 #include "Prompt.h"
 
@@ -97,11 +98,12 @@ WatchAdd CWatchList::OnAdd()
     const QString path = FileDialogs::openFile(this, QStringLiteral("watchList"), QStringLiteral("Open"),
                                                QStringLiteral("All files (*)"));
     const std::string bytes = QFile::encodeName(path).toStdString();
-    const WatchAdd result = add_watched_file(m_listPath, bytes);
+    std::string reason;
+    const WatchAdd result = add_watched_file(m_listPath, bytes, &reason);
     if (result == WatchAdd::Added)
         appendRow(m_list, bytes);
     else if (result != WatchAdd::Empty)
-        Prompt::error(this, QString::fromStdString(watch_add_message(result)));
+        Prompt::error(this, QFile::decodeName(QByteArray::fromStdString(watch_add_message(result, reason))));
     return result;
 }
 
@@ -114,14 +116,15 @@ int CWatchList::OnDelete()
     for (const QTableWidgetSelectionRange& range : ranges)
         first = std::min(first, range.topRow());
     const std::string path = pathOf(m_list->item(first, 0));
-    switch (remove_watched_file(m_listPath, path)) {
+    std::string reason;
+    switch (remove_watched_file(m_listPath, path, &reason)) {
     case WatchRemove::Removed:
         break;
     case WatchRemove::NotListed:
         Prompt::error(this, QString::fromLatin1(WatchRemoveNotListedMessage));
         return -1;
     case WatchRemove::Failed:
-        Prompt::error(this, QString::fromLatin1(WatchRemoveFailedMessage));
+        Prompt::error(this, QFile::decodeName(QByteArray::fromStdString(with_reason_line(WatchRemoveFailedMessage, reason))));
         return -1;
     }
     // Every line of that path is gone from the file, so every row of it goes too.

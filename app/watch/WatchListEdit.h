@@ -12,9 +12,11 @@ enum class WatchAdd {
     CannotAdd,       // the list could not be written, or the file is not a readable regular file
 };
 
-WatchAdd add_watched_file(const std::string& listPath, const std::string& filePath);
-// The text of the "ERROR!" box for a failed add; empty for Added and Empty.
-std::string watch_add_message(WatchAdd result);
+// `reason`, when given, receives for CannotAdd what failed and why ("<path>: <cause>").
+WatchAdd add_watched_file(const std::string& listPath, const std::string& filePath, std::string* reason = nullptr);
+// The text of the "ERROR!" box for a failed add, with `reason` on a line of its own; empty for
+// Added and Empty.
+std::string watch_add_message(WatchAdd result, const std::string& reason = {});
 
 enum class WatchRemove {
     Removed,
@@ -22,7 +24,9 @@ enum class WatchRemove {
     Failed,      // the list could not be rewritten; the line is still listed
 };
 
-WatchRemove remove_watched_file(const std::string& listPath, const std::string& filePath);
+// `reason`, when given, receives for Failed what failed and why ("<path>: <cause>").
+WatchRemove remove_watched_file(const std::string& listPath, const std::string& filePath,
+                                std::string* reason = nullptr);
 constexpr const char* WatchRemoveFailedMessage = "The file can't be removed from watch list!";
 constexpr const char* WatchRemoveNotListedMessage = "The file is not in watch list!";
 

@@ -108,7 +108,8 @@ CheckInAppend append_checked_in_file(mylib_dbm& store, const std::string& counte
     return append_checked_in_files(store, counterPath, {CheckInBatchItem{&file, bytes, fileName, memo}}).front();
 }
 
-WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& path, int64_t mtime, bool add)
+WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& path, int64_t mtime, bool add,
+                              std::string* reason)
 {
     // A watch-list line is "path|time": a path holding a bar or a line end cannot be one, and
     // only a check-in that asked for the list is told so.
@@ -119,14 +120,17 @@ WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& pa
     struct stat st;
     if (::stat(listPath.c_str(), &st) == 0) {
         const int refreshed = refresh_watch_list_entry(listPath, path, mtime);
-        if (refreshed < 0)
+        if (refreshed < 0) {
+            if (reason)
+                *reason = watch_failure_reason(listPath, errno);
             return WatchUpkeep::Failed;
+        }
         if (refreshed == 1)
             upkeep = WatchUpkeep::Refreshed;
     }
     if (!add)
         return upkeep;
-    switch (add_to_watch_list(listPath, path)) {
+    switch (add_to_watch_list(listPath, path, reason)) {
     case WatchListAdd::Added:
         return WatchUpkeep::Added;
     case WatchListAdd::BadPath:
@@ -139,11 +143,11 @@ WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& pa
     return WatchUpkeep::Failed;
 }
 
-std::string watch_upkeep_warning(WatchUpkeep upkeep)
+std::string watch_upkeep_warning(WatchUpkeep upkeep, const std::string& reason)
 {
     switch (upkeep) {
     case WatchUpkeep::Failed:
-        return "The file was checked in, but the watch list cannot be written!";
+        return with_reason_line("The file was checked in, but the watch list cannot be written!", reason);
     case WatchUpkeep::NotListable:
         return "The file was checked in, but it was not put on the watch list: its path holds '|' or a line end!";
     case WatchUpkeep::Untouched:
@@ -153,6 +157,11 @@ std::string watch_upkeep_warning(WatchUpkeep upkeep)
         break;
     }
     return {};
+}
+
+std::string with_reason_line(const std::string& text, const std::string& reason)
+{
+    return reason.empty() ? text : text + "\n" + reason;
 }
 
 std::string with_system_reason(const std::string& text, int error)

@@ -86,10 +86,15 @@ std::vector<CheckInAppend> append_checked_in_files(mylib_dbm& store, const std::
 
 // After a version of `path` was stored: renews its watch-list line when the list exists and the
 // line holds a time older than mtime, then adds the path when `add` is set. A path no line can
-// hold is left out of the list, NotListable when adding was asked.
-WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& path, int64_t mtime, bool add);
-// What to tell the user after a check-in whose watch-list upkeep ended so; empty when nothing.
-std::string watch_upkeep_warning(WatchUpkeep upkeep);
+// hold is left out of the list, NotListable when adding was asked. `reason`, when given, receives
+// for Failed what failed and why ("<path>: <cause>").
+WatchUpkeep upkeep_watch_list(const std::string& listPath, const std::string& path, int64_t mtime, bool add,
+                              std::string* reason = nullptr);
+// What to tell the user after a check-in whose watch-list upkeep ended so, with the reason upkeep
+// gave on a line of its own; empty when nothing.
+std::string watch_upkeep_warning(WatchUpkeep upkeep, const std::string& reason = {});
+// `text`, then `reason` on a line of its own when there is one.
+std::string with_reason_line(const std::string& text, const std::string& reason);
 
 // The text of a check-in that failed for a system reason: `text`, then the system's description
 // of `error` when there is one.

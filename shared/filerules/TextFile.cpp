@@ -157,21 +157,29 @@ int rewrite_list_locked(const std::string& path, bool missingIsEmpty,
                         const std::function<int(std::vector<TextLine>& lines, bool& write)>& edit)
 {
     FileLock lock(lock_path_for(path));
-    if (lock.error())
+    if (lock.error()) {
+        errno = lock.error();
         return -1;
+    }
     std::vector<TextLine> lines;
     int rc = read_lines(path, lines);
     if (rc == ENOENT && !missingIsEmpty)
         return 0;
     if (rc != 0 && rc != ENOENT) {
         debug_print("open idx errno is %d\n", rc);
+        errno = rc;
         return -1;
     }
     bool write = false;
     const int result = edit(lines, write);
     if (!write)
         return result;
-    return replace_list(path, join_raw(lines)) == 0 ? result : -1;
+    rc = replace_list(path, join_raw(lines));
+    if (rc != 0) {
+        errno = rc;
+        return -1;
+    }
+    return result;
 }
 
 int remove_lines_locked(const std::string& path, const std::function<bool(const std::string& text)>& drop,

@@ -68,16 +68,17 @@ private:
 // Takes the lock of the list at `path`, reads its lines and hands them to `edit`, which may change
 // them and returns the code to give back; when it sets `write`, the list is replaced by the changed
 // lines in one step. A missing list reaches `edit` as no lines when `missingIsEmpty`; otherwise 0
-// is returned without calling it. -1 when the lock, the read or the replace fails.
+// is returned without calling it. -1 when the lock, the read or the replace fails, with errno set
+// to the cause (kNotRegularFile of durable_file.h for a list that is no regular file).
 int rewrite_list_locked(const std::string& path, bool missingIsEmpty,
                         const std::function<int(std::vector<TextLine>& lines, bool& write)>& edit);
 // Drops the lines whose text `drop` matches, under the list's lock. 0 (also for a missing list or
-// when no line matched), or -1. `dropped`, when given, receives how many lines went.
+// when no line matched), or -1 with errno set. `dropped`, when given, receives how many lines went.
 int remove_lines_locked(const std::string& path, const std::function<bool(const std::string& text)>& drop,
                         size_t* dropped = nullptr);
 // Appends `line` (which carries its own line end, `lineEnd`) under the list's lock unless a line
 // whose text `present` matches is there already; a missing list is created. 0, kListed when a line
-// matched, or -1.
+// matched, or -1 with errno set.
 int append_line_locked(const std::string& path, const std::string& line, const std::string& lineEnd,
                        const std::function<bool(const std::string& text)>& present);
 

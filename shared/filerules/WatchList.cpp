@@ -2,8 +2,10 @@
 #include "WatchList.h"
 
 #include "TextFile.h"
+#include "durable_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
@@ -41,30 +43,44 @@ std::string path_of(const std::string& text)
     return fields.empty() ? std::string() : fields[0];
 }
 
-// The modification time of a regular file; false for anything else (a FIFO would hang an open).
+// The modification time of a regular file; false for anything else (a FIFO would hang an open),
+// with errno set.
 bool regular_file_time(const std::string& path, int64_t& mtime)
 {
     struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (path.empty()) {
+        errno = ENOENT;
         return false;
+    }
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = kNotRegularFile;
+        return false;
+    }
     mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
     return true;
 }
 
-// The modification time of a regular file that opens for reading; false for anything else.
+// The modification time of a regular file that opens for reading; false for anything else, with
+// errno set.
 bool readable_file_time(const std::string& path, int64_t& mtime)
 {
-    if (path.empty())
+    if (path.empty()) {
+        errno = ENOENT;
         return false;
+    }
     // Without blocking: a FIFO would hang an open, and is refused as no regular file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int status = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : kNotRegularFile;
     ::close(fd);
-    if (!regular)
+    if (status != 0) {
+        errno = status;
         return false;
+    }
     mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
     return true;
 }
@@ -76,13 +92,16 @@ std::string make_line(const std::string& path, int64_t mtime)
 
 }  // namespace
 
-WatchListAdd add_to_watch_list(const std::string& listPath, const std::string& filePath)
+WatchListAdd add_to_watch_list(const std::string& listPath, const std::string& filePath, std::string* reason)
 {
     if (filerules::has_bar_or_line_break(filePath))
         return WatchListAdd::BadPath;
     int64_t mtime = 0;
-    if (!readable_file_time(filePath, mtime))
+    if (!readable_file_time(filePath, mtime)) {
+        if (reason)
+            *reason = watch_failure_reason(filePath, errno);
         return WatchListAdd::Unavailable;
+    }
 
     switch (filerules::append_line_locked(listPath, make_line(filePath, mtime), "\r\n",
                                           [&](const std::string& text) { return path_of(text) == filePath; })) {
@@ -91,8 +110,15 @@ WatchListAdd add_to_watch_list(const std::string& listPath, const std::string& f
     case kListed:
         return WatchListAdd::Listed;
     default:
+        if (reason)
+            *reason = watch_failure_reason(listPath, errno);
         return WatchListAdd::Unavailable;
     }
+}
+
+std::string watch_failure_reason(const std::string& path, int error)
+{
+    return path + ": " + replacement_error_text(error);
 }
 
 int remove_from_watch_list(const std::string& listPath, const std::string& filePath, size_t* removed)
@@ -137,7 +163,7 @@ int refresh_watch_list_entry(const std::string& listPath, const std::string& fil
             return 0;
         int64_t current = 0;
         if (!regular_file_time(filePath, current))
-            return -1;   // the old line stays rather than being lost
+            return -1;   // the old line stays rather than being lost; errno says why
         std::erase_if(lines, [&](const TextLine& line) { return path_of(line.text) == filePath; });
         filerules::append_line(lines, make_line(filePath, current), "\r\n");
         write = true;

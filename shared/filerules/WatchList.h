@@ -21,8 +21,11 @@ enum class WatchListAdd {
     BadPath,       // the path holds '|', CR or LF, which a line of the list cannot carry
 };
 
-WatchListAdd add_to_watch_list(const std::string& listPath, const std::string& filePath);
-// Drops the line whose path equals `filePath` exactly. 0, or -1 when the list could not be rewritten.
+// `reason`, when given, receives for Unavailable the path that failed and why ("<path>: <cause>").
+WatchListAdd add_to_watch_list(const std::string& listPath, const std::string& filePath,
+                               std::string* reason = nullptr);
+// Drops the line whose path equals `filePath` exactly. 0, or -1 with errno set when the list could
+// not be rewritten.
 // 0 is also the answer when no line held the path; `removed`, when given, tells the two apart by
 // receiving how many lines went.
 int remove_from_watch_list(const std::string& listPath, const std::string& filePath, size_t* removed = nullptr);
@@ -32,5 +35,9 @@ std::vector<WatchEntry> read_watch_list(const std::string& listPath);
 // one; a line without a time, or a file that cannot be stat-ed, counts as not modified.
 bool watch_entry_modified(const WatchEntry& entry);
 // After a check-in: when the file's line holds a time older than `mtime`, it is replaced by a line
-// with the current time at the end of the list. Returns 1 refreshed, 0 nothing to do, -1 error.
+// with the current time at the end of the list. Returns 1 refreshed, 0 nothing to do, -1 error
+// with errno set.
 int refresh_watch_list_entry(const std::string& listPath, const std::string& filePath, int64_t mtime);
+// What a message says of a failure at `path`: "<path>: <cause>", the cause as replacement_error_text
+// (durable_file.h) gives it, so that a list that is no regular file is called so.
+std::string watch_failure_reason(const std::string& path, int error);

@@ -7,12 +7,14 @@
 #include "BaselineFiles.h"
 #include "ConfigIni.h"
 #include "DataBaseList.h"
+#include "FileCheckIn.h"
 #include "OptionsChange.h"
 #include "RepositoryXml.h"
 #include "ScopedUmask.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 #include "WatchList.h"
+#include "WatchListEdit.h"
 #include "XmlCalendarStore.h"
 #include "durable_file.h"
 
@@ -65,10 +67,22 @@ std::vector<Writer> writers()
              const std::string watched = scratch + "/watched.doc";
              if (!writeFileBytes(watched, "watched"))
                  return std::string("cannot make the watched file");
-             return add_to_watch_list(path, watched) == WatchListAdd::Added ? std::string()
-                                                                            : "add_to_watch_list failed";
+             std::string reason;
+             const WatchAdd added = add_watched_file(path, watched, &reason);
+             return added == WatchAdd::Added ? std::string() : watch_add_message(added, reason);
          },
-         "watched.doc|", true, true, false},
+         "watched.doc|", true},
+        // A check-in that puts its file on the list says why the list could not take it.
+        {"watch.list", "/old/file.doc|1000\r\n",
+         [](const std::string& path, const std::string& scratch) {
+             const std::string watched = scratch + "/checked-in.doc";
+             if (!writeFileBytes(watched, "checked in"))
+                 return std::string("cannot make the watched file");
+             std::string reason;
+             const WatchUpkeep upkeep = upkeep_watch_list(path, watched, 1, true, &reason);
+             return upkeep == WatchUpkeep::Added ? std::string() : watch_upkeep_warning(upkeep, reason);
+         },
+         "checked-in.doc|", true},
         {"Base.list", "old\r\r\n",
          [](const std::string& path, const std::string&) {
              const int rc = AppendToBaselineList(path, "added.doc");

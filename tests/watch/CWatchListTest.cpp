@@ -155,7 +155,14 @@ TEST_F(CWatchListTest, ADeleteThatTakesNoLineOffIsShownAndTheRowStays)
         dialog.list()->selectRow(0);
         EXPECT_EQ(dialog.OnDelete(), -1);
         EXPECT_EQ(dialog.rows(), QStringList{"/x/a.doc"});
-        EXPECT_EQ(prompt.messageTexts(), QStringList{QString::fromLatin1(c.message)});
+        ASSERT_EQ(prompt.messageTexts().size(), 1);
+        const QString shown = prompt.messageTexts().front();
+        if (c.message == WatchRemoveFailedMessage) {
+            // The failure is followed by what failed and why.
+            EXPECT_TRUE(shown.startsWith(QString::fromStdString(std::string(c.message) + "\n" + list + ": "))) << shown.toStdString();
+        } else {
+            EXPECT_EQ(shown, QString::fromLatin1(c.message));
+        }
         EXPECT_EQ(readFileBytes(list), before);
     }
 }
