@@ -218,6 +218,16 @@ void CSendFileByIM::onOK()
         return;
     }
     releaseWatch();
+    // The sender went away while the user chose: nothing can come, and a file of no bytes would
+    // otherwise replace the chosen one as if it had been sent.
+    if (m_withdrawn) {
+        tell(transfer::receive_message(transfer::ReceiveOutcome::Failed, m_strFileName.toStdString(),
+                                       MYLIB_SOCKET_PEER_CLOSED),
+             "ERROR");
+        m_control.setState(transfer::Finished);
+        end();
+        return;
+    }
     if (transfer::answer_offer(m_socket, true) != MYLIB_SOCKET_OK) {
         tell(transfer::receive_message(transfer::ReceiveOutcome::Failed, m_strFileName.toStdString()), "ERROR");
         m_control.setState(transfer::Finished);

@@ -38,8 +38,9 @@ public:
     // dialog's thread. The watch must outlive the dialog's time in Idle.
     void watchWithdrawal(OfferWatch& watch, OfferWatch::Key key);
     // The sender has closed the offer's connection: the dialog closes without a word, unless the
-    // user is choosing where to save, in which case it closes when that choice is cancelled (an
-    // accepted file then fails as the connection is gone).
+    // user is choosing where to save, in which case it closes when that choice is cancelled, or
+    // once a place is chosen, with the receive's failure as the connection is gone and nothing
+    // at that place touched.
     void offerWithdrawn();
 
     int state() const { return m_control.state(); }

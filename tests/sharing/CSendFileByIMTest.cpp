@@ -510,6 +510,34 @@ TEST_F(TransferDialogsTest, AnOfferWhoseSenderClosesItsConnectionIsWithdrawnAndF
         ::close(real[i].peer);
 }
 
+// The sender goes away while the user chooses where to save, and the user then chooses a file
+// that is there: the offer is not taken, whatever its length, and the file there stays as it was.
+TEST_F(TransferDialogsTest, AnOfferWithdrawnWhileTheUserChoosesWhereToSaveLeavesTheChosenFileAsItWas)
+{
+    for (const int32_t length : {0, 25000}) {
+        SCOPED_TRACE(length);
+        TempDir saveTo;
+        const std::string target = saveTo.file("kept.doc");
+        ASSERT_TRUE(writeFileBytes(target, "the earlier file"));
+        auto [peer, accepted] = net.connectPeer();
+        ASSERT_GE(accepted, 0);
+        ASSERT_TRUE(transfers.offerArrived({"kept.doc", "ann", length, accepted}));
+        CSendFileByIM* rx = receiver();
+        ASSERT_NE(rx, nullptr);
+        PromptWithSaveDialogOpen choosing;
+        choosing.whileOpen = [&, peer = peer] {
+            ::close(peer);
+            pumpFor(500);
+        };
+        choosing.answerFile(QString::fromStdString(target));
+        rx->okButton()->click();   // Accept; the sender goes away before the choice is made
+        ASSERT_TRUE(waitUntil([&] { return transfers.dialogs().empty(); }));
+        EXPECT_EQ(choosing.messageTexts(), QStringList{"receive file kept.doc error!\nthe connection was closed"});
+        EXPECT_EQ(readFileBytes(target), "the earlier file");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saveTo.path()), {}), 1) << "no partial file";
+    }
+}
+
 // Every place is taken by one offer each, the later ones from addresses that sort first as text.
 // Real peers from addresses that sort before all of them offer one after another: each time the
 // oldest unanswered offer gives way, and the real peer before keeps its offer.
