@@ -43,6 +43,9 @@ public:
     // at that place touched.
     void offerWithdrawn();
 
+    // Whether a save dialog or message box of this dialog is open: the dialog's code resumes once
+    // it closes, so the dialog must not be deleted meanwhile.
+    bool asking() const { return m_asking > 0; }
     int state() const { return m_control.state(); }
     Direction direction() const { return m_direction; }
     void setPort(int port) { m_port = port; }   // the recipient's port; IM_TCP_PORT unless a test says
@@ -105,4 +108,5 @@ private:
     OfferWatch* m_watch = nullptr;
     OfferWatch::Key m_watchKey = 0;
     bool m_withdrawn = false;  // the sender closed its connection while the user chose a target
+    int m_asking = 0;          // save dialogs and message boxes of this dialog now open
 };

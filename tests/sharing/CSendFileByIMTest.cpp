@@ -9,12 +9,16 @@
 #include "RepositoryHome.h"
 #include "TooLongName.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
@@ -592,6 +596,55 @@ TEST_F(TransferDialogsTest, ACancelAfterTheLastByteDoesNotCallADeliveredFileCanc
     EXPECT_EQ(prompt.messageTexts(), QStringList{"file plan.doc completely sended!"});
     EXPECT_EQ(prompt.messages()[0].caption, "OK");
     ::close(socket);
+}
+
+// A prompt that records as the scripted one does but shows its messages in real message boxes over
+// the dialog that asks, as the program does; `whileOpen` runs once, while the first box is open.
+class PromptWithMessageBoxes : public ScriptedPrompt {
+public:
+    std::function<void()> whileOpen;
+    Answer message(QWidget* parent, const QString& caption, const QString& text, Icon icon, Buttons buttons) override
+    {
+        ScriptedPrompt::message(parent, caption, text, icon, buttons);
+        if (whileOpen)
+            QTimer::singleShot(0, [run = std::exchange(whileOpen, {})] { run(); });
+        return DialogPrompt().message(parent, caption, text, icon, buttons);
+    }
+};
+
+// The program ends, as on SIGTERM, while a receive dialog shows a message of its own: the dialog's
+// offer is refused and its connection closed at once, and the dialog, which the message box
+// returns into, goes only once the box has closed instead of being deleted under it.
+TEST_F(TransferDialogsTest, TheProgramEndingWhileATransferDialogShowsAMessageEndsItOnceTheMessageHasClosed)
+{
+    auto [peer, accepted] = net.connectPeer();
+    ASSERT_GE(accepted, 0);
+    TempDir saveTo;
+    const std::string tooLong = name_one_byte_too_long(saveTo.path());
+    ASSERT_TRUE(transfers.offerArrived({tooLong, "ann", 25000, accepted}));
+    QPointer<CSendFileByIM> rx = receiver();
+    ASSERT_NE(rx, nullptr);
+    PromptWithMessageBoxes boxes;
+    boxes.answerFile(QString::fromStdString(saveTo.file(tooLong)));
+    bool endedWhileOpen = false;
+    boxes.whileOpen = [&] {
+        transfers.shutdown();   // what the program's end does
+        endedWhileOpen = transfers.dialogs().empty();
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            box->done(QDialog::Accepted);
+    };
+    rx->okButton()->click();   // Accept: the name is refused in a message box
+    EXPECT_TRUE(endedWhileOpen);
+    EXPECT_EQ(boxes.messages().size(), 1);
+    EXPECT_EQ(boxes.calls().size(), 2) << "nothing more is asked once the program ends";
+    const std::string refusal = sentTo(peer);
+    ASSERT_EQ(refusal.size(), IM_FILE_ANSWER_LENGTH) << "the peer is told";
+    EXPECT_EQ(static_cast<unsigned char>(refusal[12]), IM_ANSWER_REJECT);
+    char byte;
+    EXPECT_EQ(::recv(peer, &byte, 1, 0), 0) << "and the connection is closed";
+    EXPECT_TRUE(waitUntil([&] { return rx.isNull(); })) << "the dialog is deleted once it has returned";
+    EXPECT_TRUE(std::filesystem::is_empty(saveTo.path()));
+    ::close(peer);
 }
 
 }  // namespace
