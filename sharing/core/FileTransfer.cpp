@@ -441,12 +441,19 @@ SendOutcome send_to_receiver(const SendJob& job, Control& control, Events& event
         if (int sent = send_all(socket.get(), buffer.data(), static_cast<size_t>(n), wake, Timeout);
             sent != MYLIB_SOCKET_OK)
             return failure(sent);
-        if (control.cancelRequested())
+        // A cancel after the last block is left to the wait below, which tells whether the file
+        // was delivered all the same.
+        if (k < blocks && control.cancelRequested())
             return SendOutcome::Cancelled;
         events.progress(k);
     }
-    if (int taken = await_receiver(socket.get(), wake); taken != MYLIB_SOCKET_OK)
+    // Every byte is handed to the connection, and an orderly close would still deliver the file
+    // whole: a send that ends otherwise resets the connection, so that the receiver fails rather
+    // than takes a file its sender was told is cancelled or not sent.
+    if (int taken = await_receiver(socket.get(), wake); taken != MYLIB_SOCKET_OK) {
+        reset_on_close(socket.get());
         return failure(taken);
+    }
     return SendOutcome::Completed;
 }
 

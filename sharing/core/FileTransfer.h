@@ -79,7 +79,9 @@ enum class SendOutcome {
 // could not save the file tells so. The receiver's close, or no reset within that moment, is a
 // completion: a receiver may close only once its user has read its own message. Every wait ends
 // at a cancel request, which in that last moment does not undo the delivery; the socket is closed
-// on every path. A failure's cause (a socket code or errno) goes to `error`, when given.
+// on every path. A send cancelled or failed once every byte is handed to the connection resets it,
+// as bytes still on their way would otherwise reach the receiver whole. A failure's cause (a
+// socket code or errno) goes to `error`, when given.
 SendOutcome send_file(const SendJob& job, Control& control, Events& events, int* error = nullptr);
 
 struct ReceiveJob {

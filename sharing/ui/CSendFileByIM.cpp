@@ -21,6 +21,18 @@ const QString SendCaption = QStringLiteral("Sending File");
 const QString ReceiveCaption = QStringLiteral("Receiving File");
 const QString WaitingCaption = QStringLiteral("Waiting for request response...");
 
+// Counts a save dialog or message box of the dialog as open for as long as it lives.
+class Asking {
+public:
+    explicit Asking(int& open) : m_open(open) { ++m_open; }
+    ~Asking() { --m_open; }
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+
+private:
+    int& m_open;
+};
+
 }  // namespace
 
 // Runs on the transfer thread; every call becomes a queued call on the dialog.
@@ -172,6 +184,7 @@ void CSendFileByIM::tell(const std::string& text, const std::string& caption)
 {
     if (m_quiet || text.empty())
         return;
+    const Asking asking(m_asking);
     Prompt::current().message(this, QString::fromStdString(caption), QString::fromStdString(text),
                               caption == "OK" ? Prompt::Icon::Information : Prompt::Icon::Error, Prompt::Buttons::Ok);
 }
@@ -201,13 +214,15 @@ void CSendFileByIM::onOK()
     QString target = askTarget(m_strFileName);
     // A file that could not be saved there is refused now, before the answer brings its bytes;
     // the user names another place or cancels.
-    while (!target.isEmpty()) {
+    while (!target.isEmpty() && !m_quiet) {
         const transfer::TargetCheck check = transfer::check_target(target.toStdString());
         if (check.ok())
             break;
         tell(transfer::target_message(QFileInfo(target).fileName().toStdString(), check), "ERROR");
-        target = askTarget(QFileInfo(target).fileName());
+        target = m_quiet ? QString() : askTarget(QFileInfo(target).fileName());
     }
+    if (m_quiet)
+        return;   // the program ended meanwhile, and refused the offer
     if (target.isEmpty()) {
         emit answering(false);
         if (m_withdrawn) {
@@ -218,6 +233,16 @@ void CSendFileByIM::onOK()
         return;
     }
     releaseWatch();
+    // The sender went away while the user chose: nothing can come, and a file of no bytes would
+    // otherwise replace the chosen one as if it had been sent.
+    if (m_withdrawn) {
+        tell(transfer::receive_message(transfer::ReceiveOutcome::Failed, m_strFileName.toStdString(),
+                                       MYLIB_SOCKET_PEER_CLOSED),
+             "ERROR");
+        m_control.setState(transfer::Finished);
+        end();
+        return;
+    }
     if (transfer::answer_offer(m_socket, true) != MYLIB_SOCKET_OK) {
         tell(transfer::receive_message(transfer::ReceiveOutcome::Failed, m_strFileName.toStdString()), "ERROR");
         m_control.setState(transfer::Finished);
@@ -232,6 +257,7 @@ void CSendFileByIM::onOK()
 
 QString CSendFileByIM::askTarget(const QString& name)
 {
+    const Asking asking(m_asking);
     return FileDialogs::saveFile(this, QStringLiteral("receivedFile"), QStringLiteral("Save As"), name,
                                  QStringLiteral("All files (*)"));
 }

@@ -38,10 +38,14 @@ public:
     // dialog's thread. The watch must outlive the dialog's time in Idle.
     void watchWithdrawal(OfferWatch& watch, OfferWatch::Key key);
     // The sender has closed the offer's connection: the dialog closes without a word, unless the
-    // user is choosing where to save, in which case it closes when that choice is cancelled (an
-    // accepted file then fails as the connection is gone).
+    // user is choosing where to save, in which case it closes when that choice is cancelled, or
+    // once a place is chosen, with the receive's failure as the connection is gone and nothing
+    // at that place touched.
     void offerWithdrawn();
 
+    // Whether a save dialog or message box of this dialog is open: the dialog's code resumes once
+    // it closes, so the dialog must not be deleted meanwhile.
+    bool asking() const { return m_asking > 0; }
     int state() const { return m_control.state(); }
     Direction direction() const { return m_direction; }
     void setPort(int port) { m_port = port; }   // the recipient's port; IM_TCP_PORT unless a test says
@@ -104,4 +108,5 @@ private:
     OfferWatch* m_watch = nullptr;
     OfferWatch::Key m_watchKey = 0;
     bool m_withdrawn = false;  // the sender closed its connection while the user chose a target
+    int m_asking = 0;          // save dialogs and message boxes of this dialog now open
 };

@@ -48,7 +48,14 @@ void TransferDialogs::shutdown()
     for (CSendFileByIM* d : m_dialogs) {
         if (const auto offer = m_offerOf.find(d); offer != m_offerOf.end())
             m_offers.ended(offer->second.ticket);
-        delete d;   // cancels, refuses an open offer and joins its thread, quietly
+        // A dialog whose save dialog or message box is open returns into its own code once that
+        // closes, as it does when the program ends: it is ended now and deleted afterwards.
+        if (d->asking()) {
+            d->shutdown();
+            d->deleteLater();
+        } else {
+            delete d;   // cancels, refuses an open offer and joins its thread, quietly
+        }
     }
     m_dialogs.clear();
     m_offerOf.clear();

@@ -9,12 +9,16 @@
 #include "RepositoryHome.h"
 #include "TooLongName.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
@@ -510,6 +514,34 @@ TEST_F(TransferDialogsTest, AnOfferWhoseSenderClosesItsConnectionIsWithdrawnAndF
         ::close(real[i].peer);
 }
 
+// The sender goes away while the user chooses where to save, and the user then chooses a file
+// that is there: the offer is not taken, whatever its length, and the file there stays as it was.
+TEST_F(TransferDialogsTest, AnOfferWithdrawnWhileTheUserChoosesWhereToSaveLeavesTheChosenFileAsItWas)
+{
+    for (const int32_t length : {0, 25000}) {
+        SCOPED_TRACE(length);
+        TempDir saveTo;
+        const std::string target = saveTo.file("kept.doc");
+        ASSERT_TRUE(writeFileBytes(target, "the earlier file"));
+        auto [peer, accepted] = net.connectPeer();
+        ASSERT_GE(accepted, 0);
+        ASSERT_TRUE(transfers.offerArrived({"kept.doc", "ann", length, accepted}));
+        CSendFileByIM* rx = receiver();
+        ASSERT_NE(rx, nullptr);
+        PromptWithSaveDialogOpen choosing;
+        choosing.whileOpen = [&, peer = peer] {
+            ::close(peer);
+            pumpFor(500);
+        };
+        choosing.answerFile(QString::fromStdString(target));
+        rx->okButton()->click();   // Accept; the sender goes away before the choice is made
+        ASSERT_TRUE(waitUntil([&] { return transfers.dialogs().empty(); }));
+        EXPECT_EQ(choosing.messageTexts(), QStringList{"receive file kept.doc error!\nthe connection was closed"});
+        EXPECT_EQ(readFileBytes(target), "the earlier file");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saveTo.path()), {}), 1) << "no partial file";
+    }
+}
+
 // Every place is taken by one offer each, the later ones from addresses that sort first as text.
 // Real peers from addresses that sort before all of them offer one after another: each time the
 // oldest unanswered offer gives way, and the real peer before keeps its offer.
@@ -564,6 +596,55 @@ TEST_F(TransferDialogsTest, ACancelAfterTheLastByteDoesNotCallADeliveredFileCanc
     EXPECT_EQ(prompt.messageTexts(), QStringList{"file plan.doc completely sended!"});
     EXPECT_EQ(prompt.messages()[0].caption, "OK");
     ::close(socket);
+}
+
+// A prompt that records as the scripted one does but shows its messages in real message boxes over
+// the dialog that asks, as the program does; `whileOpen` runs once, while the first box is open.
+class PromptWithMessageBoxes : public ScriptedPrompt {
+public:
+    std::function<void()> whileOpen;
+    Answer message(QWidget* parent, const QString& caption, const QString& text, Icon icon, Buttons buttons) override
+    {
+        ScriptedPrompt::message(parent, caption, text, icon, buttons);
+        if (whileOpen)
+            QTimer::singleShot(0, [run = std::exchange(whileOpen, {})] { run(); });
+        return DialogPrompt().message(parent, caption, text, icon, buttons);
+    }
+};
+
+// The program ends, as on SIGTERM, while a receive dialog shows a message of its own: the dialog's
+// offer is refused and its connection closed at once, and the dialog, which the message box
+// returns into, goes only once the box has closed instead of being deleted under it.
+TEST_F(TransferDialogsTest, TheProgramEndingWhileATransferDialogShowsAMessageEndsItOnceTheMessageHasClosed)
+{
+    auto [peer, accepted] = net.connectPeer();
+    ASSERT_GE(accepted, 0);
+    TempDir saveTo;
+    const std::string tooLong = name_one_byte_too_long(saveTo.path());
+    ASSERT_TRUE(transfers.offerArrived({tooLong, "ann", 25000, accepted}));
+    QPointer<CSendFileByIM> rx = receiver();
+    ASSERT_NE(rx, nullptr);
+    PromptWithMessageBoxes boxes;
+    boxes.answerFile(QString::fromStdString(saveTo.file(tooLong)));
+    bool endedWhileOpen = false;
+    boxes.whileOpen = [&] {
+        transfers.shutdown();   // what the program's end does
+        endedWhileOpen = transfers.dialogs().empty();
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            box->done(QDialog::Accepted);
+    };
+    rx->okButton()->click();   // Accept: the name is refused in a message box
+    EXPECT_TRUE(endedWhileOpen);
+    EXPECT_EQ(boxes.messages().size(), 1);
+    EXPECT_EQ(boxes.calls().size(), 2) << "nothing more is asked once the program ends";
+    const std::string refusal = sentTo(peer);
+    ASSERT_EQ(refusal.size(), IM_FILE_ANSWER_LENGTH) << "the peer is told";
+    EXPECT_EQ(static_cast<unsigned char>(refusal[12]), IM_ANSWER_REJECT);
+    char byte;
+    EXPECT_EQ(::recv(peer, &byte, 1, 0), 0) << "and the connection is closed";
+    EXPECT_TRUE(waitUntil([&] { return rx.isNull(); })) << "the dialog is deleted once it has returned";
+    EXPECT_TRUE(std::filesystem::is_empty(saveTo.path()));
+    ::close(peer);
 }
 
 }  // namespace

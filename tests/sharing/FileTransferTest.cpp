@@ -479,6 +479,32 @@ TEST_F(FileTransferTest, TheSenderTellsWithinAMomentOfTheLastByte)
     }
 }
 
+// The sender's user cancels once every byte is handed to the connection but most of them are still
+// on their way, as on a slow network: the receiver does not get the file the sender calls cancelled.
+TEST_F(FileTransferTest, ACancelWhileTheLastBytesAreOnTheirWayKeepsTheFileFromTheReceiver)
+{
+    // The receiver's small window holds back most of the file in the sender's send queue.
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(listener.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    const int32_t size = 100 * 1024;
+    const std::string target = dir.file("saved.doc");
+    int socket = -1;
+    auto sent = sendAndTakeOffer(size, socket);
+    ASSERT_GE(socket, 0);
+    sendEvents.cancelOn = &sendControl;
+    sendEvents.cancelAt = block_count(size);
+    ASSERT_EQ(answer_offer(socket, true), 0);
+    // The receiver reads nothing until the sender has told its user.
+    ASSERT_EQ(sent.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(sent.get(), SendOutcome::Cancelled);
+    EXPECT_EQ(static_cast<int>(sendEvents.steps.size()), block_count(size)) << "every byte was handed over";
+    int error = 0;
+    EXPECT_EQ(receive_file({socket, "plan.doc", size, target}, receiveControl, receiveEvents, &error),
+              ReceiveOutcome::Failed);
+    EXPECT_EQ(error, ECONNRESET);
+    EXPECT_TRUE(folderNames().empty()) << "nothing is saved";
+}
+
 // A received file that replaces one keeps that file's permission bits, so a private file stays
 // private; a new file gets those of a new file. Something other than a regular file is not replaced.
 TEST_F(FileTransferTest, AReceivedFileKeepsThePermissionsOfTheFileItReplaces)
