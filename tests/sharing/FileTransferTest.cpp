@@ -549,8 +549,9 @@ TEST_F(FileTransferTest, AReceivedFileKeepsThePermissionsOfTheFileItReplaces)
         {"a link", [&](const std::string& at) { ASSERT_EQ(::symlink("named.doc", at.c_str()), 0); }},
         {"a pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
     };
-    for (const auto& [what, make] : others) {
-        SCOPED_TRACE(what);
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.first);
+        const auto& make = other.second;
         const std::string target = dir.file("other");
         std::filesystem::remove(target);
         int socket = -1;
