@@ -2,47 +2,18 @@
 #include "XmlNode.h"
 
 #include "debug_print.h"
-#include "durable_file.h"
+#include "regular_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The whole file, or the errno value of the failure.
-int readWhole(const std::string& path, std::string& bytes)
-{
-    // Only a regular file is read: a pipe at the name is not waited on (opened without waiting
-    // for a writer) and a device, which may never end (/dev/zero), is not read at all.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    struct stat st {};
-    int error = ::fstat(fd, &st) != 0 ? errno : replaceable_type(st.st_mode);
-    char chunk[8192];
-    while (error == 0) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            error = errno;
-        else if (got == 0)
-            break;
-        else
-            bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return error;
 }
 
 }  // namespace
@@ -168,7 +139,8 @@ XmlNode::ReadStatus XmlNode::readFile(const std::string& path, XmlNode& root, in
 {
     root = XmlNode{};
     std::string bytes;
-    if (const int error = readWhole(path, bytes); error != 0) {
+    // Only a regular file is read: a pipe at the name is not waited on, a device not read at all.
+    if (const int error = read_regular_file(path, bytes); error != 0) {
         if (error != ENOENT)
             debug_print("cannot read %s: errno %d\n", path.c_str(), error);
         return error == ENOENT ? ReadStatus::Missing : ReadStatus::Invalid;

@@ -2,6 +2,7 @@
 #include "set_aside.h"
 
 #include "durable_file.h"
+#include "regular_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,14 +99,7 @@ bool same_bytes(int a, int b)
 // a writer. A kept copy is never a link.
 int open_regular(const std::string& path, struct stat& st, bool followLink)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return open_regular_file(path, st, followLink ? 0 : O_NOFOLLOW);
 }
 
 }  // namespace
@@ -135,19 +129,15 @@ SetAside set_aside(const std::string& path, bool copy)
     const std::string name = set_aside_name(path, std::time(nullptr));
     SetAside result;
     if (copy) {
-        // Opened without waiting, so that a pipe at the name is refused below rather than waited on.
-        const int from = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (from < 0)
-            return failure(path, errno);
+        // A pipe at the name is refused rather than waited on.
         struct stat st {};
-        if (::fstat(from, &st) != 0) {
-            result = failure(path, errno);
-        } else if (!S_ISREG(st.st_mode)) {
+        const int from = open_regular_file(path, st);
+        if (from < 0) {
+            const int error = errno;
+            if (error != kNotRegularFile && error != EISDIR)
+                return failure(path, error);
             result = failure(path, EINVAL);
             result.notRegular = true;
-        }
-        if (!result) {
-            ::close(from);
             return result;
         }
         result = copy_to(from, path, name);

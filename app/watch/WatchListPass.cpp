@@ -1,15 +1,16 @@
 // The watch-list pass: the cursor rule over the lines, the file times, and the private copy of the list.
 #include "WatchListPass.h"
 
+#include "TextFile.h"
 #include "debug_print.h"
+#include "durable_file.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -53,7 +54,8 @@ int read_lines(const std::string& path, std::vector<std::string>& lines)
 }
 
 // Copies the list to `copy` afresh. 0, or the errno value that kept the copy from being made
-// whole; a copy left half-written is removed, so that it is never taken for the list.
+// whole; a copy this pass began and could not finish is removed, so that it is never taken for
+// the list. Only what this pass made is ever removed after a failure.
 int copy_list(const std::string& list, const std::string& copy)
 {
     struct stat st;
@@ -66,12 +68,18 @@ int copy_list(const std::string& list, const std::string& copy)
     } else if (errno != ENOENT) {
         return errno;
     }
-    std::error_code ec;
-    std::filesystem::copy_file(list, copy, ec);
-    if (!ec)
-        return 0;
-    const int error = ec.value() != 0 ? ec.value() : EIO;
-    if (ec != std::errc::file_exists)   // made meanwhile by someone else, and not ours to remove
+    // A copy of an earlier pass is gone before the list is read, so that it is never read again.
+    std::string bytes;
+    if (const int rc = filerules::read_file(list, bytes); rc != 0)
+        return rc;
+    // Made here and nowhere else: a name that someone else made meanwhile is theirs, and left.
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int error = write_all(fd, bytes.data(), bytes.size()) ? 0 : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
         ::unlink(copy.c_str());
     return error;
 }

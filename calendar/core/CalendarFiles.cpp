@@ -2,6 +2,7 @@
 #include "CalendarFiles.h"
 
 #include "durable_file.h"
+#include "regular_file.h"
 #include "set_aside.h"
 
 #include <cerrno>
@@ -15,6 +16,14 @@ namespace cal {
 namespace {
 
 std::string reason(int error) { return std::strerror(error); }
+
+// Why a calendar file could not be opened for reading: a folder is no more a calendar file than
+// a device or a pipe.
+StoreResult open_failure(const std::string& path, int error)
+{
+    const std::string why = error == EISDIR ? replacement_error_text(kNotRegularFile) : replacement_error_text(error);
+    return StoreResult::fail(path + ": " + why, error == ENOENT ? StoreFailure::NotFound : StoreFailure::Other);
+}
 
 }  // namespace
 
@@ -42,38 +51,9 @@ bool file_exists(const std::string& path)
 
 StoreResult read_whole_file(const std::string& path, std::string& out)
 {
-    // Opened without waiting, so that a pipe at the name is refused below rather than waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int e = errno;
-        return StoreResult::fail(path + ": " + reason(e), e == ENOENT ? StoreFailure::NotFound : StoreFailure::Other);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return StoreResult::fail(path + ": not a regular file");
-    }
-    // Read straight into the text, sized by the file; a file that grows meanwhile is read on.
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t have = 0;
-    for (;;) {
-        if (have == bytes.size())
-            bytes.resize(bytes.size() + (1 << 16));
-        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            return StoreResult::fail(path + ": " + reason(e));
-        }
-        if (n == 0)
-            break;
-        have += static_cast<std::size_t>(n);
-    }
-    bytes.resize(have);
-    ::close(fd);
-    out = std::move(bytes);
+    // A pipe at the name is refused rather than waited on.
+    if (const int e = read_regular_file(path, out); e != 0)
+        return open_failure(path, e);
     return {};
 }
 
@@ -86,15 +66,11 @@ PieceReader::~PieceReader()
 StoreResult PieceReader::open(const std::string& path)
 {
     m_path = path;
-    // Opened without waiting, so that a pipe at the name is refused below rather than waited on.
-    m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0) {
-        const int e = errno;
-        return StoreResult::fail(path + ": " + reason(e), e == ENOENT ? StoreFailure::NotFound : StoreFailure::Other);
-    }
+    // A pipe at the name is refused rather than waited on.
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return StoreResult::fail(path + ": not a regular file");
+    m_fd = open_regular_file(path, st);
+    if (m_fd < 0)
+        return open_failure(path, errno);
     return {};
 }
 

@@ -6,25 +6,37 @@
 #include <climits>
 #include <cstring>
 #include <dirent.h>
-#include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The place as a full path without "." and ".." parts or a closing slash.
+// The place as a full path without "." parts, doubled or closing slashes. ".." stays: behind a
+// symbolic link it leads elsewhere than the text says.
 std::string fullPath(const std::string& place)
 {
-    std::filesystem::path path(place);
-    if (path.is_relative()) {
+    std::string text = place;
+    if (!text.starts_with('/')) {
         char cwd[PATH_MAX];
         if (::getcwd(cwd, sizeof cwd))
-            path = std::filesystem::path(cwd) / path;
+            text = std::string(cwd) + "/" + text;
     }
-    std::string text = path.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
+    const bool absolute = text.starts_with('/');   // not when the working folder is unknown
+    std::string path;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t slash = std::min(text.find('/', at), text.size());
+        const std::string_view part(text.data() + at, slash - at);
+        if (!part.empty() && part != ".") {
+            if (absolute || !path.empty())
+                path += '/';
+            path += part;
+        }
+        at = slash + 1;
+    }
+    if (path.empty())
+        return absolute ? "/" : ".";
+    return path;
 }
 
 std::string nameOf(const std::string& path)

@@ -18,6 +18,9 @@
 // a corrupt file is reported and never rewritten.
 #include "Registry.h"
 
+#include "durable_file.h"
+#include "regular_file.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -291,43 +294,21 @@ std::string serialize(const Key& root)
     return out;
 }
 
-// The bytes of an open hive, read only when it is a regular file of at most the largest size a
-// hive may have; counting what is read bounds it even when the file grows meanwhile.
-int readHive(int fd, const std::string& name, std::string& text, std::string& why)
+// What a hive that could not be read (read_regular_file's `error`) says of itself.
+std::string hiveProblem(const std::string& name, int error)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        why = name + " cannot be examined: " + std::strerror(errno);
-        return REG_IO_ERROR;
-    }
-    // A FIFO, a device or a folder is no hive: a FIFO would wait for a writer, a device could
-    // pour out bytes without end.
-    if (!S_ISREG(st.st_mode)) {
-        why = name + " is not a regular file";
-        return REG_IO_ERROR;
-    }
-    const std::string tooLarge = name + " is larger than " + std::to_string(Registry::MaxFileBytes) + " bytes";
-    if (static_cast<uintmax_t>(st.st_size) > Registry::MaxFileBytes) {
-        why = tooLarge;
-        return REG_IO_ERROR;
-    }
-    text.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = name + " cannot be read: " + std::strerror(errno);
-            return REG_IO_ERROR;
-        }
-        if (n == 0)
-            return REG_OK;
-        if (text.size() + static_cast<size_t>(n) > Registry::MaxFileBytes) {
-            why = tooLarge;
-            return REG_IO_ERROR;
-        }
-        text.append(buffer, static_cast<size_t>(n));
+    switch (error) {
+    case ENOENT:
+        return name + " is a symbolic link to a missing file";
+    case kNotRegularFile:
+    case EISDIR:
+        // A FIFO, a device or a folder is no hive: a FIFO would wait for a writer, a device
+        // could pour out bytes without end.
+        return name + " is not a regular file";
+    case EFBIG:
+        return name + " is larger than " + std::to_string(Registry::MaxFileBytes) + " bytes";
+    default:
+        return name + " cannot be read: " + std::strerror(error);
     }
 }
 
@@ -349,22 +330,15 @@ int load(const std::string& folder, RegRoot which, Key& root, std::string& why)
     }
     const std::string name = rootFileName(which);
     const std::string path = folder + "/" + name;
-    // Opened without blocking, so that a FIFO in the hive's place is found out instead of
-    // waited on; a symbolic link is followed to what it names.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
+    // Only a regular file of at most the largest size a hive may have is read; a symbolic link
+    // is followed to what it names.
+    std::string text;
+    if (const int error = read_regular_file(path, text, Registry::MaxFileBytes); error != 0) {
         if (error == ENOENT && !danglingLink(path))
             return REG_OK;
-        why = error == ENOENT ? name + " is a symbolic link to a missing file"
-                              : name + " cannot be opened: " + std::strerror(error);
+        why = hiveProblem(name, error);
         return REG_IO_ERROR;
     }
-    std::string text;
-    const int rc = readHive(fd, name, text, why);
-    ::close(fd);
-    if (rc != REG_OK)
-        return rc;
     if (const size_t line = parse(text, root); line != 0) {
         why = name + " is not in the registry's format at line " + std::to_string(line);
         return REG_IO_ERROR;

@@ -3,6 +3,7 @@
 
 #include "debug_print.h"
 #include "durable_file.h"
+#include "regular_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,43 +15,7 @@ namespace filerules {
 
 int read_file(const std::string& path, std::string& bytes)
 {
-    bytes.clear();
-    // A pipe at the name must not stop the program: opened without waiting for a writer, one that
-    // no one writes to reads as empty. A regular file reads as ever.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    // A device is not read at all: it is no file of the program's, and one may never end
-    // (/dev/zero), which would hold the program until its memory ran out.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return err;
-    }
-    if (!S_ISFIFO(st.st_mode)) {
-        if (const int refused = replaceable_type(st.st_mode); refused != 0) {
-            ::close(fd);
-            return refused;
-        }
-    }
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int err = errno;
-            ::close(fd);
-            bytes.clear();
-            return err;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return 0;
+    return read_regular_file(path, bytes);
 }
 
 std::vector<TextLine> split_lines(const std::string& bytes)

@@ -16,8 +16,9 @@ struct TextLine {
     std::string text;
 };
 
-// The whole content of a file. 0, or an errno value (ENOENT for a missing file, kNotRegularFile
-// for a device, which is never read). A pipe is read without waiting for a writer.
+// The whole content of a file (read_regular_file of regular_file.h). 0, or an errno value
+// (ENOENT for a missing file; kNotRegularFile for a pipe or a device, which is never read: a
+// list or settings file that reads as empty would be taken for one that holds nothing).
 int read_file(const std::string& path, std::string& bytes);
 // Splits bytes into lines at LF; a last line without LF is kept without a line end.
 std::vector<TextLine> split_lines(const std::string& bytes);

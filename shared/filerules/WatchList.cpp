@@ -3,6 +3,7 @@
 
 #include "TextFile.h"
 #include "durable_file.h"
+#include "regular_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -63,24 +64,18 @@ bool regular_file_time(const std::string& path, int64_t& mtime)
 }
 
 // The modification time of a regular file that opens for reading; false for anything else, with
-// errno set.
+// errno set. A FIFO would hang a plain open, and is refused as no regular file.
 bool readable_file_time(const std::string& path, int64_t& mtime)
 {
     if (path.empty()) {
         errno = ENOENT;
         return false;
     }
-    // Without blocking: a FIFO would hang an open, and is refused as no regular file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    const int fd = open_regular_file(path, st);
     if (fd < 0)
         return false;
-    struct stat st;
-    const int status = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : kNotRegularFile;
     ::close(fd);
-    if (status != 0) {
-        errno = status;
-        return false;
-    }
     mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
     return true;
 }

@@ -3,9 +3,9 @@
 
 #include "MailTexts.h"
 #include "TextFile.h"
+#include "durable_file.h"
 
 #include <cerrno>
-#include <cstring>
 
 std::string address_source_path(AddressSource source, const Home& home)
 {
@@ -15,7 +15,7 @@ std::string address_source_path(AddressSource source, const Home& home)
 std::string unreadable_address_book_message(const std::string& path, int errorNumber)
 {
     const std::string cause = errorNumber != 0
-                                  ? std::string(std::strerror(errorNumber))
+                                  ? replacement_error_text(errorNumber)
                                   : "it is neither UTF-8 nor UTF-16 with a byte-order mark";
     return "The address book " + path + " cannot be read: " + cause + "!";
 }
@@ -25,7 +25,7 @@ AddressBookResult load_address_source(AddressSource source, const Home& home)
     AddressBookResult result;
     const std::string path = address_source_path(source, home);
     std::string bytes;
-    // A folder in the file's place opens but cannot be read: EISDIR.
+    // A folder in the file's place is refused with EISDIR, a pipe or a device as not a regular file.
     result.errorNumber = filerules::read_file(path, bytes);
     if (result.errorNumber == ENOENT) {
         result.error = source == AddressSource::AddressBook ? mail_text::AddressBookError : mail_text::NoContactsFolder;

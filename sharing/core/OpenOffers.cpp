@@ -83,6 +83,13 @@ bool OpenOffers::owes(const std::string& address) const
     return h != m_held.end() && h->second.owed > 0;
 }
 
+OpenOffers::Ticket OpenOffers::oldestUnanswered(const std::string& address) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto h = m_held.find(address);
+    return h == m_held.end() || h->second.unanswered.empty() ? 0 : *h->second.unanswered.begin();
+}
+
 void OpenOffers::ended(Ticket ticket)
 {
     std::lock_guard lock(m_mutex);

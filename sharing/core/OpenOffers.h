@@ -37,6 +37,9 @@ public:
     void answering(Ticket ticket, bool answering);
     // Whether `address` still owes an offer to make room; an offer of it that ends pays the debt.
     bool owes(const std::string& address) const;
+    // The oldest offer of `address` the user has not begun to answer, the one it refuses to pay
+    // its debt; 0 when the user is answering every one of them.
+    Ticket oldestUnanswered(const std::string& address) const;
     // An admitted offer has ended and its connection is closed.
     void ended(Ticket ticket);
     // The offers admitted and not yet ended, those owed included.

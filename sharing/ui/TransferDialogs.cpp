@@ -155,29 +155,23 @@ void TransferDialogs::giveWay(const std::string& address)
     if (!m_offers.owes(address))
         return;   // one of its offers has ended since, and made the room
     // The oldest first; an offer whose Accept was pressed (its save dialog may be open) is the
-    // user's, and stays.
-    CSendFileByIM* oldest = nullptr;
-    OpenOffers::Ticket oldestTicket = 0;
-    for (CSendFileByIM* d : m_dialogs) {
-        const auto offer = m_offerOf.find(d);
-        if (offer == m_offerOf.end() || offer->second.address != address || d->state() != transfer::Idle
-            || !d->okButton()->isEnabled())
-            continue;
-        if (!oldest || offer->second.ticket < oldestTicket) {
-            oldest = d;
-            oldestTicket = offer->second.ticket;
-        }
-    }
-    // None: the user is answering every one of them, and the first to end pays the debt.
-    if (oldest)
-        oldest->onCancel();   // refuses the offer, closes its connection and ends the dialog
+    // user's, and stays. None: the user is answering every one of them, and the first to end
+    // pays the debt.
+    if (const OpenOffers::Ticket oldest = m_offers.oldestUnanswered(address); oldest != 0)
+        if (CSendFileByIM* d = dialogOf(oldest))
+            d->onCancel();   // refuses the offer, closes its connection and ends the dialog
+}
+
+CSendFileByIM* TransferDialogs::dialogOf(OpenOffers::Ticket ticket) const
+{
+    for (CSendFileByIM* d : m_dialogs)
+        if (const auto offer = m_offerOf.find(d); offer != m_offerOf.end() && offer->second.ticket == ticket)
+            return d;
+    return nullptr;
 }
 
 void TransferDialogs::offerWithdrawn(OpenOffers::Ticket ticket)
 {
-    for (CSendFileByIM* d : m_dialogs)
-        if (const auto offer = m_offerOf.find(d); offer != m_offerOf.end() && offer->second.ticket == ticket) {
-            d->offerWithdrawn();   // may end the dialog, and so change m_dialogs
-            return;
-        }
+    if (CSendFileByIM* d = dialogOf(ticket))
+        d->offerWithdrawn();
 }

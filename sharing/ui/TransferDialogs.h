@@ -61,6 +61,8 @@ private:
     void giveWay(const std::string& address);
     // The watch told that the offer admitted under `ticket` was withdrawn; on this object's thread.
     void offerWithdrawn(OpenOffers::Ticket ticket);
+    // The receive-mode dialog of the offer admitted under `ticket`; null when it has ended.
+    CSendFileByIM* dialogOf(OpenOffers::Ticket ticket) const;
 
     std::vector<CSendFileByIM*> m_dialogs;   // owned; deleted once ended
     std::map<const CSendFileByIM*, Offer> m_offerOf;   // of the receive-mode dialogs

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -90,6 +91,26 @@ TEST_F(ExplorerHostWindow, ANameThatIsNotUtf8IsListedAndCheckedInByItsOwnBytes)
     EXPECT_EQ(single.fileList()->item(0)->text(), QFile::decodeName(QByteArray::fromStdString(notUtf8)));
     selectOnly(single, 0);
     EXPECT_EQ(checkIn(single), (std::vector<std::string>{"-f", path}));
+}
+
+// A place is named as given: ".." after a symbolic link leads where the link leads, not where
+// the text seems to.
+TEST_F(ExplorerHostWindow, APlaceThroughALinkIsTheFileTheLinkLeadsTo)
+{
+    const std::string folder = m_home.path() + "/temp";
+    ASSERT_EQ(::mkdir((folder + "/real").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((folder + "/real/inner").c_str(), 0777), 0);
+    ASSERT_EQ(::symlink("real/inner", (folder + "/link").c_str()), 0);
+    ASSERT_TRUE(writeFileBytes(folder + "/real/x.txt", "through the link"));
+    ASSERT_TRUE(writeFileBytes(folder + "/x.txt", "beside the link"));
+
+    ExplorerWindow window({folder + "/./link/../x.txt"});
+    ASSERT_EQ(window.fileList()->count(), 1);
+    selectOnly(window, 0);
+    const std::vector<std::string> paths = window.selectedPaths();
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], folder + "/link/../x.txt");
+    EXPECT_EQ(readFileBytes(paths[0]), "through the link");
 }
 
 }  // namespace

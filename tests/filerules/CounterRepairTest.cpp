@@ -194,6 +194,16 @@ TEST_F(CounterRepair, ADatabaseThatCannotBeReadStopsTheRepairUntilItCanBe)
          kNotRegularFile,
          "The database list " + home.conf("database.list") +
              " cannot be read: not a regular file. Make it readable, then start again."},
+        // Nor is a pipe, which no one may write to and would read as an empty list.
+        {"a database list that is a pipe",
+         [&] {
+             return ::unlink(home.conf("database.list").c_str()) == 0 &&
+                    ::mkfifo(home.conf("database.list").c_str(), 0600) == 0;
+         },
+         [&] { return ::unlink(home.conf("database.list").c_str()) == 0 && home.writeConf("database.list", list); },
+         kNotRegularFile,
+         "The database list " + home.conf("database.list") +
+             " cannot be read: not a regular file. Make it readable, then start again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -46,7 +46,7 @@ TEST_F(AddressSourceTest, EachSourceReadsItsOwnFile)
 
 TEST_F(AddressSourceTest, FailuresGiveEachSourceItsMessage)
 {
-    enum State { Missing, Folder, NoCard, NotText };
+    enum State { Missing, Folder, Pipe, NoCard, NotText };
     const std::string unreadableBook = unreadable_address_book_message(address_source_path(AddressSource::AddressBook, home), EISDIR);
     const std::string unreadableContacts = unreadable_address_book_message(address_source_path(AddressSource::Contacts, home), EISDIR);
     const std::string undecodableBook = unreadable_address_book_message(address_source_path(AddressSource::AddressBook, home), 0);
@@ -60,6 +60,9 @@ TEST_F(AddressSourceTest, FailuresGiveEachSourceItsMessage)
     const Case cases[] = {
         {"missing address book", AddressSource::AddressBook, Missing, mail_text::AddressBookError},
         {"address book is a folder", AddressSource::AddressBook, Folder, unreadableBook},
+        // A pipe is neither waited on nor read as an empty book, and the message names the cause.
+        {"address book is a pipe", AddressSource::AddressBook, Pipe,
+         "The address book " + home.confFile("addressbook.vcf") + " cannot be read: not a regular file!"},
         {"empty address book is no error", AddressSource::AddressBook, NoCard, ""},
         {"address book in UTF-16 without a byte-order mark", AddressSource::AddressBook, NotText, undecodableBook},
         {"missing contacts", AddressSource::Contacts, Missing, mail_text::NoContactsFolder},
@@ -73,6 +76,9 @@ TEST_F(AddressSourceTest, FailuresGiveEachSourceItsMessage)
         std::filesystem::remove_all(path);
         if (c.state == Folder)
             std::filesystem::create_directory(path);
+        if (c.state == Pipe) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
         if (c.state == NoCard) {
             ASSERT_TRUE(writeFileBytes(path, "VERSION:3.0\n"));
         }
