@@ -49,6 +49,18 @@ int folder_searchable(const std::string& folder)
     return ::stat(filerules::join_path(folder, ".").c_str(), &st) == 0 ? 0 : errno;
 }
 
+// 0 when the index file of the store at `base` can be looked at or is gone (a store removed
+// meanwhile holds nothing), else the errno value.
+int store_index_reachable(const std::string& base)
+{
+    const std::string index = base + ".cir";
+    struct stat st;
+    if (::stat(index.c_str(), &st) == 0)
+        return 0;
+    const int error = errno;
+    return ::lstat(index.c_str(), &st) != 0 && errno == ENOENT ? 0 : error;
+}
+
 // The highest revision of the stores in one folder of a database. 0, or the errno value of the
 // folder or a store that could not be read, with `unreadable` telling the user which.
 int highest_in_folder(const RepairedDataBase& db, const std::string& folder, int32_t& highest,
@@ -73,7 +85,11 @@ int highest_in_folder(const RepairedDataBase& db, const std::string& folder, int
     for (const std::string& name : names) {
         int32_t inStore = 0;
         const std::string base = filerules::join_path(folder, name);
-        if (rc = dbm_highest_revision(base.c_str(), inStore); rc != 0) {
+        // An index that cannot be looked at (a link to a disk not mounted) is a store that cannot
+        // be read, not one that holds nothing.
+        if (rc = store_index_reachable(base); rc == 0)
+            rc = dbm_highest_revision(base.c_str(), inStore);
+        if (rc != 0) {
             debug_print("cannot read the revisions of %s, errno is %d\n", base.c_str(), rc);
             unreadable = cannot_read("The store " + base + " of " + database_named(db), rc,
                                      remedy_for(db, "the database"));

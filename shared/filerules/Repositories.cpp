@@ -44,8 +44,10 @@ NameCheck validate_repository_name(const std::string& dbFolder, RepositoryKind k
 namespace {
 
 // Names of the regular files in `folder` whose name ends in `ending` (and is longer), the ending
-// removed, sorted. 0, or the errno value of a folder that could not be opened.
-int list_names_ending(const std::string& folder, const std::string& ending, std::vector<std::string>& names)
+// removed, sorted; with `unknownToo`, also the names whose file cannot be looked at (a link that
+// leads nowhere). 0, or the errno value of a folder that could not be opened.
+int list_names_ending(const std::string& folder, const std::string& ending, std::vector<std::string>& names,
+                      bool unknownToo = false)
 {
     names.clear();
     DIR* dir = ::opendir(folder.c_str());
@@ -55,7 +57,11 @@ int list_names_ending(const std::string& folder, const std::string& ending, std:
         std::string file = entry->d_name;
         if (file.size() <= ending.size() || file.compare(file.size() - ending.size(), ending.size(), ending) != 0)
             continue;
-        if (!filerules::is_regular_file(filerules::join_path(folder, file)))
+        const std::string path = filerules::join_path(folder, file);
+        struct stat st;
+        const bool listed = ::stat(path.c_str(), &st) == 0 ? S_ISREG(st.st_mode)
+                                                            : unknownToo && ::lstat(path.c_str(), &st) == 0;
+        if (!listed)
             continue;
         names.push_back(file.substr(0, file.size() - ending.size()));
     }
@@ -75,7 +81,7 @@ std::vector<std::string> list_repositories(const std::string& folder)
 
 int list_store_indexes(const std::string& folder, std::vector<std::string>& names)
 {
-    return list_names_ending(folder, ".cir", names);
+    return list_names_ending(folder, ".cir", names, true);
 }
 
 std::string store_refusal_text(int storeCode)

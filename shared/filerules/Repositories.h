@@ -18,8 +18,9 @@ NameCheck validate_repository_name(const std::string& dbFolder, RepositoryKind k
 // A missing or unreadable folder gives none.
 std::vector<std::string> list_repositories(const std::string& folder);
 // Names of the regular files ending in ".cir" (the stores' index files, which hold the records) in
-// a folder, the ending removed, sorted. 0, or the errno value of a folder that could not be read
-// (ENOENT when it is missing).
+// a folder, the ending removed, sorted; names whose file cannot be looked at (a link to a disk not
+// mounted) are among them, as they may be stores. 0, or the errno value of a folder that could not
+// be read (ENOENT when it is missing).
 int list_store_indexes(const std::string& folder, std::vector<std::string>& names);
 
 // The texts shown when a store opened for reading only refuses a change.

@@ -139,6 +139,11 @@ TEST_F(CounterRepair, ADatabaseThatCannotBeReadStopsTheRepairUntilItCanBe)
     ASSERT_TRUE(writeFileBytes(note, "not a database"));
     ASSERT_EQ(::symlink(home.outside("unmounted/baseline").c_str(), (extra + "/baseline").c_str()), 0);
     const std::string list = "Docs|" + docs + "|\r\n";
+    // The store holding the highest revision kept on another disk, reached through a link.
+    const std::string disk = home.makeFolder("disk");
+    const std::string finalIndex = repository_base_path(docs, RepositoryKind::Baseline, "final") + ".cir";
+    ASSERT_EQ(::rename(finalIndex.c_str(), (disk + "/final.cir").c_str()), 0);
+    ASSERT_EQ(::symlink((disk + "/final.cir").c_str(), finalIndex.c_str()), 0);
     ASSERT_EQ(::chmod(home.outside().c_str(), 0777), 0);
     ASSERT_EQ(::chmod(home.globalId().c_str(), 0666), 0);
     const std::string away = home.outside("away");
@@ -176,6 +181,9 @@ TEST_F(CounterRepair, ADatabaseThatCannotBeReadStopsTheRepairUntilItCanBe)
         {"a baseline folder that leads nowhere", listing(list + "Extra|" + extra + "|\r\n"), listing(list), ENOENT,
          "The folder " + extra + "/baseline of the database Extra cannot be read: No such file or directory. "
                                  "Make it readable, or remove the database from the database list, then start again."},
+        {"a store whose link leads to a disk not mounted", moveAway(disk), moveBack(disk), ENOENT,
+         "The store " + docs + "/baseline/final of the database Docs cannot be read: No such file or directory. "
+                               "Make it readable, or remove the database from the database list, then start again."},
         {"the default database gone", moveAway(home.data()), moveBack(home.data()), ENOENT,
          "The default database in " + home.data() +
              " cannot be read: No such file or directory. Make it readable, then start again."},
