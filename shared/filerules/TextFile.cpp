@@ -81,7 +81,12 @@ int replace_list(const std::string& path, const std::string& bytes)
 
 int create_if_missing(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // What is there is not opened at all: opening a pipe for writing waits for a reader, and a
+    // device may do something of its own. A name put there meanwhile is not waited on either.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        return 0;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
     ::close(fd);

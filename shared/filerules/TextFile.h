@@ -44,7 +44,8 @@ int replace_file(const std::string& path, const std::string& bytes);
 // as "<that file>.tmp" may be the user's.
 int replace_list(const std::string& path, const std::string& bytes);
 
-// Creates `path` empty when it is missing and leaves an existing file alone. 0 or an errno value.
+// Creates `path` empty when it is missing and leaves whatever is there alone, unopened (a pipe is
+// not waited on). 0 or an errno value.
 int create_if_missing(const std::string& path);
 
 // The lock file that serialises the writers of a file that is replaced by rename: a lock on the

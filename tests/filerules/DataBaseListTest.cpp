@@ -1,6 +1,7 @@
 // database.list: exact adding and removal, the readers of both programs and their baseline folders.
 #include "DataBaseList.h"
 #include "TempDir.h"
+#include "TimedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,27 @@ TEST_F(DataBaseListTest, MissingListGivesTheDefaultAsEachProgramShowsIt)
 
     EXPECT_TRUE(LoadDataBaseList(list(), dir.file("data"), DataBaseListFor::Stowlet, 0).empty());
     EXPECT_EQ(LoadDataBaseList(list(), dir.file("data"), DataBaseListFor::Stowlet, 1).size(), 1u);
+}
+
+// A list that is a pipe is no list: each program starts with what it has without one, rather than
+// waiting for someone to read the pipe, and the pipe stays as it is.
+TEST_F(DataBaseListTest, AListThatIsAPipeIsNeitherWaitedOnNorReplaced)
+{
+    ASSERT_EQ(::mkfifo(list().c_str(), 0600), 0);
+    const TimedResult run = runWithin(
+        [&] {
+            const auto quillet = LoadDataBaseList(list(), dir.file("data"), DataBaseListFor::Quillet, 0);
+            const auto stowlet = LoadDataBaseList(list(), dir.file("data"), DataBaseListFor::Stowlet, 0);
+            const bool right = names(quillet) == std::vector<std::string>{"Default DataBase=" + dir.file("data")} &&
+                               stowlet.empty();
+            return right ? 0 : 1;
+        },
+        10);
+    EXPECT_FALSE(run.timedOut) << "the start waits on the pipe";
+    EXPECT_EQ(run.exitCode, 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(list().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(DataBaseListTest, ReadersKeepLinesWhoseFolderExists)
