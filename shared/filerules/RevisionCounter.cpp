@@ -29,7 +29,13 @@ public:
     // With O_CREAT in flags a missing file is made, and created() tells that this call made it.
     CounterFile(const std::string& path, int flags, int lockMode)
     {
-        const int existing = (flags & ~O_CREAT) | O_CLOEXEC;
+        // Only a regular file is a counter: a pipe is not waited on, and a device is not opened,
+        // let alone read as a number or written to as if it kept one. What is there is looked
+        // at before it is opened, and the descriptor again below.
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && (m_error = replaceable_type(st.st_mode)) != 0)
+            return;
+        const int existing = (flags & ~O_CREAT) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         m_fd = ::open(path.c_str(), existing);
         if (m_fd < 0 && errno == ENOENT && (flags & O_CREAT)) {
             m_fd = ::open(path.c_str(), existing | O_CREAT | O_EXCL, 0666);
@@ -42,11 +48,12 @@ public:
             m_error = errno;
             return;
         }
-        struct stat st;
         if (::fstat(m_fd, &st) != 0) {
             m_error = errno;
             return;
         }
+        if ((m_error = replaceable_type(st.st_mode)) != 0)
+            return;
         m_dev = st.st_dev;
         m_ino = st.st_ino;
         if (t_held.active && t_held.dev == m_dev && t_held.ino == m_ino)

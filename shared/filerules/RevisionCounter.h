@@ -20,6 +20,9 @@ struct CounterStart {
     std::string unreadable;
 };
 
+// Every call below refuses a globalid that is not a regular file (a pipe, or a link to a device)
+// with kNotRegularFile of durable_file.h, or EISDIR for a folder, and leaves it as it is.
+
 // Creates globalid with 1 when it is missing. A file of fewer than 4 bytes or with a counter below
 // 1 is damaged: under the lock, the counter becomes one past the highest revision `highestStored`
 // finds (at least 1; an empty function finds none), written as 4 bytes, with whatever follows

@@ -1,10 +1,15 @@
 // The revision counter file: creation, repair, reading, writing and the locked hand-out.
 #include "RevisionCounter.h"
 #include "TempDir.h"
+#include "TimedRun.h"
+#include "durable_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +128,56 @@ TEST(RevisionCounter, HandOutRunsNothingWithoutAReadableCounter)
         EXPECT_EQ(with_revision_counter(dir.file("globalid"), op), ENODATA) << damaged;
         EXPECT_FALSE(ran);
         EXPECT_EQ(readFileBytes(dir.file("globalid")), le(damaged));
+    }
+}
+
+// A counter that is a pipe or leads to a device is no counter: no call waits on the pipe, none
+// reads a number from the device or writes one into it, nothing is handed out, and what is there
+// stays as it is.
+TEST(RevisionCounter, ACounterThatIsNoRegularFileIsRefusedByEveryCall)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+        mode_t type;
+    } cases[] = {
+        {"a pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }, S_IFIFO},
+        {"a link to /dev/null", [](const std::string& path) { return ::symlink("/dev/null", path.c_str()) == 0; },
+         S_IFLNK},
+        {"a link to /dev/zero", [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()) == 0; },
+         S_IFLNK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.file("globalid");
+        ASSERT_TRUE(c.make(path));
+        const TimedResult run = runWithin(
+            [&] {
+                const CounterStart start = create_global_id(path, [](int32_t& highest) {
+                    highest = 90;
+                    return 0;
+                });
+                int32_t read = -7;
+                const int readError = ReadGlobalId(path, read);
+                const int writeError = WriteGlobalId(path, 91);
+                bool ran = false;
+                const int handOut = with_revision_counter(path, [&](int32_t&) {
+                    ran = true;
+                    return 0;
+                });
+                std::printf("start %d %d, read %d %d, write %d, hand-out %d %d\n", start.error, start.counter,
+                            readError, read, writeError, handOut, ran);
+                return 0;
+            },
+            10);
+        EXPECT_FALSE(run.timedOut) << "a call waits on it";
+        const std::string refused = std::to_string(kNotRegularFile);
+        EXPECT_EQ(run.out, "start " + refused + " 0, read " + refused + " -7, write " + refused + ", hand-out " +
+                               refused + " 0\n");
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
     }
 }
 
