@@ -73,7 +73,8 @@ int copy_list(const std::string& list, const std::string& copy)
     if (const int rc = filerules::read_file(list, bytes); rc != 0)
         return rc;
     // Made here and nowhere else: a name that someone else made meanwhile is theirs, and left.
-    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // The pass alone reads it, and it holds what the list holds, so it is the user's alone.
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
     int error = write_all(fd, bytes.data(), bytes.size()) ? 0 : errno;

@@ -27,7 +27,7 @@ WatchPassResult watch_pass(const std::vector<std::string>& lines, const FileTime
 // device named in the list is never opened and cannot hold up the window.
 std::optional<int64_t> regular_file_mtime(const std::string& path);
 
-// The whole pass on a home: conf/watch.list is copied anew to conf/watch.list.copy, and the copy
-// is read. When the copy cannot be made whole (only a regular file of that name is replaced) or
+// The whole pass on a home: conf/watch.list is copied anew to conf/watch.list.copy (which only the
+// user may read), and the copy is read. When the copy cannot be made whole (only a regular file of that name is replaced) or
 // read, or the home is not set, nothing is reported and the cursor stays as it was.
 WatchPassResult run_watch_list_pass(const Home& home, int32_t cursor);

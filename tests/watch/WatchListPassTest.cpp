@@ -183,6 +183,21 @@ TEST_F(WatchListPassOnHome, ReportsANewerDocumentFromAFreshCopy)
     EXPECT_EQ(r.cursor, 0);
 }
 
+// The copy holds what the list holds: a list the user keeps private is not shown to others
+// through its copy, whatever the umask lets a new file have.
+TEST_F(WatchListPassOnHome, TheCopyOfAPrivateListIsPrivate)
+{
+    ASSERT_TRUE(writeFileBytes(list(), doc("secret plans.doc", 1000) + "|1000\r\n"));
+    ASSERT_EQ(::chmod(list().c_str(), 0600), 0);
+    const mode_t umask = ::umask(022);
+    const WatchPassResult r = run_watch_list_pass(home, 0);
+    ::umask(umask);
+    EXPECT_EQ(r.status, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(copy().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << (st.st_mode & 0777);
+}
+
 TEST_F(WatchListPassOnHome, MissingListLeavesTheCursorAndAnEmptyListResetsIt)
 {
     ASSERT_TRUE(writeFileBytes(copy(), "/old|0\r\n"));
