@@ -1,6 +1,7 @@
 // Keeping a file that cannot be read under a new name beside it.
 #include "set_aside.h"
 
+#include "debug_print.h"
 #include "durable_file.h"
 #include "regular_file.h"
 
@@ -39,15 +40,19 @@ SetAside failure(const std::string& file, int error)
     return result;
 }
 
-// Copies the open regular file `from` to the new file `name`, synced; the new file goes again on
-// a failure.
-SetAside copy_to(int from, const std::string& path, const std::string& name)
+// Copies the open regular file `from`, whose permission bits are `bits`, to the new file `name`,
+// synced; the new file goes again on a failure. The copy has the file's permission bits, so that
+// the bytes of a private file stay private; until it has them it is the user's alone.
+SetAside copy_to(int from, mode_t bits, const std::string& path, const std::string& name)
 {
-    const int to = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int to = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (to < 0)
         return failure(name, errno);
     std::vector<char> buffer(1 << 16);
     SetAside result;
+    // A file system that keeps no bits of its own leaves the copy as private as it can be.
+    if (const int err = take_permission_bits(to, bits); err != 0)
+        debug_print("give %s the bits %o error, errno is %d\n", name.c_str(), static_cast<unsigned>(bits), err);
     for (;;) {
         const ssize_t n = read_some(from, buffer.data(), buffer.size());
         if (n < 0) {
@@ -140,7 +145,7 @@ SetAside set_aside(const std::string& path, bool copy)
             result.notRegular = true;
             return result;
         }
-        result = copy_to(from, path, name);
+        result = copy_to(from, st.st_mode & 0777, path, name);
         ::close(from);
         if (!result)
             return result;

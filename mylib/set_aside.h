@@ -20,8 +20,8 @@ struct SetAside {
     std::string text() const;
 };
 
-// Renames `path` to its set-aside name for now or, with `copy`, copies its bytes there and leaves
-// it as it is. The new name did not exist before (it is never written over) and is on disk,
+// Renames `path` to its set-aside name for now or, with `copy`, copies its bytes and permission
+// bits there and leaves it as it is. The new name did not exist before (it is never written over) and is on disk,
 // synced with its folder, before this returns; the original is never deleted.
 SetAside set_aside(const std::string& path, bool copy);
 

@@ -90,6 +90,28 @@ TEST(SetAside, CopiesTheBytesOrRenamesAndNeverWritesOverAnotherFile)
     EXPECT_EQ(namesIn(dir.path()).size(), 3u);
 }
 
+// A copy kept aside holds the file's bytes, and is no more open to others than the file: a private
+// file's copy stays private, whatever the umask lets a new file have.
+TEST(SetAside, ACopyKeepsThePermissionBitsOfTheFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("tesmar.xtp_cal");
+    ASSERT_TRUE(writeFileBytes(path, "<Calendar"));
+    struct Umask {
+        mode_t was = ::umask(022);
+        ~Umask() { ::umask(was); }
+    } umask;
+    for (const mode_t bits : {0600, 0640, 0604, 0644}) {
+        SCOPED_TRACE("mode " + std::to_string(bits >> 6) + std::to_string((bits >> 3) & 7) + std::to_string(bits & 7));
+        ASSERT_EQ(::chmod(path.c_str(), bits), 0);
+        const SetAside copied = set_aside(path, true);
+        ASSERT_TRUE(copied) << copied.text();
+        struct stat st {};
+        ASSERT_EQ(::stat(copied.name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, bits);
+    }
+}
+
 TEST(SetAside, FailuresNameTheFileAndTheCause)
 {
     TempDir dir;
