@@ -26,6 +26,21 @@ struct TimedResult {
 // Far above what the programs under test need, far below what would trouble the machine.
 constexpr rlim_t TimedRunMemoryCap = rlim_t(1) << 30;
 
+// AddressSanitizer reserves its shadow memory, terabytes of address space, before a test starts,
+// so under it a cap on the address space leaves no room for any new mapping; the sanitizer build
+// runs without the cap, and the plain build, which runs every test too, keeps it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Forks a child whose standard output and error are collected; it runs `body` and exits with its
 // result (125 when it threw). After `seconds` a child still running is killed.
 inline TimedResult runWithin(const std::function<int()>& body, double seconds)
@@ -47,8 +62,10 @@ inline TimedResult runWithin(const std::function<int()>& body, double seconds)
         ::dup2(errPipe[1], 2);
         for (const int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
             ::close(fd);
-        const rlimit cap{TimedRunMemoryCap, TimedRunMemoryCap};
-        ::setrlimit(RLIMIT_AS, &cap);
+        if (!kAddressSanitizer) {
+            const rlimit cap{TimedRunMemoryCap, TimedRunMemoryCap};
+            ::setrlimit(RLIMIT_AS, &cap);
+        }
         // Nothing may leave the child but through _exit: a test framework that caught an
         // exception here would go on running the parent's tests and cleanups in the child.
         int code = 125;
